@@ -1,0 +1,39 @@
+// The device status registry: one status code per host, monitor and printer, and the activation mode.
+#pragma once
+
+#include "Schema.h"
+
+#include <QtGlobal>
+#include <vector>
+
+enum DeviceStatus : qint16 { InOrder = 0, Faulty = 1, UnderMaintenance = 2 };
+
+// Entries indexed from 1. An index without an entry raises AppError (SubscriptOutOfRange), so a
+// caller can never write past the array or read a device that does not exist.
+class StatusArray
+{
+public:
+    explicit StatusArray(int upperBound);
+
+    qint16& operator()(int index);
+    qint16 operator()(int index) const;
+    bool hasEntry(int index) const { return index >= 1 && index <= upperBound(); }
+    int upperBound() const { return static_cast<int>(m_entries.size()); }
+
+private:
+    void check(int index) const;
+    std::vector<qint16> m_entries;
+};
+
+class Module1
+{
+public:
+    StatusArray HostStatus{51};
+    StatusArray MonitorStatus{51};
+    StatusArray PrinterStatus{5};
+    // 1: the main window's next activation rescans the maintenance tables; 2: it paints from the
+    // registry alone; 0 before the main window has loaded.
+    qint16 ActivationMode = 0;
+
+    StatusArray& statusOf(DeviceKind kind);
+};

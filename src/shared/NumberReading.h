@@ -1,0 +1,26 @@
+// The reading of a group number from a typed text: the leading number, rounded to a 16-bit integer.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace NumberReading {
+
+// Blanks, tabs and line feeds anywhere are skipped; then an optional sign, digits with at most one
+// decimal point and an optional exponent (E or D); or &H / &O for a hexadecimal or octal integer.
+// Reading stops at the first character that cannot continue; a text that does not begin with a
+// number gives 0.
+double leadingNumber(const QString& text);
+
+// Rounds to the nearest integer, a half going to the even neighbour; nullopt outside -32768..32767.
+std::optional<qint16> roundToInt16(double value);
+
+// leadingNumber then roundToInt16; a value outside the 16-bit range raises AppError (Overflow).
+qint16 readInt16(const QString& text);
+
+// A stored field value as a 16-bit integer (numbers rounded half to even, numeric texts read);
+// nullopt for Null, empty, non-numeric text or a value beyond 16 bits.
+std::optional<qint16> fieldToInt16(const QVariant& value);
+
+} // namespace NumberReading

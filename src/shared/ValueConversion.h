@@ -1,0 +1,40 @@
+// How field values become the text a person sees, and how typed text becomes a field value.
+#pragma once
+
+#include "Schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace ValueConversion {
+
+// The short date form of the locale, always with a four-digit year, so that every date shown
+// reads back as the same date.
+QString shortDateFormat(const QLocale& locale = QLocale());
+
+// The text of a value: Null gives the empty text, numbers plain decimal, a QDate in the short
+// date form (a QDateTime adds its time when that is not midnight), a text unchanged.
+QString displayText(const QVariant& value, const QLocale& locale = QLocale());
+
+// True for a date field's zero, 30 December 1899 at midnight (as QDate, QDateTime or its stored
+// text), which is shown as an empty box.
+bool isZeroDate(const QVariant& value);
+
+// Reads a typed date: ISO 2026-12-18, 2026/12/18, 2026/1/5, or the locale's display form; an
+// optional time hh:mm[:ss] may follow. Any other text, or an impossible day, gives nullopt.
+std::optional<QDateTime> readDate(const QString& text, const QLocale& locale = QLocale());
+
+// Reads a typed whole number with optional surrounding blanks and sign, in the 32-bit range.
+std::optional<qint32> readWholeNumber(const QString& text);
+
+// The stored form of a date: YYYY-MM-DD, with " hh:mm:ss" only when the time is not midnight.
+QString storedDateText(const QDateTime& value);
+
+// A stored date text read back (ISO with optional time); nullopt when it is not one.
+std::optional<QDateTime> parseStoredDate(const QString& text);
+
+} // namespace ValueConversion

@@ -1,0 +1,84 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+
+TemporaryDataHome::TemporaryDataHome()
+{
+    m_hadPrevious = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    m_previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+}
+
+TemporaryDataHome::~TemporaryDataHome()
+{
+    if (m_hadPrevious)
+        qputenv("XDG_DATA_HOME", m_previous);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+SecondConnection::SecondConnection(const QString& path)
+    : m_name(QStringLiteral("second-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!m_db.open())
+        qWarning() << "second connection failed:" << m_db.lastError().text();
+}
+
+SecondConnection::~SecondConnection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+std::vector<std::vector<QVariant>> SecondConnection::rows(const QString& sql, const QVariantList& values)
+{
+    std::vector<std::vector<QVariant>> result;
+    QSqlQuery query(m_db);
+    if (!query.prepare(sql)) {
+        qWarning() << "prepare failed:" << sql << query.lastError().text();
+        return result;
+    }
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        qWarning() << "exec failed:" << sql << query.lastError().text();
+        return result;
+    }
+    while (query.next()) {
+        std::vector<QVariant> row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row.push_back(query.value(i));
+        result.push_back(std::move(row));
+    }
+    return result;
+}
+
+bool SecondConnection::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(m_db);
+    if (!query.prepare(sql)) {
+        qWarning() << "prepare failed:" << sql << query.lastError().text();
+        return false;
+    }
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        qWarning() << "exec failed:" << sql << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString sharedFixturesDir()
+{
+    QDir dir(QStringLiteral(SHARED_DIR "/fixtures"));
+    return dir.exists() ? dir.absolutePath() : QString();
+}
