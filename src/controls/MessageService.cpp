@@ -1,0 +1,49 @@
+#include "MessageService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+MessageService::Handler& MessageService::handler()
+{
+    static Handler current;
+    return current;
+}
+
+void MessageService::setHandler(Handler h)
+{
+    handler() = std::move(h);
+}
+
+QString MessageService::programTitle()
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Classroom Assets") : name;
+}
+
+MessageService::Answer MessageService::show(const QString& prompt, const std::optional<QString>& title,
+                                            Icon icon, Buttons buttons, Answer defaultButton,
+                                            QWidget* parent)
+{
+    const Request request{prompt, title.value_or(programTitle()), icon, buttons, defaultButton};
+    if (handler())
+        return handler()(request);
+
+    QMessageBox box(parent);
+    box.setText(request.prompt);
+    box.setWindowTitle(request.title);
+    switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    QPushButton* cancel = buttons == Buttons::OkCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+    box.setDefaultButton(defaultButton == Answer::Cancel && cancel ? cancel : ok);
+    // Escape (and the frame's close control) answers Cancel when there is one, otherwise OK.
+    box.setEscapeButton(cancel ? cancel : ok);
+    box.exec();
+    return box.clickedButton() == ok ? Answer::Ok : Answer::Cancel;
+}
