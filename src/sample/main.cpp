@@ -1,0 +1,50 @@
+// classroom-assets-sample: writes the sample classroom into a new database file.
+#include "AppError.h"
+#include "DataFolder.h"
+#include "SampleClassroom.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTextStream>
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+
+    if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
+        out << "usage: classroom-assets-sample [--if-missing] [FILE]\n"
+               "Writes a sample classroom (51 hosts, 51 monitors, 5 printers and a few open\n"
+               "maintenance cases) into a new database file, by default the program's own\n"
+               "database in its data folder. An existing file is never replaced: without\n"
+               "--if-missing that is an error, with it the tool does nothing.\n";
+        return 0;
+    }
+    const bool ifMissing = args.removeAll(u"--if-missing"_s) > 0;
+    if (args.size() > 1) {
+        err << "classroom-assets-sample: too many arguments (see --help)\n";
+        return 2;
+    }
+    const QString path = args.isEmpty() ? DataFolder::databasePath() : args.first();
+    if (QFileInfo::exists(path) && ifMissing)
+        return 0;
+    if (args.isEmpty() && !DataFolder::ensureExists()) {
+        err << "classroom-assets-sample: cannot create " << QDir::toNativeSeparators(DataFolder::path())
+            << "\n";
+        return 1;
+    }
+    try {
+        SampleClassroom::write(path);
+    } catch (const AppError& e) {
+        err << "classroom-assets-sample: " << e.description() << "\n";
+        return 1;
+    }
+    out << "Sample classroom written to " << QDir::toNativeSeparators(path) << "\n";
+    return 0;
+}
