@@ -17,8 +17,8 @@ void MessageService::setHandler(Handler h)
 
 QString MessageService::programTitle()
 {
-    const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Classroom Assets") : name;
+    // Not the application's display name: Qt would append that to every window caption.
+    return QStringLiteral("Computer Class Asset Management System");
 }
 
 MessageService::Answer MessageService::show(const QString& prompt, const std::optional<QString>& title,
