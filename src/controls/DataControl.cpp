@@ -1,0 +1,20 @@
+#include "DataControl.h"
+
+#include "Database.h"
+#include "Recordset.h"
+
+DataControl::DataControl(QString caption) : m_caption(std::move(caption)) {}
+
+DataControl::~DataControl() = default;
+
+void DataControl::open(Database& database, const QString& table)
+{
+    m_recordset = database.OpenRecordset(table);
+    m_table = table;
+}
+
+Recordset& DataControl::recordset() const
+{
+    Q_ASSERT(m_recordset);
+    return *m_recordset;
+}

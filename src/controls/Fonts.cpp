@@ -1,0 +1,33 @@
+#include "Fonts.h"
+
+#include <QStringList>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Fonts {
+
+QString classroomFamily()
+{
+    return u"新細明體"_s;
+}
+
+void installSubstitutions()
+{
+    static const bool installed = [] {
+        QFont::insertSubstitutions(classroomFamily(), {u"PMingLiU"_s, u"AR PL UMing TW"_s});
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QFont classroomFont(qreal pointSize)
+{
+    installSubstitutions();
+    QFont font(classroomFamily());
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    return font;
+}
+
+} // namespace Fonts
