@@ -1,0 +1,99 @@
+// The main window: the classroom map with its status pictures, the asset grid and three buttons.
+#pragma once
+
+#include "DataControl.h"
+#include "Form.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <array>
+
+class CommandButton;
+class Database;
+class FlexGrid;
+class Label;
+class Line;
+class Module1;
+class PictureBox;
+
+class Form1 : public Form
+{
+    Q_OBJECT
+public:
+    static constexpr int seatCount = 51;
+    static constexpr int printerCount = 5;
+    static constexpr int deviceBoxCount = 4;
+    static constexpr int stubCount = 50;
+
+    // Builds every control and opens the six record sources; throws AppError when a table cannot
+    // be opened.
+    Form1(Database& database, Module1& registry, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Handlers, named after their controls.
+    void Command1_Click();    // "asset detail &S" (Form1AssetGrid.cpp)
+    void Command2_Click();    // "instrument maintain &M"
+    void Command3_Click();    // "END &E"
+    void MSFlexGrid1_Click(); // (Form1AssetGrid.cpp)
+
+    // The controls, by the names of the layout; control arrays take the index from 0.
+    PictureBox* Image1(int index) const { return m_Image1.at(index); }
+    Label* Label1(int index) const { return m_Label1.at(index); }
+    PictureBox* Image2(int index) const { return m_Image2.at(index); }
+    Label* Label2(int index) const { return m_Label2.at(index); }
+    PictureBox* Image3(int index) const { return m_Image3.at(index); }
+    PictureBox* Image4() const { return m_Image4; }
+    Label* Label3() const { return m_Label3; }
+    CommandButton* Command1() const { return m_Command1; }
+    CommandButton* Command2() const { return m_Command2; }
+    CommandButton* Command3() const { return m_Command3; }
+    FlexGrid* MSFlexGrid1() const { return m_MSFlexGrid1; }
+    DataControl& Data1() { return m_Data1; }
+    DataControl& Data2() { return m_Data2; }
+    DataControl& Data3() { return m_Data3; }
+    DataControl& Data4() { return m_Data4; }
+    DataControl& Data5() { return m_Data5; }
+    DataControl& Data6() { return m_Data6; }
+    // Line11(0..49) and the named lines ("Line10(1)", "Line22", ...); nullptr for another name.
+    Line* line(const QString& name) const { return m_lines.value(name); }
+    QList<Line*> lines() const { return m_lines.values(); }
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createLines();
+    void createSeats();
+    void createPrinters();
+    void createDeviceBoxes();
+    void createPanel();
+    void createGrid();
+    void openRecordSources();
+    void paintMap();
+
+    Database& m_database;
+    Module1& m_registry;
+
+    std::array<PictureBox*, seatCount> m_Image1{};
+    std::array<Label*, seatCount> m_Label1{};
+    std::array<PictureBox*, printerCount> m_Image2{};
+    std::array<Label*, printerCount> m_Label2{};
+    std::array<PictureBox*, deviceBoxCount> m_Image3{};
+    PictureBox* m_Image4 = nullptr;
+    Label* m_Label3 = nullptr;
+    CommandButton* m_Command1 = nullptr;
+    CommandButton* m_Command2 = nullptr;
+    CommandButton* m_Command3 = nullptr;
+    FlexGrid* m_MSFlexGrid1 = nullptr;
+    QMap<QString, Line*> m_lines;
+
+    DataControl m_Data1{QStringLiteral("Data1")};
+    DataControl m_Data2{QStringLiteral("Data2")};
+    DataControl m_Data3{QStringLiteral("Data3")};
+    DataControl m_Data4{QStringLiteral("Data4")};
+    DataControl m_Data5{QStringLiteral("Data5")};
+    DataControl m_Data6{QStringLiteral("Data6")};
+};
