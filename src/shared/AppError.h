@@ -16,6 +16,7 @@ enum : int {
     NoTransaction = 3034,
     UpdateWithoutAddNewOrEdit = 3020,
     NoCurrentRecord = 3021,
+    RecordDeleted = 3167,
     DiskFull = 3026,
     ReadOnly = 3027,
     CannotOpen = 3051,

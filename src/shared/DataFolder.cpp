@@ -1,1 +1,36 @@
 #include "DataFolder.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace DataFolder {
+
+QString path()
+{
+#ifdef Q_OS_WIN
+    return u"C:/computer class asset/kadu"_s;
+#else
+    // Read on every call: the folder follows XDG_DATA_HOME as it is now, not as it was at start.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           u"/computer class asset/kadu"_s;
+#endif
+}
+
+QString databasePath()
+{
+    return filePath(u"lsm.mdb"_s);
+}
+
+QString filePath(const QString& name)
+{
+    return path() + u'/' + name;
+}
+
+bool ensureExists()
+{
+    return QDir().mkpath(path());
+}
+
+} // namespace DataFolder

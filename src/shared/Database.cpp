@@ -1,1 +1,445 @@
 #include "Database.h"
+
+#include "AppError.h"
+#include "Recordset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// SQLite's primary result codes, the low byte of the (possibly extended) native code.
+enum SqliteCode : int {
+    SqliteBusy = 5,
+    SqliteLocked = 6,
+    SqliteReadOnly = 8,
+    SqliteIoError = 10,
+    SqliteCorrupt = 11,
+    SqliteFull = 13,
+    SqliteCantOpen = 14,
+    SqliteConstraint = 19,
+    SqliteNotADatabase = 26,
+};
+
+int primaryCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xFF) : -1;
+}
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Refuses a file that is not an SQLite 3 database before SQLite sees it: SQLite would treat an
+// empty file as a new database and write into it.
+void checkHeader(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"無法讀取資料庫檔案「%1」：%2"_s.arg(shown(path), file.errorString()));
+    const QByteArray head = file.read(100);
+    static const QByteArray sqlite("SQLite format 3\0", 16);
+    if (head.startsWith(sqlite))
+        return;
+    if (head.isEmpty())
+        throw AppError(ErrorNumber::NotADatabase,
+                       u"資料庫檔案「%1」是空的，不是 SQLite 3 資料庫。"_s.arg(shown(path)));
+    const QByteArray jetName = head.mid(4, 15);
+    if (jetName == "Standard Jet DB" || jetName == "Standard ACE DB")
+        throw AppError(
+            ErrorNumber::NotADatabase,
+            u"資料庫檔案「%1」是 Microsoft Access 格式；本程式只能開啟 SQLite 3 格式的資料庫。"_s.arg(
+                shown(path)));
+    throw AppError(ErrorNumber::NotADatabase, u"資料庫檔案「%1」不是 SQLite 3 資料庫。"_s.arg(shown(path)));
+}
+
+void checkWritableOnDisk(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isWritable())
+        throw AppError(
+            ErrorNumber::ReadOnly,
+            u"資料庫檔案「%1」是唯讀的，無法寫入。請確認檔案沒有設成唯讀，並且位在可以寫入的磁碟上。"_s.arg(
+                shown(path)));
+    // The rollback journal is made beside the file at every save.
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isWritable())
+        throw AppError(ErrorNumber::ReadOnly,
+                       u"資料庫檔案「%1」所在的資料夾無法寫入，因此無法儲存變更。"_s.arg(shown(path)));
+}
+
+// Open-time failures must name the file; most descriptions already do.
+AppError namingFile(const AppError& e, const QString& path)
+{
+    if (e.description().contains(shown(path)))
+        return e;
+    return AppError(e.number(), u"無法開啟資料庫檔案「%1」：%2"_s.arg(shown(path), e.description()));
+}
+
+QString indexName(const QString& table)
+{
+    return table + u"_"_s + Schema::GroupNumber;
+}
+
+} // namespace
+
+Database::Database(QString connectionName, QString path, bool readOnly)
+    : m_connectionName(std::move(connectionName)), m_path(std::move(path)), m_readOnly(readOnly)
+{
+}
+
+Database::~Database()
+{
+    if (m_db.isOpen()) {
+        // Anything not committed is given up, as when the program ends.
+        if (m_inTransaction)
+            execFixed(u"ROLLBACK"_s);
+        m_db.close();
+    }
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw AppError(ErrorNumber::CannotOpen, u"找不到資料庫檔案「%1」。"_s.arg(shown(path)));
+    checkHeader(path);
+    const bool readOnly = mode == OpenMode::ReadOnly;
+    if (!readOnly)
+        checkWritableOnDisk(path);
+
+    const QString name = u"classroom-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::unique_ptr<Database> db(new Database(name, path, readOnly));
+    db->m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+    db->m_db.setDatabaseName(path);
+    db->m_db.setConnectOptions(readOnly ? u"QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"_s
+                                        : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!db->m_db.open())
+        throw namingFile(describe(db->m_db.lastError(), path), path);
+    // Everything up to here only reads: a file that is refused stays exactly as it was.
+    db->validate();
+    if (!readOnly)
+        db->probeWritingAndAddIndexes();
+    db->applySettings();
+    return db;
+}
+
+void Database::validate()
+{
+    const auto refuse = [this](const QSqlError& error) { throw namingFile(describe(error, m_path), m_path); };
+
+    QSqlQuery tables(m_db);
+    tables.setForwardOnly(true);
+    if (!tables.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s) || !tables.exec())
+        refuse(tables.lastError());
+    QSet<QString> present;
+    while (tables.next())
+        present.insert(tables.value(0).toString());
+    tables.finish();
+
+    for (const QString& table : Schema::allTables()) {
+        if (!present.contains(table))
+            throw AppError(ErrorNumber::TableMissing,
+                           u"資料庫檔案「%1」缺少資料表「%2」。"_s.arg(shown(m_path), table));
+        // Record order and identity are the rowid: a WITHOUT ROWID table cannot serve.
+        QSqlQuery rowid(m_db);
+        if (!rowid.prepare(u"SELECT rowid FROM %1 LIMIT 0"_s.arg(Schema::quotedName(table))))
+            throw AppError(ErrorNumber::CannotOpen,
+                           u"資料庫檔案「%1」的資料表「%2」沒有 rowid，無法依儲存順序讀取。"_s.arg(
+                               shown(m_path), table));
+    }
+
+    QSqlQuery columns(m_db);
+    columns.setForwardOnly(true);
+    if (!columns.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
+        refuse(columns.lastError());
+    for (DeviceKind kind : allDeviceKinds) {
+        const QString table = Schema::maintenanceTable(kind);
+        columns.addBindValue(table);
+        if (!columns.exec())
+            refuse(columns.lastError());
+        QSet<QString> names;
+        while (columns.next())
+            names.insert(columns.value(0).toString());
+        columns.finish();
+        for (const QString& field : Schema::maintenanceFields()) {
+            if (!names.contains(field))
+                throw AppError(
+                    ErrorNumber::FieldMissing,
+                    u"資料庫檔案「%1」的資料表「%2」缺少欄位「%3」。"_s.arg(shown(m_path), table, field));
+        }
+    }
+}
+
+void Database::probeWritingAndAddIndexes()
+{
+    // Taking the write lock shows whether SQLite may write the file, without writing a byte.
+    // Another program holding the lock is no refusal: the file is writable, only busy now.
+    execFixed(u"PRAGMA busy_timeout = 0"_s);
+    QSqlError error;
+    if (execFixed(u"BEGIN IMMEDIATE"_s, &error)) {
+        bool indexed = true;
+        for (DeviceKind kind : allDeviceKinds) {
+            const QString table = Schema::maintenanceTable(kind);
+            // Only for speed; a file without them works the same.
+            indexed = indexed && execFixed(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(
+                                     Schema::quotedName(indexName(table)), Schema::quotedName(table),
+                                     Schema::quotedName(Schema::GroupNumber)));
+        }
+        if (!indexed || !execFixed(u"COMMIT"_s))
+            execFixed(u"ROLLBACK"_s);
+    } else {
+        const int code = primaryCode(error);
+        if (code == SqliteReadOnly || code == SqliteCantOpen)
+            throw AppError(ErrorNumber::ReadOnly,
+                           u"資料庫檔案「%1」無法寫入：檔案或它所在的磁碟是唯讀的。"_s.arg(shown(m_path)));
+        if (code != SqliteBusy && code != SqliteLocked)
+            throw namingFile(describe(error, m_path), m_path);
+    }
+    execFixed(u"PRAGMA busy_timeout = %1"_s.arg(m_busyTimeout));
+}
+
+void Database::applySettings()
+{
+    // A rollback journal (not WAL) leaves no file behind and works on read-only media; FULL makes
+    // a commit reach the disk before it reports success. A file another program keeps in WAL
+    // mode stays so until that program lets go; it is just as durable.
+    if (!m_readOnly)
+        execFixed(u"PRAGMA journal_mode = DELETE"_s);
+    execFixed(u"PRAGMA synchronous = FULL"_s);
+    checkExternalChanges();
+}
+
+void Database::create(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        throw AppError(ErrorNumber::CannotOpen, u"資料庫檔案「%1」已經存在，不會覆蓋它。"_s.arg(shown(path)));
+    const QFileInfo target(path);
+    const QString partial = target.absolutePath() + u"/."_s + target.fileName() + u"."_s +
+                            QUuid::createUuid().toString(QUuid::Id128) + u".partial"_s;
+    const QString name = u"classroom-create-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+    const auto removePartial = [&partial] {
+        QFile::remove(partial);
+        QFile::remove(partial + u"-journal"_s);
+    };
+    const auto refuse = [&](const QString& problem) {
+        removePartial();
+        throw AppError(ErrorNumber::CannotOpen, u"無法建立資料庫檔案「%1」：%2"_s.arg(shown(path), problem));
+    };
+
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(partial);
+        if (!db.open()) {
+            problem = describe(db.lastError(), partial).description();
+        } else {
+            QSqlQuery query(db);
+            const QStringList statements = QStringList{u"PRAGMA journal_mode = DELETE"_s,
+                                                       u"PRAGMA synchronous = FULL"_s, u"BEGIN IMMEDIATE"_s} +
+                                           Schema::createStatements() + QStringList{u"COMMIT"_s};
+            for (const QString& sql : statements) {
+                if (!query.prepare(sql) || !query.exec()) {
+                    problem = describe(query.lastError(), path).description();
+                    break;
+                }
+                query.finish();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!problem.isEmpty())
+        refuse(problem);
+    // rename() never replaces a file: one that appeared meanwhile is kept.
+    if (!QFile::rename(partial, path))
+        refuse(QFileInfo::exists(path) ? u"檔案已經存在。"_s : u"無法把新檔案放到這個位置。"_s);
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeout = std::max(0, milliseconds);
+    execFixed(u"PRAGMA busy_timeout = %1"_s.arg(m_busyTimeout));
+}
+
+void Database::BeginTrans()
+{
+    if (m_inTransaction)
+        throw AppError(ErrorNumber::TransactionAlreadyOpen, u"交易已經開始，不能再開始另一個交易。"_s);
+    if (m_readOnly)
+        throw AppError(ErrorNumber::ReadOnly,
+                       u"無法寫入：資料庫檔案「%1」是以唯讀方式開啟的。"_s.arg(shown(m_path)));
+    // IMMEDIATE takes the write lock now, so a busy file fails here and not in the middle of a save.
+    QSqlError error;
+    if (!execFixed(u"BEGIN IMMEDIATE"_s, &error))
+        fail(error, u"開始交易"_s);
+    m_inTransaction = true;
+}
+
+void Database::CommitTrans()
+{
+    if (!m_inTransaction)
+        throw AppError(ErrorNumber::NoTransaction, u"目前沒有進行中的交易，無法確認儲存。"_s);
+    QSqlError error;
+    if (execFixed(u"COMMIT"_s, &error)) {
+        m_inTransaction = false;
+        return;
+    }
+    // A COMMIT that fails (busy readers, a full disk) may leave the transaction open: undo it, so
+    // that nothing of it is half stored and the next save starts clean.
+    execFixed(u"ROLLBACK"_s);
+    m_inTransaction = false;
+    abandonAllEdits();
+    touchAll();
+    const AppError e = describe(error, m_path);
+    throw AppError(e.number(), u"無法確認儲存，這次的變更已經還原：%1"_s.arg(e.description()));
+}
+
+void Database::Rollback()
+{
+    if (!m_inTransaction)
+        return;
+    // No error is raised here: the caller is already reporting the failure that made it roll
+    // back, and SQLite itself has undone a transaction whose ROLLBACK statement fails.
+    execFixed(u"ROLLBACK"_s);
+    m_inTransaction = false;
+    abandonAllEdits();
+    touchAll();
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table)
+{
+    if (!Schema::allTables().contains(table))
+        throw AppError(ErrorNumber::TableMissing, u"資料庫沒有資料表「%1」。"_s.arg(table));
+    checkExternalChanges();
+    std::unique_ptr<Recordset> rs(new Recordset(*this, table));
+    rs->MoveFirst();
+    return rs;
+}
+
+void Database::touch(const QString& table)
+{
+    ++m_generation[table];
+}
+
+void Database::touchAll()
+{
+    for (const QString& table : Schema::allTables())
+        touch(table);
+}
+
+void Database::checkExternalChanges()
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"PRAGMA data_version"_s) || !query.exec() || !query.next())
+        return;
+    const qint64 version = query.value(0).toLongLong();
+    query.finish();
+    if (m_dataVersion >= 0 && version != m_dataVersion)
+        touchAll();
+    m_dataVersion = version;
+}
+
+qint64 Database::nextRowid(const QString& table)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT max(rowid) FROM %1"_s.arg(Schema::quotedName(table))) || !query.exec() ||
+        !query.next())
+        fail(query.lastError(), u"新增記錄"_s);
+    const QVariant stored = query.value(0);
+    query.finish();
+    qint64 highest = std::max<qint64>(0, m_highestRowid.value(table, 0));
+    if (!stored.isNull())
+        highest = std::max(highest, stored.toLongLong());
+    if (highest == std::numeric_limits<qint64>::max())
+        throw AppError(ErrorNumber::EngineFailure, u"資料表「%1」已經無法再新增記錄。"_s.arg(table));
+    noteRowid(table, highest + 1);
+    return highest + 1;
+}
+
+void Database::noteRowid(const QString& table, qint64 rowid)
+{
+    auto it = m_highestRowid.find(table);
+    if (it == m_highestRowid.end())
+        m_highestRowid.insert(table, rowid);
+    else if (rowid > *it)
+        *it = rowid;
+}
+
+void Database::attach(Recordset* rs)
+{
+    m_recordsets.push_back(rs);
+}
+
+void Database::detach(Recordset* rs)
+{
+    m_recordsets.erase(std::remove(m_recordsets.begin(), m_recordsets.end(), rs), m_recordsets.end());
+}
+
+void Database::abandonAllEdits()
+{
+    for (Recordset* rs : m_recordsets)
+        rs->abandonEdit();
+}
+
+bool Database::execFixed(const QString& sql, QSqlError* error)
+{
+    QSqlQuery query(m_db);
+    const bool ok = query.prepare(sql) && query.exec();
+    if (!ok && error)
+        *error = query.lastError();
+    query.finish();
+    return ok;
+}
+
+void Database::fail(const QSqlError& error, const QString& doing) const
+{
+    const AppError e = describe(error, m_path);
+    throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
+}
+
+AppError Database::describe(const QSqlError& error, const QString& path)
+{
+    const QString file = shown(path);
+    switch (primaryCode(error)) {
+    case SqliteBusy:
+    case SqliteLocked:
+        return AppError(ErrorNumber::DatabaseBusy, u"資料庫正被其他程式使用中，請稍後再試。"_s);
+    case SqliteReadOnly:
+        return AppError(ErrorNumber::ReadOnly, u"資料庫檔案「%1」是唯讀的，無法寫入。"_s.arg(file));
+    case SqliteFull:
+        return AppError(ErrorNumber::DiskFull, u"磁碟已滿，無法寫入資料庫檔案「%1」。"_s.arg(file));
+    case SqliteIoError:
+        return AppError(ErrorNumber::EngineFailure,
+                        u"讀寫資料庫檔案「%1」時發生磁碟錯誤，請檢查磁碟或網路連線。"_s.arg(file));
+    case SqliteCantOpen:
+        return AppError(ErrorNumber::CannotOpen,
+                        u"無法開啟資料庫檔案「%1」或它旁邊的暫存檔，請確認資料夾可以寫入。"_s.arg(file));
+    case SqliteCorrupt:
+    case SqliteNotADatabase:
+        return AppError(ErrorNumber::NotADatabase, u"資料庫檔案「%1」已損壞。"_s.arg(file));
+    case SqliteConstraint:
+        return AppError(ErrorNumber::EngineFailure,
+                        u"資料不符合資料表的限制，無法儲存（%1）。"_s.arg(error.databaseText()));
+    default:
+        return AppError(ErrorNumber::EngineFailure, u"資料庫作業失敗：%1"_s.arg(error.databaseText()));
+    }
+}

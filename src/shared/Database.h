@@ -1,6 +1,7 @@
 // The one connection of the program to its database file, and the engine-wide transaction.
 #pragma once
 
+#include "AppError.h"
 #include "Schema.h"
 
 #include <QHash>
@@ -44,26 +45,46 @@ public:
     QString path() const { return m_path; }
     bool isReadOnly() const { return m_readOnly; }
 
+    // How long a statement waits for a lock another program holds before it reports the file as
+    // busy; 5 seconds unless changed.
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return m_busyTimeout; }
+
     // --- used by Recordset ---
     QSqlDatabase& connection() { return m_db; }
     // Bumped on every change the program stores in a table, so record sets know their cached
     // rows are stale.
     quint64 generation(const QString& table) const { return m_generation.value(table); }
     void touch(const QString& table);
+    // Another program may have committed changes since we last looked: if so every table counts
+    // as changed. Cheap (one pragma); called where a walk or a search begins.
+    void checkExternalChanges();
     // The rowid for a new row: above every rowid any record set of this run has seen or given out,
     // so a new row is never taken for a deleted one.
     qint64 nextRowid(const QString& table);
     void noteRowid(const QString& table, qint64 rowid);
     void attach(Recordset* rs);
     void detach(Recordset* rs);
-    // Turns a failed statement into an AppError with a description a person understands.
+    // Turns a failed statement into an AppError with a description a person understands; doing
+    // says what failed ("儲存記錄" gives "無法儲存記錄：...").
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
+    // The description fail() would give, without the "無法...：" part.
+    static AppError describe(const QSqlError& error, const QString& shownPath);
 
 private:
-    Database(QSqlDatabase db, QString path, bool readOnly);
+    Database(QString connectionName, QString path, bool readOnly);
+    void validate();
+    void probeWritingAndAddIndexes();
+    void applySettings();
+    void touchAll();
+    void abandonAllEdits();
+    bool execFixed(const QString& sql, QSqlError* error = nullptr);
 
+    QString m_connectionName;
     QSqlDatabase m_db;
     QString m_path;
+    int m_busyTimeout = 5000;
+    qint64 m_dataVersion = -1;
     bool m_readOnly = false;
     bool m_inTransaction = false;
     QHash<QString, quint64> m_generation;

@@ -1,1 +1,700 @@
 #include "Recordset.h"
+
+#include "AppError.h"
+#include "Database.h"
+#include "ValueConversion.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QMetaType>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Rows fetched per block: a walk over a whole table costs one query per block, not per field.
+constexpr int blockRows = 512;
+constexpr qint64 lowestRowid = std::numeric_limits<qint64>::min();
+constexpr qint64 highestRowid = std::numeric_limits<qint64>::max();
+
+AppError noCurrentRecord()
+{
+    return AppError(ErrorNumber::NoCurrentRecord, u"目前沒有記錄。"_s);
+}
+
+AppError recordDeleted()
+{
+    return AppError(ErrorNumber::RecordDeleted, u"這筆記錄已經被刪除。"_s);
+}
+
+void prepareOrFail(Database& db, QSqlQuery& query, const QString& sql, const QString& doing)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        db.fail(query.lastError(), doing);
+}
+
+void execOrFail(Database& db, QSqlQuery& query, const QString& doing)
+{
+    if (!query.exec())
+        db.fail(query.lastError(), doing);
+}
+
+bool isWholeNumberType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// --- Field ---
+
+QVariant Field::Value() const
+{
+    return m_rs->fieldValue(m_column);
+}
+
+void Field::setValue(const QVariant& value)
+{
+    m_rs->setFieldValue(m_column, value);
+}
+
+// --- Recordset ---
+
+Recordset::Recordset(Database& db, QString table)
+    : m_db(db), m_table(std::move(table)), m_forwardQuery(db.connection()), m_backwardQuery(db.connection()),
+      m_countQuery(db.connection()), m_addedQuery(db.connection()), m_findQuery(db.connection()),
+      m_findAddedQuery(db.connection())
+{
+    m_isAsset = Schema::isAssetTable(m_table);
+    const QString doing = u"開啟資料表「%1」"_s.arg(m_table);
+    const QString quoted = Schema::quotedName(m_table);
+
+    QSqlQuery columns(db.connection());
+    prepareOrFail(db, columns, u"SELECT name FROM pragma_table_info(?)"_s, doing);
+    columns.addBindValue(m_table);
+    execOrFail(db, columns, doing);
+    while (columns.next()) {
+        const QString name = columns.value(0).toString();
+        m_types.push_back(m_isAsset ? Schema::assetFieldType(static_cast<int>(m_columns.size()))
+                                    : Schema::maintenanceFieldType(name));
+        m_columns.push_back(name);
+    }
+    columns.finish();
+
+    QSqlQuery highest(db.connection());
+    prepareOrFail(db, highest, u"SELECT max(rowid) FROM %1"_s.arg(quoted), doing);
+    execOrFail(db, highest, doing);
+    if (highest.next() && !highest.value(0).isNull()) {
+        m_hadRowsAtOpen = true;
+        m_maxRowidAtOpen = highest.value(0).toLongLong();
+        m_db.noteRowid(m_table, m_maxRowidAtOpen);
+    }
+    highest.finish();
+
+    prepareOrFail(
+        db, m_forwardQuery,
+        u"SELECT rowid, * FROM %1 WHERE rowid >= ? AND rowid <= ? ORDER BY rowid LIMIT ?"_s.arg(quoted),
+        doing);
+    prepareOrFail(db, m_backwardQuery,
+                  u"SELECT rowid, * FROM %1 WHERE rowid <= ? ORDER BY rowid DESC LIMIT ?"_s.arg(quoted),
+                  doing);
+    prepareOrFail(db, m_countQuery, u"SELECT count(*) FROM %1 WHERE rowid <= ?"_s.arg(quoted), doing);
+    prepareOrFail(db, m_addedQuery,
+                  u"SELECT rowid FROM %1 WHERE rowid >= ? AND rowid <= ? ORDER BY rowid"_s.arg(quoted),
+                  doing);
+    m_db.attach(this);
+}
+
+Recordset::~Recordset()
+{
+    m_db.detach(this);
+}
+
+QString Recordset::fieldName(int position) const
+{
+    if (position >= 0 && position < fieldCount())
+        return m_columns[static_cast<std::size_t>(position)];
+    return {};
+}
+
+Field Recordset::Fields(const QString& name)
+{
+    const auto it = std::find(m_columns.begin(), m_columns.end(), name);
+    if (it == m_columns.end())
+        throw AppError(ErrorNumber::FieldMissing, u"資料表「%1」沒有欄位「%2」。"_s.arg(m_table, name));
+    return Field(this, static_cast<int>(it - m_columns.begin()));
+}
+
+Field Recordset::Fields(int position)
+{
+    // An asset table made by another tool may have fewer columns: the missing ones read as Null.
+    const int positions = m_isAsset ? std::max(fieldCount(), Schema::assetColumnCount) : fieldCount();
+    if (position < 0 || position >= positions)
+        throw AppError(ErrorNumber::FieldMissing,
+                       u"資料表「%1」沒有位置 %2 的欄位。"_s.arg(m_table).arg(position));
+    return Field(this, position);
+}
+
+// --- moving ---
+
+void Recordset::positionOn(qint64 rowid)
+{
+    m_onRecord = true;
+    m_bof = false;
+    m_eof = false;
+    m_rowid = rowid;
+}
+
+bool Recordset::isEmpty()
+{
+    return !seekForward(lowestRowid).has_value();
+}
+
+void Recordset::MoveFirst()
+{
+    m_db.checkExternalChanges();
+    abandonEdit();
+    if (const std::optional<qint64> first = seekForward(lowestRowid)) {
+        positionOn(*first);
+    } else {
+        m_onRecord = false;
+        m_bof = m_eof = true;
+    }
+}
+
+void Recordset::MoveLast()
+{
+    m_db.checkExternalChanges();
+    abandonEdit();
+    if (const std::optional<qint64> last = seekBackward(upperRowid())) {
+        positionOn(*last);
+    } else {
+        m_onRecord = false;
+        m_bof = m_eof = true;
+    }
+}
+
+void Recordset::MoveNext()
+{
+    if (m_eof)
+        return;
+    abandonEdit();
+    // Known to hold a record without asking again: the one we stand on is still there.
+    const bool stoodOnRecord = m_onRecord && cacheCovers(m_rowid) && cacheIndexOf(m_rowid) >= 0;
+    std::optional<qint64> next;
+    if (m_bof)
+        next = seekForward(lowestRowid);
+    else if (m_rowid != highestRowid)
+        next = seekForward(m_rowid + 1);
+    if (next) {
+        positionOn(*next);
+        return;
+    }
+    m_onRecord = false;
+    m_eof = true;
+    m_bof = !stoodOnRecord && isEmpty();
+}
+
+void Recordset::MovePrevious()
+{
+    if (m_bof)
+        return;
+    abandonEdit();
+    const bool stoodOnRecord = m_onRecord && cacheCovers(m_rowid) && cacheIndexOf(m_rowid) >= 0;
+    std::optional<qint64> previous;
+    if (m_eof)
+        previous = seekBackward(upperRowid());
+    else if (m_rowid != lowestRowid)
+        previous = seekBackward(m_rowid - 1);
+    if (previous) {
+        positionOn(*previous);
+        return;
+    }
+    m_onRecord = false;
+    m_bof = true;
+    m_eof = !stoodOnRecord && isEmpty();
+}
+
+bool Recordset::Eof() const
+{
+    return m_eof;
+}
+
+bool Recordset::Bof() const
+{
+    return m_bof;
+}
+
+bool Recordset::hasCurrentRecord() const
+{
+    return m_onRecord;
+}
+
+long Recordset::RecordCount()
+{
+    m_db.checkExternalChanges();
+    const quint64 generation = m_db.generation(m_table);
+    if (m_countValid && m_countGeneration == generation)
+        return m_count;
+    const QString doing = u"讀取資料表「%1」"_s.arg(m_table);
+    qint64 count = 0;
+    if (m_hadRowsAtOpen) {
+        m_countQuery.addBindValue(m_maxRowidAtOpen);
+        execOrFail(m_db, m_countQuery, doing);
+        if (m_countQuery.next())
+            count = m_countQuery.value(0).toLongLong();
+        m_countQuery.finish();
+    }
+    if (!m_added.empty()) {
+        m_addedQuery.addBindValue(m_added.front());
+        m_addedQuery.addBindValue(m_added.back());
+        execOrFail(m_db, m_addedQuery, doing);
+        while (m_addedQuery.next()) {
+            if (std::binary_search(m_added.begin(), m_added.end(), m_addedQuery.value(0).toLongLong()))
+                ++count;
+        }
+        m_addedQuery.finish();
+    }
+    m_count = static_cast<long>(std::min<qint64>(count, std::numeric_limits<long>::max()));
+    m_countGeneration = generation;
+    m_countValid = true;
+    return m_count;
+}
+
+void Recordset::FindFirst(const QString& field, qint64 value)
+{
+    const int column = Fields(field).m_column;
+    m_db.checkExternalChanges();
+    const QString doing = u"搜尋資料表「%1」"_s.arg(m_table);
+    if (m_findColumn != column) {
+        const QString table = Schema::quotedName(m_table);
+        const QString name = Schema::quotedName(m_columns[static_cast<std::size_t>(column)]);
+        m_findColumn = -1;
+        prepareOrFail(
+            m_db, m_findQuery,
+            u"SELECT rowid FROM %1 WHERE %2 = ? AND rowid <= ? ORDER BY rowid LIMIT 1"_s.arg(table, name),
+            doing);
+        prepareOrFail(m_db, m_findAddedQuery,
+                      u"SELECT rowid FROM %1 WHERE %2 = ? AND rowid >= ? AND rowid <= ? ORDER BY rowid"_s.arg(
+                          table, name),
+                      doing);
+        m_findColumn = column;
+    }
+
+    std::optional<qint64> found;
+    if (m_hadRowsAtOpen) {
+        m_findQuery.addBindValue(value);
+        m_findQuery.addBindValue(m_maxRowidAtOpen);
+        execOrFail(m_db, m_findQuery, doing);
+        if (m_findQuery.next())
+            found = m_findQuery.value(0).toLongLong();
+        m_findQuery.finish();
+    }
+    if (!found && !m_added.empty()) {
+        m_findAddedQuery.addBindValue(value);
+        m_findAddedQuery.addBindValue(m_added.front());
+        m_findAddedQuery.addBindValue(m_added.back());
+        execOrFail(m_db, m_findAddedQuery, doing);
+        while (m_findAddedQuery.next()) {
+            const qint64 rowid = m_findAddedQuery.value(0).toLongLong();
+            if (std::binary_search(m_added.begin(), m_added.end(), rowid)) {
+                found = rowid;
+                break;
+            }
+        }
+        m_findAddedQuery.finish();
+    }
+    m_noMatch = !found;
+    if (found) {
+        abandonEdit();
+        positionOn(*found);
+    }
+}
+
+// --- what is visited ---
+
+qint64 Recordset::upperRowid() const
+{
+    qint64 upper = m_hadRowsAtOpen ? m_maxRowidAtOpen : lowestRowid;
+    if (!m_added.empty())
+        upper = std::max(upper, m_added.back());
+    return upper;
+}
+
+std::optional<qint64> Recordset::seekForward(qint64 from)
+{
+    qint64 s = from;
+    for (;;) {
+        if (m_hadRowsAtOpen && s <= m_maxRowidAtOpen) {
+            ensureCached(s, Direction::Forward);
+            const auto it = std::lower_bound(m_cacheRowids.begin(), m_cacheRowids.end(), s);
+            if (it != m_cacheRowids.end() && *it <= m_maxRowidAtOpen) {
+                m_cacheHint = it - m_cacheRowids.begin();
+                return *it;
+            }
+            const qint64 searched = std::min(m_cacheHigh, m_maxRowidAtOpen);
+            if (searched == highestRowid)
+                return std::nullopt;
+            s = searched + 1;
+            continue;
+        }
+        // Past the rows of the opening: only this record set's own additions, skipping those of
+        // others that lie in between.
+        const auto added = std::lower_bound(m_added.begin(), m_added.end(), s);
+        if (added == m_added.end())
+            return std::nullopt;
+        s = *added;
+        ensureCached(s, Direction::Forward);
+        if (cacheIndexOf(s) >= 0)
+            return s;
+        if (s == highestRowid)
+            return std::nullopt;
+        ++s;
+    }
+}
+
+std::optional<qint64> Recordset::seekBackward(qint64 to)
+{
+    qint64 e = to;
+    for (;;) {
+        if (!m_hadRowsAtOpen || e > m_maxRowidAtOpen) {
+            const auto added = std::upper_bound(m_added.begin(), m_added.end(), e);
+            if (added != m_added.begin()) {
+                const qint64 rowid = *(added - 1);
+                ensureCached(rowid, Direction::Backward);
+                if (cacheIndexOf(rowid) >= 0)
+                    return rowid;
+                if (rowid == lowestRowid)
+                    return std::nullopt;
+                e = rowid - 1;
+                continue;
+            }
+            if (!m_hadRowsAtOpen)
+                return std::nullopt;
+            e = m_maxRowidAtOpen;
+        }
+        ensureCached(e, Direction::Backward);
+        const auto it = std::upper_bound(m_cacheRowids.begin(), m_cacheRowids.end(), e);
+        if (it != m_cacheRowids.begin()) {
+            m_cacheHint = (it - 1) - m_cacheRowids.begin();
+            return *(it - 1);
+        }
+        if (m_cacheLow == lowestRowid)
+            return std::nullopt;
+        e = m_cacheLow - 1;
+    }
+}
+
+// --- the block cache ---
+
+bool Recordset::cacheCovers(qint64 rowid) const
+{
+    return m_cacheValid && m_cacheGeneration == m_db.generation(m_table) && m_cacheLow <= rowid &&
+           rowid <= m_cacheHigh;
+}
+
+void Recordset::ensureCached(qint64 rowid, Direction direction)
+{
+    if (!cacheCovers(rowid))
+        fill(rowid, direction);
+}
+
+void Recordset::fill(qint64 rowid, Direction direction)
+{
+    m_cacheValid = false;
+    m_cacheRowids.clear();
+    m_cacheValues.clear();
+    m_cacheHint = 0;
+    const QString doing = u"讀取資料表「%1」"_s.arg(m_table);
+    const bool forward = direction == Direction::Forward;
+    const qint64 upper = std::max(rowid, upperRowid());
+    QSqlQuery& query = forward ? m_forwardQuery : m_backwardQuery;
+    query.addBindValue(rowid);
+    if (forward)
+        query.addBindValue(upper);
+    query.addBindValue(blockRows);
+    execOrFail(m_db, query, doing);
+
+    const std::size_t width = m_columns.size();
+    const int available = query.record().count() - 1;
+    while (query.next()) {
+        m_cacheRowids.push_back(query.value(0).toLongLong());
+        for (std::size_t c = 0; c < width; ++c) {
+            const int i = static_cast<int>(c);
+            QVariant value = i < available ? query.value(i + 1) : QVariant();
+            // The driver gives Null as a null QVariant of the column's type; callers expect an
+            // invalid one.
+            m_cacheValues.push_back(value.isNull() ? QVariant() : std::move(value));
+        }
+    }
+    query.finish();
+
+    const bool full = m_cacheRowids.size() == static_cast<std::size_t>(blockRows);
+    if (forward) {
+        m_cacheLow = rowid;
+        m_cacheHigh = full ? m_cacheRowids.back() : upper;
+    } else {
+        std::reverse(m_cacheRowids.begin(), m_cacheRowids.end());
+        if (width > 0) {
+            const std::size_t rows = m_cacheRowids.size();
+            for (std::size_t r = 0; r < rows / 2; ++r)
+                std::swap_ranges(m_cacheValues.begin() + static_cast<std::ptrdiff_t>(r * width),
+                                 m_cacheValues.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
+                                 m_cacheValues.begin() + static_cast<std::ptrdiff_t>((rows - 1 - r) * width));
+        }
+        m_cacheHigh = rowid;
+        m_cacheLow = full ? m_cacheRowids.front() : lowestRowid;
+    }
+    m_cacheGeneration = m_db.generation(m_table);
+    m_cacheValid = true;
+}
+
+qsizetype Recordset::cacheIndexOf(qint64 rowid)
+{
+    const qsizetype n = static_cast<qsizetype>(m_cacheRowids.size());
+    if (m_cacheHint >= 0 && m_cacheHint < n && m_cacheRowids[static_cast<std::size_t>(m_cacheHint)] == rowid)
+        return m_cacheHint;
+    const auto it = std::lower_bound(m_cacheRowids.begin(), m_cacheRowids.end(), rowid);
+    if (it == m_cacheRowids.end() || *it != rowid)
+        return -1;
+    m_cacheHint = it - m_cacheRowids.begin();
+    return m_cacheHint;
+}
+
+const QVariant* Recordset::currentRow()
+{
+    if (!m_onRecord)
+        throw noCurrentRecord();
+    ensureCached(m_rowid, Direction::Forward);
+    const qsizetype index = cacheIndexOf(m_rowid);
+    if (index < 0)
+        throw recordDeleted();
+    return m_cacheValues.data() + static_cast<std::size_t>(index) * m_columns.size();
+}
+
+// --- field values ---
+
+Schema::FieldType Recordset::fieldType(int column) const
+{
+    if (column >= 0 && static_cast<std::size_t>(column) < m_types.size())
+        return m_types[static_cast<std::size_t>(column)];
+    return m_isAsset ? Schema::assetFieldType(column) : Schema::FieldType::Any;
+}
+
+QVariant Recordset::fieldValue(int column)
+{
+    const bool present = static_cast<std::size_t>(column) < m_columns.size();
+    if (m_editMode != EditMode::None)
+        return present ? readForm(column, m_buffer[static_cast<std::size_t>(column)]) : QVariant();
+    const QVariant* row = currentRow();
+    return present ? readForm(column, row[column]) : QVariant();
+}
+
+QVariant Recordset::readForm(int column, const QVariant& stored) const
+{
+    if (!stored.isValid())
+        return {};
+    if (fieldType(column) == Schema::FieldType::Date && stored.typeId() == QMetaType::QString) {
+        // A date text in another form is shown as it stands rather than taken for a date.
+        if (const std::optional<QDateTime> date = ValueConversion::parseStoredDate(stored.toString()))
+            return date->time() == QTime(0, 0) ? QVariant(date->date()) : QVariant(*date);
+    }
+    return stored;
+}
+
+QVariant Recordset::storedForm(int column, const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const bool isText = value.typeId() == QMetaType::QString;
+    if (isText && value.toString().isEmpty())
+        return {};
+    const QString field = fieldName(column);
+    const QString text = value.toString();
+    switch (fieldType(column)) {
+    case Schema::FieldType::Integer: {
+        if (isText) {
+            if (const std::optional<qint32> number = ValueConversion::readWholeNumber(text))
+                return QVariant(qlonglong(*number));
+        } else if (isWholeNumberType(value.typeId())) {
+            bool ok = false;
+            const qlonglong number = value.toLongLong(&ok);
+            if (ok && number >= std::numeric_limits<qint32>::min() &&
+                number <= std::numeric_limits<qint32>::max())
+                return QVariant(number);
+        }
+        throw AppError(ErrorNumber::TypeMismatch,
+                       u"「%1」不接受「%2」：請輸入整數，例如 12。"_s.arg(field, text));
+    }
+    case Schema::FieldType::Date: {
+        if (isText) {
+            if (const std::optional<QDateTime> date = ValueConversion::readDate(text, QLocale()))
+                return ValueConversion::storedDateText(*date);
+        } else if (value.typeId() == QMetaType::QDate && value.toDate().isValid()) {
+            return value.toDate().toString(Qt::ISODate);
+        } else if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid()) {
+            return ValueConversion::storedDateText(value.toDateTime());
+        }
+        throw AppError(ErrorNumber::TypeMismatch,
+                       u"「%1」不接受「%2」：請輸入日期，例如 2026/12/18。"_s.arg(field, text));
+    }
+    case Schema::FieldType::Note:
+        return text;
+    case Schema::FieldType::Any:
+        break;
+    }
+    return value;
+}
+
+void Recordset::setFieldValue(int column, const QVariant& value)
+{
+    if (m_editMode == EditMode::None) {
+        if (!m_onRecord)
+            throw noCurrentRecord();
+        throw AppError(ErrorNumber::UpdateWithoutAddNewOrEdit,
+                       u"要先用 AddNew 或 Edit 開始編輯記錄，才能寫入欄位。"_s);
+    }
+    if (static_cast<std::size_t>(column) >= m_columns.size())
+        throw AppError(ErrorNumber::FieldMissing,
+                       u"資料表「%1」沒有位置 %2 的欄位。"_s.arg(m_table).arg(column));
+    // Converted before anything changes: a refused text leaves the field as it was.
+    QVariant stored = storedForm(column, value);
+    m_buffer[static_cast<std::size_t>(column)] = std::move(stored);
+    m_changed[static_cast<std::size_t>(column)] = true;
+}
+
+// --- editing ---
+
+void Recordset::checkWritable() const
+{
+    if (m_isAsset)
+        throw AppError(ErrorNumber::ReadOnly,
+                       u"無法寫入：「%1」是資產資料表，本程式只讀取它。"_s.arg(m_table));
+    if (m_db.isReadOnly())
+        throw AppError(ErrorNumber::ReadOnly, u"無法寫入：資料庫檔案「%1」是以唯讀方式開啟的。"_s.arg(
+                                                  QDir::toNativeSeparators(m_db.path())));
+}
+
+void Recordset::abandonEdit()
+{
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_changed.clear();
+}
+
+void Recordset::AddNew()
+{
+    checkWritable();
+    m_editMode = EditMode::AddNew;
+    m_buffer.assign(m_columns.size(), QVariant());
+    m_changed.assign(m_columns.size(), false);
+}
+
+void Recordset::Edit()
+{
+    checkWritable();
+    const QVariant* row = currentRow();
+    m_buffer.assign(row, row + m_columns.size());
+    m_changed.assign(m_columns.size(), false);
+    m_editMode = EditMode::Edit;
+    m_editRowid = m_rowid;
+}
+
+void Recordset::Update()
+{
+    if (m_editMode == EditMode::None)
+        throw AppError(ErrorNumber::UpdateWithoutAddNewOrEdit,
+                       u"沒有以 AddNew 或 Edit 開始的記錄可以儲存。"_s);
+    const QString doing = u"儲存記錄"_s;
+    QStringList names;
+    QVariantList values;
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        if (m_changed[c]) {
+            names.append(Schema::quotedName(m_columns[c]));
+            values.append(m_buffer[c]);
+        }
+    }
+    const QString table = Schema::quotedName(m_table);
+    QSqlQuery query(m_db.connection());
+
+    if (m_editMode == EditMode::AddNew) {
+        // An explicit rowid above all seen in this run: SQLite would hand out the largest again
+        // after it was deleted, and a record set that saw it go would take the new row for it.
+        const qint64 rowid = m_db.nextRowid(m_table);
+        QStringList marks(names.size() + 1, u"?"_s);
+        prepareOrFail(
+            m_db, query,
+            u"INSERT INTO %1 (rowid%2) VALUES (%3)"_s.arg(
+                table, names.isEmpty() ? QString() : u", "_s + names.join(u", "_s), marks.join(u", "_s)),
+            doing);
+        query.addBindValue(rowid);
+        for (const QVariant& v : values)
+            query.addBindValue(v);
+        execOrFail(m_db, query, doing);
+        m_added.push_back(rowid);
+        m_db.touch(m_table);
+        abandonEdit();
+        return;
+    }
+
+    if (names.isEmpty()) {
+        abandonEdit();
+        return;
+    }
+    QStringList assignments;
+    for (const QString& name : names)
+        assignments.append(name + u" = ?"_s);
+    prepareOrFail(m_db, query, u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(table, assignments.join(u", "_s)),
+                  doing);
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    query.addBindValue(m_editRowid);
+    execOrFail(m_db, query, doing);
+    if (query.numRowsAffected() == 0)
+        throw recordDeleted();
+    m_db.touch(m_table);
+    abandonEdit();
+}
+
+void Recordset::CancelUpdate()
+{
+    if (m_editMode == EditMode::None)
+        throw AppError(ErrorNumber::UpdateWithoutAddNewOrEdit,
+                       u"沒有以 AddNew 或 Edit 開始的記錄可以取消。"_s);
+    abandonEdit();
+}
+
+void Recordset::Delete()
+{
+    checkWritable();
+    if (!m_onRecord)
+        throw noCurrentRecord();
+    abandonEdit();
+    const QString doing = u"刪除記錄"_s;
+    QSqlQuery query(m_db.connection());
+    prepareOrFail(m_db, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(Schema::quotedName(m_table)), doing);
+    query.addBindValue(m_rowid);
+    execOrFail(m_db, query, doing);
+    // Either way the record is gone; m_rowid keeps its place so MoveNext goes on after it.
+    m_onRecord = false;
+    if (query.numRowsAffected() == 0)
+        throw recordDeleted();
+    m_db.touch(m_table);
+}

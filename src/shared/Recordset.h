@@ -1,6 +1,8 @@
 // An open view of one whole table with its own current record, in the order the records were stored.
 #pragma once
 
+#include "Schema.h"
+
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -19,7 +21,8 @@ public:
     QVariant Value() const;
     // Only between AddNew/Edit and Update. Takes a text or Null (an invalid QVariant) and
     // converts it to the field's type; a text that does not convert fails with an AppError naming
-    // the field and the text, and the record keeps what it had.
+    // the field and the text, and the record keeps what it had. The empty text stores Null, so the
+    // zero-length text is never stored; any other text of a note is stored as it is.
     void setValue(const QVariant& value);
 
 private:
@@ -74,10 +77,74 @@ private:
     friend class Database;
     friend class Field;
     Recordset(Database& db, QString table);
-    // (private implementation; see Recordset.cpp)
+
+    enum class EditMode { None, AddNew, Edit };
+    enum class Direction { Forward, Backward };
+
+    QVariant fieldValue(int column);
+    void setFieldValue(int column, const QVariant& value);
+    Schema::FieldType fieldType(int column) const;
+    QVariant storedForm(int column, const QVariant& value) const;
+    QVariant readForm(int column, const QVariant& stored) const;
+    void checkWritable() const;
+    void abandonEdit();
+    void positionOn(qint64 rowid);
+    bool isEmpty();
+
+    // Visiting order is ascending rowid over the visible rows: every row up to m_maxRowidAtOpen,
+    // and the rows this record set added (all above it, ascending).
+    qint64 upperRowid() const;
+    std::optional<qint64> seekForward(qint64 from);
+    std::optional<qint64> seekBackward(qint64 to);
+
+    // Block cache: every existing row with a rowid in [m_cacheLow, m_cacheHigh], as of the table's
+    // generation m_cacheGeneration.
+    bool cacheCovers(qint64 rowid) const;
+    void ensureCached(qint64 rowid, Direction direction);
+    void fill(qint64 rowid, Direction direction);
+    qsizetype cacheIndexOf(qint64 rowid);
+    const QVariant* currentRow();
 
     Database& m_db;
     QString m_table;
     std::vector<QString> m_columns;
+    std::vector<Schema::FieldType> m_types;
+    bool m_isAsset = false;
     bool m_noMatch = false;
+
+    bool m_hadRowsAtOpen = false;
+    qint64 m_maxRowidAtOpen = 0;
+    std::vector<qint64> m_added;
+
+    // No record is current when on BOF, on EOF or right after Delete (m_rowid then keeps the
+    // deleted record's place for the next move).
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_onRecord = false;
+    qint64 m_rowid = 0;
+
+    EditMode m_editMode = EditMode::None;
+    qint64 m_editRowid = 0;
+    std::vector<QVariant> m_buffer;
+    std::vector<bool> m_changed;
+
+    std::vector<qint64> m_cacheRowids;
+    std::vector<QVariant> m_cacheValues; // m_columns.size() values per cached row
+    qint64 m_cacheLow = 0;
+    qint64 m_cacheHigh = -1;
+    quint64 m_cacheGeneration = 0;
+    bool m_cacheValid = false;
+    qsizetype m_cacheHint = 0;
+
+    long m_count = 0;
+    quint64 m_countGeneration = 0;
+    bool m_countValid = false;
+
+    QSqlQuery m_forwardQuery;
+    QSqlQuery m_backwardQuery;
+    QSqlQuery m_countQuery;
+    QSqlQuery m_addedQuery;
+    int m_findColumn = -1;
+    QSqlQuery m_findQuery;
+    QSqlQuery m_findAddedQuery;
 };

@@ -15,13 +15,13 @@ inline constexpr std::array<DeviceKind, 3> allDeviceKinds{DeviceKind::Host, Devi
 namespace Schema {
 
 // Maintenance field names, in table order.
-extern const QString GroupNumber;       // 組別編號
-extern const QString FaultDate;         // 故障日期
-extern const QString FaultCause;        // 故障原因
-extern const QString MaintenanceDate;   // 維修日期
-extern const QString MaintenanceNote;   // 維修說明
-extern const QString RepairDate;        // 修復日期
-extern const QString RepairNote;        // 修復說明
+extern const QString GroupNumber;     // 組別編號
+extern const QString FaultDate;       // 故障日期
+extern const QString FaultCause;      // 故障原因
+extern const QString MaintenanceDate; // 維修日期
+extern const QString MaintenanceNote; // 維修說明
+extern const QString RepairDate;      // 修復日期
+extern const QString RepairNote;      // 修復說明
 
 enum class FieldType { Integer, Date, Note, Any };
 
@@ -41,6 +41,10 @@ bool isAssetTable(const QString& table);
 // (position 5 is the purchase date); anything else is Any.
 FieldType maintenanceFieldType(const QString& field);
 FieldType assetFieldType(int position);
+
+// A table or column name as an SQL identifier. Only for the fixed names above and the names a
+// table itself reports: never for typed input.
+QString quotedName(const QString& name);
 
 // The statements that create the six tables (and nothing else), for a new file.
 QStringList createStatements();

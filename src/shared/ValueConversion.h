@@ -26,6 +26,8 @@ bool isZeroDate(const QVariant& value);
 
 // Reads a typed date: ISO 2026-12-18, 2026/12/18, 2026/1/5, or the locale's display form; an
 // optional time hh:mm[:ss] may follow. Any other text, or an impossible day, gives nullopt.
+// Dates read here and from the file are wall-clock values with the time spec Qt::UTC, so a
+// daylight-saving gap of the local zone can never shift or invalidate one.
 std::optional<QDateTime> readDate(const QString& text, const QLocale& locale = QLocale());
 
 // Reads a typed whole number with optional surrounding blanks and sign, in the 32-bit range.
