@@ -78,13 +78,21 @@ void TextBox::editorChanged()
 
 bool TextBox::event(QEvent* event)
 {
-    // Keys sent to the box itself belong to its editor.
+    // Keys sent to the box itself belong to its editor. A key the editor leaves unaccepted comes
+    // back up to this box as its parent: that one goes on to the form, not round again.
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
     case QEvent::ShortcutOverride:
-        return QCoreApplication::sendEvent(editor(), event);
+        if (!m_forwarding) {
+            const QScopedValueRollback<bool> guard(m_forwarding, true);
+            QCoreApplication::sendEvent(editor(), event);
+            // Delivered, with any propagation to the form: no second round from here.
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
     default:
         return QWidget::event(event);
     }

@@ -42,4 +42,5 @@ private:
     QPlainTextEdit* m_multi = nullptr;
     QString m_text;
     bool m_settingText = false;
+    bool m_forwarding = false;
 };

@@ -1,0 +1,106 @@
+// A text box raises Change once for every real change of its text, typed or set in code, and only then.
+#include "TextBox.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(TextBox::Lines)
+
+class TextBoxChange : public QObject
+{
+    Q_OBJECT
+
+private:
+    void addLineKinds()
+    {
+        QTest::addColumn<TextBox::Lines>("lines");
+        QTest::newRow("one line") << TextBox::Lines::Single;
+        QTest::newRow("several lines") << TextBox::Lines::Multi;
+    }
+
+private slots:
+    void settingInCodeRaisesChangeInsideTheSetter_data() { addLineKinds(); }
+    void settingInCodeRaisesChangeInsideTheSetter()
+    {
+        QFETCH(TextBox::Lines, lines);
+        TextBox box(nullptr, lines);
+        bool inSetter = false;
+        QStringList seen;
+        connect(&box, &TextBox::Change, this, [&] {
+            QVERIFY(inSetter);
+            seen.append(box.Text());
+        });
+
+        inSetter = true;
+        box.setText(u"12"_s);
+        inSetter = false;
+        QCOMPARE(seen, QStringList{u"12"_s});
+
+        // The same text again, and an empty box emptied again: no change, nothing raised.
+        inSetter = true;
+        box.setText(u"12"_s);
+        box.setText(QString());
+        box.setText(QString());
+        inSetter = false;
+        QCOMPARE(seen, (QStringList{u"12"_s, QString()}));
+    }
+
+    void replacingOneTextByAnotherRaisesOnce_data() { addLineKinds(); }
+    void replacingOneTextByAnotherRaisesOnce()
+    {
+        // A plain-text edit clears before it inserts; that passing empty state is no change.
+        QFETCH(TextBox::Lines, lines);
+        TextBox box(nullptr, lines);
+        box.setText(u"first record"_s);
+        QSignalSpy changes(&box, &TextBox::Change);
+        box.setText(u"second record"_s);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(box.Text(), u"second record"_s);
+    }
+
+    void typingRaisesChangePerRealChange_data() { addLineKinds(); }
+    void typingRaisesChangePerRealChange()
+    {
+        QFETCH(TextBox::Lines, lines);
+        TextBox box(nullptr, lines);
+        QStringList seen;
+        connect(&box, &TextBox::Change, this, [&] { seen.append(box.Text()); });
+
+        QTest::keyClicks(&box, u"12"_s);
+        QCOMPARE(seen, (QStringList{u"1"_s, u"12"_s}));
+
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCOMPARE(seen.last(), u"1"_s);
+        QCOMPARE(seen.size(), 3);
+    }
+
+    void typingOverASelectionWithTheSameTextRaisesNothing_data() { addLineKinds(); }
+    void typingOverASelectionWithTheSameTextRaisesNothing()
+    {
+        QFETCH(TextBox::Lines, lines);
+        TextBox box(nullptr, lines);
+        box.setText(u"7"_s);
+        QSignalSpy changes(&box, &TextBox::Change);
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&box, u"7"_s);
+        QCOMPARE(box.Text(), u"7"_s);
+        QCOMPARE(changes.count(), 0);
+    }
+
+    void severalLinesKeepTheirBreaks()
+    {
+        TextBox box(nullptr, TextBox::Lines::Multi);
+        QVERIFY(box.isMultiLine());
+        box.setText(u"line one\nline two"_s);
+        QCOMPARE(box.Text(), u"line one\nline two"_s);
+        auto* editor = qobject_cast<QPlainTextEdit*>(box.editor());
+        QVERIFY(editor);
+        QCOMPARE(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+};
+
+QTEST_MAIN(TextBoxChange)
+#include "tst_textbox.moc"
