@@ -9,6 +9,7 @@ PACKAGES=(
     g++ cmake ninja-build
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
     fonts-arphic-uming
+    mdbtools-dev pkg-config
 )
 
 install_missing_packages() {

@@ -1,0 +1,380 @@
+#include "AccessConversion.h"
+
+#include "AccessHeader.h"
+#include "AccessReadProcess.h"
+#include "AppError.h"
+#include "Database.h"
+#include "FilePlacement.h"
+#include "JetValue.h"
+#include "Schema.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void requireJet(const QString& accessFile)
+{
+    switch (AccessHeader::ofFile(accessFile)) {
+    case AccessHeader::Format::Jet3:
+    case AccessHeader::Format::Jet4:
+        return;
+    case AccessHeader::Format::Ace:
+        throw AppError(ErrorNumber::NotADatabase,
+                       u"「%1」是 Access 2007 以後的格式（.accdb）。請先用 Access 把它另存成 Access "
+                       u"2000-2003 的 .mdb 檔。"_s.arg(shown(accessFile)));
+    case AccessHeader::Format::Other:
+        break;
+    }
+    if (!QFileInfo(accessFile).isFile())
+        throw AppError(ErrorNumber::CannotOpen, u"找不到檔案「%1」。"_s.arg(shown(accessFile)));
+    throw AppError(ErrorNumber::NotADatabase,
+                   u"「%1」不是 Access 97 到 2003 的資料庫檔（.mdb）。"_s.arg(shown(accessFile)));
+}
+
+// A journal or WAL file left beside the place would be applied to the new file when it is first
+// opened, and spoil it.
+void requireNoCompanions(const QString& path)
+{
+    for (const QString& suffix : {u"-journal"_s, u"-wal"_s}) {
+        const QString companion = path + suffix;
+        if (QFileInfo::exists(companion))
+            throw AppError(ErrorNumber::DatabaseBusy,
+                           u"「%1」旁邊有「%2」：另一個程式可能正在使用這個資料庫，或上次的寫入沒有完成。"
+                           u"請先關閉使用它的程式再試。"_s.arg(shown(path), QFileInfo(companion).fileName()));
+    }
+}
+
+bool isUsableColumnName(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks.append(u"?"_s);
+    return marks.join(u", "_s);
+}
+
+// Writes the six tables into a fresh file beside target and checks it as the program will open
+// it. Returns the file's name; on failure removes it and throws.
+class PartialDatabase
+{
+public:
+    explicit PartialDatabase(const QString& target)
+        : m_target(target), m_path(FilePlacement::partialBeside(target))
+    {
+    }
+    ~PartialDatabase()
+    {
+        if (!m_released) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + u"-journal"_s);
+        }
+    }
+
+    void write(const std::vector<AccessTable>& tables);
+    const QString& path() const { return m_path; }
+    void release() { m_released = true; }
+
+private:
+    void writeAssetTable(QSqlDatabase& db, const QString& table, const AccessTable& source);
+    void writeMaintenanceTable(QSqlDatabase& db, const QString& table, const AccessTable& source);
+    void exec(QSqlQuery& query, const QString& sql);
+    [[noreturn]] void fail(const QSqlError& error) const;
+
+    QString m_target;
+    QString m_path;
+    bool m_released = false;
+};
+
+void PartialDatabase::fail(const QSqlError& error) const
+{
+    const AppError e = Database::describe(error, m_target);
+    throw AppError(e.number(), u"無法寫入新的資料庫「%1」：%2"_s.arg(shown(m_target), e.description()));
+}
+
+void PartialDatabase::exec(QSqlQuery& query, const QString& sql)
+{
+    if (!query.prepare(sql) || !query.exec())
+        fail(query.lastError());
+    query.finish();
+}
+
+void PartialDatabase::write(const std::vector<AccessTable>& tables)
+{
+    const QStringList names = Schema::allTables();
+    if (tables.size() != std::size_t(names.size()))
+        throw AppError(ErrorNumber::TableMissing, u"要寫入的資料表不是六個。"_s);
+    const QString connection = u"classroom-import-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        db.setDatabaseName(m_path);
+        try {
+            if (!db.open())
+                fail(db.lastError());
+            QSqlQuery query(db);
+            exec(query, u"PRAGMA journal_mode = DELETE"_s);
+            exec(query, u"PRAGMA synchronous = FULL"_s);
+            exec(query, u"BEGIN IMMEDIATE"_s);
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                if (Schema::isAssetTable(names.at(i)))
+                    writeAssetTable(db, names.at(i), tables[std::size_t(i)]);
+                else
+                    writeMaintenanceTable(db, names.at(i), tables[std::size_t(i)]);
+            }
+            exec(query, u"COMMIT"_s);
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+
+    // The program's own check of the file, before anybody can open it.
+    try {
+        Database::open(m_path, Database::OpenMode::ReadOnly);
+    } catch (const AppError& e) {
+        throw AppError(e.number(),
+                       u"新的資料庫沒有通過檢查，沒有放到「%1」：%2"_s.arg(shown(m_target), e.description()));
+    }
+}
+
+void PartialDatabase::writeAssetTable(QSqlDatabase& db, const QString& table, const AccessTable& source)
+{
+    // The program reads the first eight columns by position and nothing after them.
+    const int kept = int(std::min<std::size_t>(source.columns.size(), Schema::assetColumnCount));
+    if (kept == 0)
+        throw AppError(ErrorNumber::FieldMissing, u"資料表「%1」沒有欄位。"_s.arg(table));
+    QStringList columns;
+    for (int i = 0; i < kept; ++i) {
+        const AccessColumn& column = source.columns[std::size_t(i)];
+        if (!isUsableColumnName(column.name))
+            throw AppError(ErrorNumber::FieldMissing,
+                           u"資料表「%1」第 %2 欄的名稱無法使用。"_s.arg(table).arg(i + 1));
+        // The names come from the file: quoted as identifiers, never read as SQL.
+        columns.append(Schema::quotedName(column.name) + u' ' + JetValue::sqlType(column.type));
+    }
+    QSqlQuery query(db);
+    exec(query, u"CREATE TABLE %1 (%2)"_s.arg(Schema::quotedName(table), columns.join(u", "_s)));
+
+    if (!query.prepare(u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), placeholders(kept))))
+        fail(query.lastError());
+    for (const QVariantList& row : source.rows) {
+        for (int i = 0; i < kept; ++i)
+            query.bindValue(i, row.at(i));
+        if (!query.exec())
+            fail(query.lastError());
+    }
+    query.finish();
+}
+
+void PartialDatabase::writeMaintenanceTable(QSqlDatabase& db, const QString& table, const AccessTable& source)
+{
+    const QStringList& fields = Schema::maintenanceFields();
+    QStringList columns;
+    QStringList names;
+    std::vector<int> from;
+    for (const QString& field : fields) {
+        const int index = source.columnIndex(field);
+        if (index < 0)
+            throw AppError(ErrorNumber::FieldMissing, u"資料表「%1」缺少欄位「%2」。"_s.arg(table, field));
+        from.push_back(index);
+        names.append(Schema::quotedName(field));
+        const bool integer = Schema::maintenanceFieldType(field) == Schema::FieldType::Integer;
+        columns.append(Schema::quotedName(field) + (integer ? u" INTEGER"_s : u" TEXT"_s));
+    }
+    QSqlQuery query(db);
+    exec(query, u"CREATE TABLE %1 (%2)"_s.arg(Schema::quotedName(table), columns.join(u", "_s)));
+
+    if (!query.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+            Schema::quotedName(table), names.join(u", "_s), placeholders(int(fields.size())))))
+        fail(query.lastError());
+    for (const QVariantList& row : source.rows) {
+        for (std::size_t i = 0; i < from.size(); ++i)
+            query.bindValue(int(i), row.at(from[i]));
+        if (!query.exec())
+            fail(query.lastError());
+    }
+    query.finish();
+}
+
+std::vector<AccessConversion::TableCount> countsOf(const std::vector<AccessTable>& tables)
+{
+    std::vector<AccessConversion::TableCount> counts;
+    const QStringList names = Schema::allTables();
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        counts.push_back({names.at(qsizetype(i)), tables[i].rows.size()});
+    return counts;
+}
+
+void report(const AccessConversion::Progress& progress, const QString& line)
+{
+    if (progress)
+        progress(line);
+}
+
+std::vector<AccessTable> readClassroom(const QString& accessFile, const AccessConversion::Progress& progress)
+{
+    report(progress, u"正在讀取 Access 檔「%1」…"_s.arg(shown(accessFile)));
+    const ReaderOutput output = AccessReadProcess::read(accessFile, Schema::allTables());
+    return AccessConversion::classroomTables(output, accessFile);
+}
+
+} // namespace
+
+QString AccessConversion::keptOriginalPath(const QString& path)
+{
+    return path + u".access"_s;
+}
+
+std::vector<AccessTable> AccessConversion::classroomTables(const ReaderOutput& output,
+                                                           const QString& accessFile)
+{
+    const QStringList names = Schema::allTables();
+    QStringList missing;
+    std::vector<AccessTable> tables;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (std::size_t(i) < output.tables.size() && output.tables[std::size_t(i)])
+            tables.push_back(*output.tables[std::size_t(i)]);
+        else
+            missing.append(u"「%1」"_s.arg(names.at(i)));
+    }
+    if (!missing.isEmpty()) {
+        const QString present = output.tableNames.isEmpty()
+                                    ? u"（沒有資料表）"_s
+                                    : u"「%1」"_s.arg(output.tableNames.join(u"」、「"_s));
+        throw AppError(ErrorNumber::TableMissing,
+                       u"「%1」不是教室設備的資料庫：缺少資料表 %2。\n檔案裡的資料表：%3"_s.arg(
+                           shown(accessFile), missing.join(u"、"_s), present));
+    }
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (!Schema::isMaintenanceTable(names.at(qsizetype(i))))
+            continue;
+        for (const QString& field : Schema::maintenanceFields()) {
+            if (tables[i].columnIndex(field) < 0)
+                throw AppError(ErrorNumber::FieldMissing,
+                               u"「%1」的資料表「%2」缺少欄位「%3」，無法轉入。"_s.arg(
+                                   shown(accessFile), names.at(qsizetype(i)), field));
+        }
+    }
+    return tables;
+}
+
+std::vector<AccessConversion::TableCount>
+AccessConversion::writeDatabase(const std::vector<AccessTable>& tables, const QString& path)
+{
+    if (QFileInfo::exists(path))
+        throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(path)));
+    PartialDatabase partial(path);
+    partial.write(tables);
+    // rename() never replaces: a file that appeared meanwhile is kept.
+    if (!QFile::rename(partial.path(), path))
+        throw AppError(ErrorNumber::CannotOpen, u"無法把新的資料庫放到「%1」。"_s.arg(shown(path)));
+    partial.release();
+    FilePlacement::syncToDisk(path);
+    return countsOf(tables);
+}
+
+AccessConversion::Result AccessConversion::convertInPlace(const QString& path, const Progress& progress)
+{
+    requireJet(path);
+    const QString keep = keptOriginalPath(path);
+    if (QFileInfo::exists(keep))
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"「%1」旁邊已經有「%2」，不會覆蓋它。請先把那個檔案移到別處，再重新開始。"_s.arg(
+                           shown(path), QFileInfo(keep).fileName()));
+    requireNoCompanions(path);
+
+    const std::vector<AccessTable> tables = readClassroom(path, progress);
+    report(progress, u"正在寫入新的資料庫…"_s);
+    PartialDatabase partial(path);
+    partial.write(tables);
+    // The original takes its second name first, so that path holds the original or the finished
+    // new file at every moment.
+    if (!FilePlacement::keepAs(path, keep))
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"無法把原來的 Access 檔保留為「%1」，沒有轉換。"_s.arg(shown(keep)));
+    if (!FilePlacement::replace(partial.path(), path)) {
+        QFile::remove(keep);
+        throw AppError(ErrorNumber::CannotOpen, u"無法把新的資料庫放到「%1」，沒有轉換。"_s.arg(shown(path)));
+    }
+    partial.release();
+    FilePlacement::syncToDisk(keep);
+    FilePlacement::syncToDisk(path);
+    return Result{countsOf(tables), path, keep, {}};
+}
+
+AccessConversion::Result AccessConversion::convertInto(const QString& accessFile, const QString& target,
+                                                       bool replaceExisting, const Progress& progress)
+{
+    const QFileInfo source(accessFile);
+    const QFileInfo place(target);
+    if (place.exists() && source.exists() && source.canonicalFilePath() == place.canonicalFilePath())
+        return convertInPlace(target, progress);
+    requireJet(accessFile);
+    const bool replacing = place.exists();
+    if (replacing && !replaceExisting)
+        throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
+    requireNoCompanions(target);
+
+    const std::vector<AccessTable> tables = readClassroom(accessFile, progress);
+    if (!replacing) {
+        report(progress, u"正在寫入新的資料庫…"_s);
+        Result result{writeDatabase(tables, target), target, {}, {}};
+        return result;
+    }
+
+    report(progress, u"正在寫入新的資料庫…"_s);
+    PartialDatabase partial(target);
+    partial.write(tables);
+    const QString backup = FilePlacement::freeName(
+        target, u".backup-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s));
+    if (!FilePlacement::keepAs(target, backup))
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"無法把原來的資料庫保留為「%1」，沒有取代它。"_s.arg(shown(backup)));
+    if (!FilePlacement::replace(partial.path(), target)) {
+        QFile::remove(backup);
+        throw AppError(ErrorNumber::CannotOpen, u"無法把新的資料庫放到「%1」。"_s.arg(shown(target)));
+    }
+    partial.release();
+    FilePlacement::syncToDisk(backup);
+    FilePlacement::syncToDisk(target);
+    return Result{countsOf(tables), target, {}, backup};
+}
+
+QString AccessConversion::reportText(const Result& result)
+{
+    QStringList lines{u"已把 Access 資料庫的記錄轉入新的資料庫「%1」："_s.arg(shown(result.database))};
+    for (const TableCount& count : result.counts)
+        lines.append(u"　%1：%2 筆"_s.arg(count.table).arg(count.records));
+    if (!result.keptOriginal.isEmpty())
+        lines.append(u"原來的 Access 檔保留為「%1」，沒有被更改。"_s.arg(shown(result.keptOriginal)));
+    if (!result.backup.isEmpty())
+        lines.append(u"原來的資料庫保留為「%1」。"_s.arg(shown(result.backup)));
+    return lines.join(u'\n');
+}

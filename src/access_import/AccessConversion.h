@@ -1,0 +1,57 @@
+// Brings the six tables of an Access (Jet) classroom database across into a new SQLite database.
+#pragma once
+
+#include "AccessTable.h"
+#include "ReaderOutput.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace AccessConversion {
+
+struct TableCount
+{
+    QString table;
+    qsizetype records = 0;
+};
+
+struct Result
+{
+    std::vector<TableCount> counts; // the six tables, asset tables first
+    QString database;               // the new SQLite file
+    QString keptOriginal;           // the Access original kept beside it, when converted in place
+    QString backup;                 // the database it replaced, when one was replaced
+};
+
+// Called with a line for the user before each long step.
+using Progress = std::function<void(const QString&)>;
+
+// Where an Access file lies at the database's own place: reads it in the reader process, writes
+// the new SQLite database and puts it at path, keeping the original beside it as
+// keptOriginalPath(path), never written to. On any failure path holds the original exactly as it
+// was and nothing new is left beside it. Throws AppError.
+Result convertInPlace(const QString& path, const Progress& progress = {});
+
+// From an Access file elsewhere into target. An existing target is refused unless
+// replaceExisting; it is then kept beside it under a backup name before the new file replaces it.
+// The Access file is only read. Throws AppError.
+Result convertInto(const QString& accessFile, const QString& target, bool replaceExisting,
+                   const Progress& progress = {});
+
+// The six tables out of what the reader gave for Schema::allTables(), checked: every table there,
+// every maintenance field there by name. Throws AppError naming what is missing.
+std::vector<AccessTable> classroomTables(const ReaderOutput& output, const QString& accessFile);
+
+// The SQLite side: writes the six tables (in the order of Schema::allTables()) as a new database
+// at path, which must not exist; the file appears whole and checked, or not at all. The asset
+// tables keep their first eight columns, with their own names; the maintenance tables take the
+// seven fields by name. The records keep their order. Throws AppError.
+std::vector<TableCount> writeDatabase(const std::vector<AccessTable>& tables, const QString& path);
+
+QString keptOriginalPath(const QString& path);
+
+// What came across, for the user.
+QString reportText(const Result& result);
+
+} // namespace AccessConversion

@@ -1,0 +1,110 @@
+#include "AccessReadProcess.h"
+
+#include "AppError.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Far above any classroom's records; a reader that writes more has gone astray.
+constexpr qsizetype outputLimit = qsizetype(512) * 1024 * 1024;
+
+QString& helperOverride()
+{
+    static QString path;
+    return path;
+}
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+AppError damaged(const QString& file, const QString& what)
+{
+    return AppError(ErrorNumber::NotADatabase,
+                    u"無法讀取 Access 檔「%1」：%2檔案可能已損壞，原檔沒有被更改。"_s.arg(shown(file), what));
+}
+
+void stop(QProcess& child)
+{
+    child.kill();
+    child.waitForFinished(5000);
+}
+
+} // namespace
+
+QString AccessReadProcess::helperProgram()
+{
+    if (!helperOverride().isEmpty())
+        return helperOverride();
+    QString name = u"classroom-assets-import"_s;
+#ifdef Q_OS_WIN
+    name += u".exe"_s;
+#endif
+    return QCoreApplication::applicationDirPath() + u'/' + name;
+}
+
+void AccessReadProcess::setHelperProgram(const QString& path)
+{
+    helperOverride() = path;
+}
+
+ReaderOutput AccessReadProcess::read(const QString& accessFile, const QStringList& tables,
+                                     std::chrono::milliseconds timeLimit)
+{
+    const QString program = helperProgram();
+    if (!QFileInfo(program).isExecutable())
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"找不到讀取 Access 檔的程式「%1」，請重新安裝本程式。"_s.arg(shown(program)));
+
+    QProcess child;
+    child.setProgram(program);
+    // An absolute path: a file named "-x" is never taken for an option.
+    child.setArguments(QStringList{QFileInfo(accessFile).absoluteFilePath()} + tables);
+    child.setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"MDBICONV"_s);
+    child.setProcessEnvironment(environment);
+    child.start(QIODevice::ReadOnly);
+    if (!child.waitForStarted(30000))
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"無法啟動讀取 Access 檔的程式「%1」：%2"_s.arg(shown(program), child.errorString()));
+
+    const QDeadlineTimer deadline(timeLimit);
+    QByteArray output;
+    while (child.state() != QProcess::NotRunning) {
+        child.waitForFinished(int(std::min<qint64>(200, std::max<qint64>(1, deadline.remainingTime()))));
+        output += child.readAllStandardOutput();
+        // Only the last words matter, and only to someone looking into a failure.
+        child.readAllStandardError();
+        if (output.size() > outputLimit) {
+            stop(child);
+            throw damaged(accessFile, u"讀取的結果大得不合理。"_s);
+        }
+        if (child.state() != QProcess::NotRunning && deadline.hasExpired()) {
+            stop(child);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count();
+            throw damaged(accessFile, u"讀取超過 %1 秒仍未完成，已經停止。"_s.arg(seconds));
+        }
+    }
+    output += child.readAllStandardOutput();
+
+    if (child.exitStatus() != QProcess::NormalExit)
+        throw damaged(accessFile, u"讀取的程式意外結束。"_s);
+    const std::optional<ReaderOutput> result = ReaderOutput::decode(output);
+    if (!result || (child.exitCode() == 0) != result->error.isEmpty() || child.exitCode() > 1)
+        throw damaged(accessFile, u"讀取的結果不完整。"_s);
+    if (!result->error.isEmpty())
+        throw AppError(ErrorNumber::NotADatabase, result->error);
+    if (!tables.isEmpty() && result->tables.size() != std::size_t(tables.size()))
+        throw damaged(accessFile, u"讀取的結果不完整。"_s);
+    return *result;
+}

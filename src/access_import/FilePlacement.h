@@ -1,0 +1,25 @@
+// Putting a finished file in its place so that the place holds the old file or the new one, never
+// half of either.
+#pragma once
+
+#include <QString>
+
+namespace FilePlacement {
+
+// A name beside path for a file being written, hidden and unique: <folder>/.<name>.<id>.partial
+QString partialBeside(const QString& path);
+
+// path + suffix, or path + suffix + "-2", "-3", ... when that is taken.
+QString freeName(const QString& path, const QString& suffix);
+
+// Makes keep a second name of the file at path (a hard link, so not a byte is copied or written),
+// or a copy where the file system has no links. keep must not exist. False on failure.
+bool keepAs(const QString& path, const QString& keep);
+
+// Renames from to to, replacing a file at to in one step. False on failure; from is then untouched.
+bool replace(const QString& from, const QString& to);
+
+// Asks the system to put the file's bytes, and the folder's entry for it, on the disk.
+void syncToDisk(const QString& path);
+
+} // namespace FilePlacement

@@ -1,0 +1,70 @@
+// classroom-assets-import: reads tables of an Access file and writes them to its standard output
+// for the program that started it. Run by the program, never by hand: the reading happens here so
+// that a damaged file that crashes libmdb cannot take the program down with it.
+#include "AccessReader.h"
+#include "AppError.h"
+#include "ReaderOutput.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+void limitResources()
+{
+#ifdef Q_OS_UNIX
+    // A damaged length field can make libmdb ask for gigabytes: fail fast instead of swapping, and
+    // leave no core file behind when it crashes.
+    constexpr rlim_t memoryLimit = rlim_t(2) * 1024 * 1024 * 1024;
+    const rlimit memory{memoryLimit, memoryLimit};
+    setrlimit(RLIMIT_AS, &memory);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+#endif
+}
+
+int writeOutput(const ReaderOutput& output)
+{
+    const QByteArray bytes = output.encode();
+    const bool written =
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size()) &&
+        std::fflush(stdout) == 0;
+    if (!written)
+        return 3;
+    return output.error.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    limitResources();
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty() || arguments.first().startsWith(u'-')) {
+        std::fputs("usage: classroom-assets-import ACCESS-FILE [TABLE...]\n"
+                   "Writes the tables (all user tables when none is named) to standard output.\n"
+                   "It is run by classroom-assets and classroom-assets-admin.\n",
+                   stderr);
+        return 2;
+    }
+
+    ReaderOutput output;
+    try {
+        AccessReader reader(arguments.first());
+        output.jetVersion = reader.jetVersion();
+        output.tableNames = reader.tableNames();
+        const QStringList wanted = arguments.size() > 1 ? arguments.mid(1) : output.tableNames;
+        for (const QString& table : wanted)
+            output.tables.push_back(reader.readTable(table));
+    } catch (const AppError& e) {
+        output = ReaderOutput();
+        output.error = e.description();
+    }
+    return writeOutput(output);
+}
