@@ -52,5 +52,8 @@ int Startup::run(QApplication& app)
     Form1 form(*db, registry);
     form.load();
     form.show();
+    // Ask for the focus ourselves: without it a window manager with focus-stealing prevention (or
+    // none at all) may never activate the window, and the map would not be painted.
+    form.activateWindow();
     return app.exec();
 }
