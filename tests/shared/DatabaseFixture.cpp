@@ -1,0 +1,66 @@
+#include "DatabaseFixture.h"
+
+#include "DataFolder.h"
+#include "Recordset.h"
+#include "Schema.h"
+
+#include <QFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+DatabaseFixture::DatabaseFixture()
+{
+    DataFolder::ensureExists();
+    Database::create(path());
+}
+
+DatabaseFixture::~DatabaseFixture() = default;
+
+QString DatabaseFixture::path() const
+{
+    return DataFolder::databasePath();
+}
+
+Database& DatabaseFixture::open(Database::OpenMode mode)
+{
+    m_db.reset();
+    m_db = Database::open(path(), mode);
+    return *m_db;
+}
+
+void DatabaseFixture::insertCase(const QString& table, const QVariantList& fields)
+{
+    SecondConnection other(path());
+    QStringList columns;
+    for (const QString& f : Schema::maintenanceFields())
+        columns.append(Schema::quotedName(f));
+    QStringList marks(fields.size(), u"?"_s);
+    other.exec(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(Schema::quotedName(table),
+                                                        columns.mid(0, fields.size()).join(u", "_s),
+                                                        marks.join(u", "_s)),
+               fields);
+}
+
+QVariantList walk(Recordset& rs, const QString& field)
+{
+    QVariantList values;
+    rs.MoveFirst();
+    while (!rs.Eof()) {
+        values.append(rs.Fields(field).Value());
+        rs.MoveNext();
+    }
+    return values;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}

@@ -1,0 +1,328 @@
+// The database file: which files are refused (and left untouched), the new file, read-only use,
+// the engine-wide transaction and a file another program holds.
+#include "AppError.h"
+#include "DataFolder.h"
+#include "Database.h"
+#include "DatabaseFixture.h"
+#include "Recordset.h"
+#include "Schema.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString hosts = Schema::maintenanceTable(DeviceKind::Host);
+
+// The six tables as another tool might make them, with the named parts left out.
+QString schemaWithout(const QString& table, const QString& column = {})
+{
+    QStringList statements;
+    for (const QString& t : Schema::allTables()) {
+        if (t == table && column.isEmpty())
+            continue;
+        QStringList columns =
+            Schema::isMaintenanceTable(t) ? Schema::maintenanceFields() : QStringList{u"a"_s};
+        if (t == table)
+            columns.removeAll(column);
+        statements.append(u"CREATE TABLE \"%1\" (\"%2\")"_s.arg(t, columns.join(u"\", \""_s)));
+    }
+    return statements.join(u';');
+}
+
+bool isRoot()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TemporaryDataHome>();
+        QVERIFY(DataFolder::ensureExists());
+        m_path = DataFolder::databasePath();
+    }
+
+    void cleanup() { m_home.reset(); }
+
+    void refusedFileIsLeftUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("schema"); // when not empty, an SQLite file with these tables instead
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("named"); // what the description must name beside the file
+
+        QByteArray jet(4096, '\0');
+        jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 19));
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise.append(char((i * 7919 + 13) % 251));
+        QByteArray damaged("SQLite format 3\0", 16);
+        damaged.append(noise);
+
+        QTest::newRow("Access file") << jet << QString() << int(ErrorNumber::NotADatabase) << u"Access"_s;
+        QTest::newRow("empty file") << QByteArray() << QString() << int(ErrorNumber::NotADatabase)
+                                    << QString();
+        QTest::newRow("random bytes") << noise << QString() << int(ErrorNumber::NotADatabase) << QString();
+        QTest::newRow("SQLite header, then garbage")
+            << damaged << QString() << int(ErrorNumber::NotADatabase) << QString();
+        QTest::newRow("missing table") << QByteArray() << schemaWithout(u"印表機維修"_s)
+                                       << int(ErrorNumber::TableMissing) << u"印表機維修"_s;
+        QTest::newRow("missing asset table") << QByteArray() << schemaWithout(u"螢幕資產"_s)
+                                             << int(ErrorNumber::TableMissing) << u"螢幕資產"_s;
+        QTest::newRow("missing column") << QByteArray() << schemaWithout(u"螢幕維護"_s, u"修復說明"_s)
+                                        << int(ErrorNumber::FieldMissing) << u"修復說明"_s;
+        QTest::newRow("table without rowid")
+            << QByteArray()
+            << schemaWithout(u"電腦主機資產"_s) +
+                   u";CREATE TABLE \"電腦主機資產\" (a INTEGER PRIMARY KEY, b) WITHOUT ROWID"_s
+            << int(ErrorNumber::CannotOpen) << u"電腦主機資產"_s;
+    }
+
+    void refusedFileIsLeftUntouched()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, schema);
+        QFETCH(int, error);
+        QFETCH(QString, named);
+        if (schema.isEmpty()) {
+            writeFileBytes(m_path, bytes);
+        } else {
+            SecondConnection tool(m_path);
+            for (const QString& statement : schema.split(u';'))
+                QVERIFY(tool.exec(statement));
+        }
+        const QByteArray before = fileBytes(m_path);
+
+        for (Database::OpenMode mode : {Database::OpenMode::ReadWrite, Database::OpenMode::ReadOnly}) {
+            const std::optional<AppError> failure = failureOf([&] { Database::open(m_path, mode); });
+            QVERIFY(failure);
+            QCOMPARE(failure->number(), error);
+            QVERIFY2(failure->description().contains(QDir::toNativeSeparators(m_path)),
+                     qPrintable(failure->description()));
+            QVERIFY2(failure->description().contains(named), qPrintable(failure->description()));
+        }
+        QCOMPARE(fileBytes(m_path), before);
+        QCOMPARE(QDir(DataFolder::path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"lsm.mdb"_s});
+    }
+
+    void missingFileIsNotCreated()
+    {
+        const std::optional<AppError> failure = failureOf([&] { Database::open(m_path); });
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), int(ErrorNumber::CannotOpen));
+        QVERIFY(failure->description().contains(QDir::toNativeSeparators(m_path)));
+        QVERIFY(!QFile::exists(m_path));
+    }
+
+    void createWritesTheSixTables()
+    {
+        Database::create(m_path);
+        QCOMPARE(QDir(DataFolder::path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"lsm.mdb"_s});
+        SecondConnection check(m_path);
+        for (DeviceKind kind : allDeviceKinds) {
+            const auto columns = check.rows(u"SELECT name, type FROM pragma_table_info(?)"_s,
+                                            {Schema::maintenanceTable(kind)});
+            QStringList described;
+            for (const auto& c : columns)
+                described.append(c[0].toString() + u' ' + c[1].toString());
+            QCOMPARE(described, (QStringList{u"組別編號 INTEGER"_s, u"故障日期 TEXT"_s, u"故障原因 TEXT"_s,
+                                             u"維修日期 TEXT"_s, u"維修說明 TEXT"_s, u"修復日期 TEXT"_s,
+                                             u"修復說明 TEXT"_s}));
+            const auto assets =
+                check.rows(u"SELECT name, type FROM pragma_table_info(?)"_s, {Schema::assetTable(kind)});
+            described.clear();
+            for (const auto& c : assets)
+                described.append(c[0].toString() + u' ' + c[1].toString());
+            QCOMPARE(described, (QStringList{u"組別 INTEGER"_s, u"資產名稱 TEXT"_s, u"資產編號 TEXT"_s,
+                                             u"規格 TEXT"_s, u"價格 NUMERIC"_s, u"購買日期 TEXT"_s,
+                                             u"數量 INTEGER"_s, u"使用年限 INTEGER"_s}));
+        }
+    }
+
+    void createRefusesAnExistingFileOrFolder()
+    {
+        writeFileBytes(m_path, "keep me");
+        const std::optional<AppError> existing = failureOf([&] { Database::create(m_path); });
+        QVERIFY(existing);
+        QVERIFY(existing->description().contains(QDir::toNativeSeparators(m_path)));
+        QCOMPARE(fileBytes(m_path), QByteArray("keep me"));
+
+        const QString elsewhere = m_home->root() + u"/no such folder/lsm.mdb"_s;
+        const std::optional<AppError> noFolder = failureOf([&] { Database::create(elsewhere); });
+        QVERIFY(noFolder);
+        QVERIFY(noFolder->description().contains(QDir::toNativeSeparators(elsewhere)));
+        QCOMPARE(QDir(DataFolder::path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"lsm.mdb"_s});
+    }
+
+    void openMakesTheFileDurableWithoutWal()
+    {
+        Database::create(m_path);
+        {
+            SecondConnection tool(m_path);
+            QCOMPARE(tool.rows(u"PRAGMA journal_mode = WAL"_s)[0][0].toString(), u"wal"_s);
+        }
+        {
+            auto db = Database::open(m_path);
+            QSqlQuery query(db->connection());
+            QVERIFY(query.exec(u"PRAGMA synchronous"_s) && query.next());
+            QCOMPARE(query.value(0).toInt(), 2); // FULL
+            query.finish();
+            auto rs = db->OpenRecordset(hosts);
+            db->BeginTrans();
+            rs->AddNew();
+            rs->Fields(Schema::GroupNumber).setValue(u"3"_s);
+            rs->Update();
+            db->CommitTrans();
+        }
+        // Header bytes 18 and 19 are 1 for the rollback journal, 2 for WAL.
+        const QByteArray bytes = fileBytes(m_path);
+        QCOMPARE(int(bytes.at(18)), 1);
+        QCOMPARE(int(bytes.at(19)), 1);
+        QVERIFY(!QFile::exists(m_path + u"-wal"_s));
+        QVERIFY(!QFile::exists(m_path + u"-journal"_s));
+        SecondConnection check(m_path);
+        QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s)[0][0].toInt(), 1);
+    }
+
+    void readOnlyUseReadsAndRefusesEveryWrite()
+    {
+        Database::create(m_path);
+        {
+            SecondConnection tool(m_path);
+            QVERIFY(tool.exec(u"INSERT INTO \"電腦主機維修\" (\"組別編號\") VALUES (4)"_s));
+        }
+        const QByteArray before = fileBytes(m_path);
+        auto db = Database::open(m_path, Database::OpenMode::ReadOnly);
+        QVERIFY(db->isReadOnly());
+        auto rs = db->OpenRecordset(hosts);
+        QCOMPARE(rs->Fields(Schema::GroupNumber).Value().toLongLong(), 4);
+
+        for (const auto& write :
+             std::initializer_list<std::function<void()>>{[&] { db->BeginTrans(); }, [&] { rs->AddNew(); },
+                                                          [&] { rs->Edit(); }, [&] { rs->Delete(); }}) {
+            const std::optional<AppError> failure = failureOf(write);
+            QVERIFY(failure);
+            QCOMPARE(failure->number(), int(ErrorNumber::ReadOnly));
+            QVERIFY2(failure->description().contains(u"無法寫入"_s), qPrintable(failure->description()));
+        }
+        QVERIFY(!db->inTransaction());
+        db.reset();
+        QCOMPARE(fileBytes(m_path), before); // not even the speed index was added
+    }
+
+    void readOnlyFileOrFolderIsRefusedForWriting_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+
+    void readOnlyFileOrFolderIsRefusedForWriting()
+    {
+        QFETCH(bool, folder);
+        if (isRoot())
+            QSKIP("root may write to read-only files and folders");
+        Database::create(m_path);
+        const QString target = folder ? DataFolder::path() : m_path;
+        const QFile::Permissions permissions = QFile::permissions(target);
+        QVERIFY(QFile::setPermissions(target, permissions & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                              QFile::WriteGroup | QFile::WriteOther)));
+        const QByteArray before = fileBytes(m_path);
+        const std::optional<AppError> failure = failureOf([&] { Database::open(m_path); });
+        QFile::setPermissions(target, permissions);
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), int(ErrorNumber::ReadOnly));
+        QVERIFY(failure->description().contains(QDir::toNativeSeparators(m_path)));
+        QCOMPARE(fileBytes(m_path), before);
+    }
+
+    void transactionMisuse()
+    {
+        Database::create(m_path);
+        auto db = Database::open(m_path);
+        db->Rollback(); // none open: nothing happens
+        QCOMPARE(failureOf([&] { db->CommitTrans(); })->number(), int(ErrorNumber::NoTransaction));
+        db->BeginTrans();
+        QCOMPARE(failureOf([&] { db->BeginTrans(); })->number(), int(ErrorNumber::TransactionAlreadyOpen));
+        QVERIFY(db->inTransaction());
+        db->CommitTrans();
+        QVERIFY(!db->inTransaction());
+    }
+
+    void busyFileFailsAtBeginTrans()
+    {
+        Database::create(m_path);
+        auto db = Database::open(m_path);
+        db->setBusyTimeout(200);
+        SecondConnection other(m_path);
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+
+        const std::optional<AppError> failure = failureOf([&] { db->BeginTrans(); });
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), int(ErrorNumber::DatabaseBusy));
+        QVERIFY2(failure->description().contains(u"資料庫正被其他程式使用中，請稍後再試。"_s),
+                 qPrintable(failure->description()));
+        QVERIFY(!db->inTransaction());
+        // A file that is only busy is still opened: it is writable, just not at this moment.
+        QVERIFY(Database::open(m_path));
+
+        QVERIFY(other.exec(u"ROLLBACK"_s));
+        db->BeginTrans();
+        db->Rollback();
+    }
+
+    void failedCommitIsUndone()
+    {
+        Database::create(m_path);
+        auto db = Database::open(m_path);
+        db->setBusyTimeout(200);
+        auto rs = db->OpenRecordset(hosts);
+        db->BeginTrans();
+        rs->AddNew();
+        rs->Fields(Schema::GroupNumber).setValue(u"8"_s);
+        rs->Update();
+        {
+            // A reader in the middle of its own transaction keeps the commit from finishing.
+            SecondConnection reader(m_path);
+            QVERIFY(reader.exec(u"BEGIN"_s));
+            QCOMPARE(reader.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s)[0][0].toInt(), 0);
+            const std::optional<AppError> failure = failureOf([&] { db->CommitTrans(); });
+            QVERIFY(failure);
+            QCOMPARE(failure->number(), int(ErrorNumber::DatabaseBusy));
+            QVERIFY(!db->inTransaction());
+            QVERIFY(reader.exec(u"COMMIT"_s));
+        }
+        db->Rollback(); // what a caller does after a failure: nothing is open, nothing happens
+        SecondConnection check(m_path);
+        QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s)[0][0].toInt(), 0);
+        QCOMPARE(walk(*rs, Schema::GroupNumber).size(), 0);
+        db->BeginTrans();
+        db->CommitTrans();
+    }
+
+private:
+    std::unique_ptr<TemporaryDataHome> m_home;
+    QString m_path;
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"

@@ -1,0 +1,577 @@
+// Record sets: what they visit, how they move, search, store, delete and roll back.
+#include "AppError.h"
+#include "Database.h"
+#include "DatabaseFixture.h"
+#include "Recordset.h"
+#include "Schema.h"
+#include "TestSupport.h"
+
+#include <QtTest>
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString monitors = Schema::maintenanceTable(DeviceKind::Monitor);
+const QString& group = Schema::GroupNumber;
+
+QVariantList numbers(std::initializer_list<qlonglong> values)
+{
+    QVariantList list;
+    for (qlonglong v : values)
+        list.append(v);
+    return list;
+}
+
+} // namespace
+
+class TestRecordset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // A locale whose shown date form differs from every fixed form.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void init() { m_fx = std::make_unique<DatabaseFixture>(); }
+
+    void cleanup() { m_fx.reset(); }
+
+    void emptyRecordSet_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("error");
+        QTest::newRow("read a field") << u"read"_s << int(ErrorNumber::NoCurrentRecord);
+        QTest::newRow("write a field") << u"write"_s << int(ErrorNumber::NoCurrentRecord);
+        QTest::newRow("Edit") << u"edit"_s << int(ErrorNumber::NoCurrentRecord);
+        QTest::newRow("Delete") << u"delete"_s << int(ErrorNumber::NoCurrentRecord);
+        QTest::newRow("Update without AddNew") << u"update"_s << int(ErrorNumber::UpdateWithoutAddNewOrEdit);
+        QTest::newRow("CancelUpdate without AddNew")
+            << u"cancel"_s << int(ErrorNumber::UpdateWithoutAddNewOrEdit);
+    }
+
+    void emptyRecordSet()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, error);
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        QCOMPARE(rs->RecordCount(), 0);
+        QVERIFY(rs->Eof());
+        QVERIFY(rs->Bof());
+        rs->MoveFirst();
+        rs->MoveNext();
+        rs->MovePrevious();
+        rs->MoveLast();
+        QVERIFY(rs->Eof());
+        QVERIFY(!rs->hasCurrentRecord());
+
+        const QHash<QString, std::function<void()>> operations{
+            {u"read"_s, [&] { rs->Fields(group).Value(); }},
+            {u"write"_s, [&] { rs->Fields(group).setValue(u"1"_s); }},
+            {u"edit"_s, [&] { rs->Edit(); }},
+            {u"delete"_s, [&] { rs->Delete(); }},
+            {u"update"_s, [&] { rs->Update(); }},
+            {u"cancel"_s, [&] { rs->CancelUpdate(); }},
+        };
+        const std::optional<AppError> failure = failureOf(operations.value(operation));
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), error);
+        QVERIFY(!failure->description().isEmpty());
+    }
+
+    void movesFollowStoredOrder()
+    {
+        for (qlonglong n : {3, 1, 2})
+            m_fx->insertCase(monitors, {n});
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        QCOMPARE(rs->Fields(group).Value(), QVariant(qlonglong(3))); // opened on the first record
+        QCOMPARE(walk(*rs, group), numbers({3, 1, 2}));
+        QVERIFY(rs->RecordCount() >= 1);
+
+        rs->MoveLast();
+        QCOMPARE(rs->Fields(group).Value().toLongLong(), 2);
+        rs->MovePrevious();
+        rs->MovePrevious();
+        QCOMPARE(rs->Fields(group).Value().toLongLong(), 3);
+        rs->MovePrevious();
+        QVERIFY(rs->Bof());
+        QVERIFY(!rs->Eof());
+        QCOMPARE(failureOf([&] { rs->Fields(group).Value(); })->number(), int(ErrorNumber::NoCurrentRecord));
+        rs->MoveNext();
+        QCOMPARE(rs->Fields(group).Value().toLongLong(), 3);
+
+        rs->MoveLast();
+        rs->MoveNext();
+        QVERIFY(rs->Eof());
+        QCOMPARE(failureOf([&] { rs->Fields(group).Value(); })->number(), int(ErrorNumber::NoCurrentRecord));
+        rs->MovePrevious();
+        QCOMPARE(rs->Fields(group).Value().toLongLong(), 2);
+    }
+
+    void addNewIsStoredLastAndLeavesThePosition()
+    {
+        m_fx->insertCase(monitors, {qlonglong(1)});
+        m_fx->insertCase(monitors, {qlonglong(2)});
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        rs->AddNew();
+        rs->Fields(group).setValue(u"12"_s);
+        rs->Fields(Schema::FaultDate).setValue(u"2026/12/18"_s);
+        rs->Fields(Schema::FaultCause).setValue(u"螢幕閃爍"_s);
+        rs->Fields(Schema::MaintenanceDate).setValue(QVariant());
+        rs->Update();
+
+        QCOMPARE(rs->Fields(group).Value().toLongLong(), 1);
+        rs->MoveLast();
+        QCOMPARE(rs->Fields(group).Value(), QVariant(qlonglong(12)));
+        QCOMPARE(rs->Fields(Schema::FaultDate).Value(), QVariant(QDate(2026, 12, 18)));
+        QCOMPARE(rs->Fields(Schema::FaultCause).Value(), QVariant(u"螢幕閃爍"_s));
+        for (const QString& f :
+             {Schema::MaintenanceDate, Schema::MaintenanceNote, Schema::RepairDate, Schema::RepairNote})
+            QVERIFY2(!rs->Fields(f).Value().isValid(), qPrintable(f));
+        QCOMPARE(walk(*rs, group), numbers({1, 2, 12}));
+
+        SecondConnection check(m_fx->path());
+        const auto rows =
+            check.rows(u"SELECT typeof(\"組別編號\"), \"組別編號\", \"故障日期\", \"維修日期\" IS NULL, "
+                       u"\"修復說明\" IS NULL FROM \"螢幕維護\" ORDER BY rowid"_s);
+        QCOMPARE(rows.size(), std::size_t(3));
+        QCOMPARE(rows[2][0].toString(), u"integer"_s);
+        QCOMPARE(rows[2][1].toLongLong(), 12);
+        QCOMPARE(rows[2][2].toString(), u"2026-12-18"_s);
+        QVERIFY(rows[2][3].toBool());
+        QVERIFY(rows[2][4].toBool());
+    }
+
+    void fieldWrite_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QVariant>("stored"); // as the file holds it; invalid for NULL
+        QTest::addColumn<QVariant>("read");   // as Value() gives it back
+
+        const QString g = Schema::GroupNumber;
+        const QString d = Schema::FaultDate;
+        const QString n = Schema::FaultCause;
+        const QVariant null;
+        QTest::newRow("number with blanks")
+            << g << QVariant(u" 12 "_s) << false << QVariant(12) << QVariant(12);
+        QTest::newRow("number with sign") << g << QVariant(u"+7"_s) << false << QVariant(7) << QVariant(7);
+        QTest::newRow("negative number") << g << QVariant(u"-3"_s) << false << QVariant(-3) << QVariant(-3);
+        QTest::newRow("letters as number") << g << QVariant(u"abc"_s) << true << null << null;
+        QTest::newRow("fraction as number") << g << QVariant(u"1.5"_s) << true << null << null;
+        QTest::newRow("beyond 32 bits") << g << QVariant(u"2147483648"_s) << true << null << null;
+        QTest::newRow("empty number") << g << QVariant(u""_s) << false << null << null;
+        QTest::newRow("ISO date") << d << QVariant(u"2026-12-18"_s) << false << QVariant(u"2026-12-18"_s)
+                                  << QVariant(QDate(2026, 12, 18));
+        QTest::newRow("short slashed date") << d << QVariant(u"2026/1/5"_s) << false
+                                            << QVariant(u"2026-01-05"_s) << QVariant(QDate(2026, 1, 5));
+        QTest::newRow("shown date form") << d << QVariant(u"12/18/2026"_s) << false
+                                         << QVariant(u"2026-12-18"_s) << QVariant(QDate(2026, 12, 18));
+        QTest::newRow("date and time")
+            << d << QVariant(u"2026/12/18 14:05"_s) << false << QVariant(u"2026-12-18 14:05:00"_s)
+            << QVariant(QDateTime(QDate(2026, 12, 18), QTime(14, 5), Qt::UTC));
+        QTest::newRow("date at midnight") << d << QVariant(u"2026-12-18 00:00:00"_s) << false
+                                          << QVariant(u"2026-12-18"_s) << QVariant(QDate(2026, 12, 18));
+        QTest::newRow("impossible day") << d << QVariant(u"2026-02-30"_s) << true << null << null;
+        QTest::newRow("letters as date") << d << QVariant(u"abc"_s) << true << null << null;
+        QTest::newRow("blanks as date") << d << QVariant(u"   "_s) << true << null << null;
+        QTest::newRow("empty date") << d << QVariant(u""_s) << false << null << null;
+        QTest::newRow("note of blanks")
+            << n << QVariant(u"  "_s) << false << QVariant(u"  "_s) << QVariant(u"  "_s);
+        QTest::newRow("note of lines")
+            << n << QVariant(u"一\n二"_s) << false << QVariant(u"一\n二"_s) << QVariant(u"一\n二"_s);
+        QTest::newRow("empty note") << n << QVariant(u""_s) << false << null << null;
+        QTest::newRow("Null note") << n << null << false << null << null;
+    }
+
+    void fieldWrite()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, input);
+        QFETCH(bool, refused);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, read);
+
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        rs->AddNew();
+        const std::optional<AppError> failure = failureOf([&] { rs->Fields(field).setValue(input); });
+        QCOMPARE(bool(failure), refused);
+        if (failure) {
+            QCOMPARE(failure->number(), int(ErrorNumber::TypeMismatch));
+            QVERIFY2(failure->description().contains(u"「"_s + field + u"」"_s),
+                     qPrintable(failure->description()));
+            QVERIFY2(failure->description().contains(u"「"_s + input.toString() + u"」"_s),
+                     qPrintable(failure->description()));
+        }
+        rs->Update();
+        rs->MoveLast();
+        const QVariant value = rs->Fields(field).Value();
+        QCOMPARE(value.isValid(), read.isValid());
+        if (read.isValid()) {
+            QCOMPARE(value.typeId(),
+                     read.typeId() == QMetaType::Int ? int(QMetaType::LongLong) : read.typeId());
+            QCOMPARE(value.toString(), read.toString());
+        }
+
+        SecondConnection check(m_fx->path());
+        const auto rows = check.rows(u"SELECT %1 FROM \"螢幕維護\""_s.arg(Schema::quotedName(field)));
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0][0].isNull(), !stored.isValid());
+        if (stored.isValid())
+            QCOMPARE(rows[0][0].toString(), stored.toString());
+    }
+
+    void refusedWriteLeavesTheRecord()
+    {
+        m_fx->insertCase(monitors, {qlonglong(5), u"2026-12-01"_s, u"舊的原因"_s});
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        rs->Edit();
+        rs->Fields(Schema::FaultCause).setValue(u"新的原因"_s);
+        const std::optional<AppError> failure =
+            failureOf([&] { rs->Fields(Schema::FaultDate).setValue(u"abc"_s); });
+        QVERIFY(failure);
+        QCOMPARE(failure->description(), u"「故障日期」不接受「abc」：請輸入日期，例如 2026/12/18。"_s);
+        QCOMPARE(rs->Fields(Schema::FaultDate).Value(), QVariant(QDate(2026, 12, 1)));
+        rs->CancelUpdate();
+
+        QCOMPARE(rs->Fields(Schema::FaultCause).Value().toString(), u"舊的原因"_s);
+        SecondConnection check(m_fx->path());
+        const auto rows = check.rows(u"SELECT \"故障日期\", \"故障原因\" FROM \"螢幕維護\""_s);
+        QCOMPARE(rows[0][0].toString(), u"2026-12-01"_s);
+        QCOMPARE(rows[0][1].toString(), u"舊的原因"_s);
+    }
+
+    void findFirst()
+    {
+        m_fx->insertCase(monitors, {qlonglong(7), QVariant(), u"first seven"_s});
+        m_fx->insertCase(monitors, {qlonglong(3), QVariant(), u"three"_s});
+        m_fx->insertCase(monitors, {qlonglong(7), QVariant(), u"second seven"_s});
+        Database& db = m_fx->open();
+        auto rs = db.OpenRecordset(monitors);
+        auto other = db.OpenRecordset(monitors);
+
+        rs->FindFirst(group, 7);
+        QVERIFY(!rs->NoMatch());
+        QCOMPARE(rs->Fields(Schema::FaultCause).Value().toString(), u"first seven"_s);
+
+        rs->FindFirst(group, 3);
+        rs->FindFirst(group, 99);
+        QVERIFY(rs->NoMatch());
+        QCOMPARE(rs->Fields(Schema::FaultCause).Value().toString(), u"three"_s);
+
+        // Its own additions are searched; another record set's are not.
+        rs->AddNew();
+        rs->Fields(group).setValue(u"9"_s);
+        rs->Update();
+        other->AddNew();
+        other->Fields(group).setValue(u"11"_s);
+        other->Update();
+        rs->FindFirst(group, 9);
+        QVERIFY(!rs->NoMatch());
+        QCOMPARE(rs->Fields(group).Value().toLongLong(), 9);
+        rs->FindFirst(group, 11);
+        QVERIFY(rs->NoMatch());
+        QCOMPARE(rs->Fields(group).Value().toLongLong(), 9);
+    }
+
+    void anotherRecordSetsChanges()
+    {
+        for (qlonglong n : {1, 2, 3})
+            m_fx->insertCase(monitors, {n, QVariant(), u"cause %1"_s.arg(n)});
+        Database& db = m_fx->open();
+        auto mainView = db.OpenRecordset(monitors);
+        auto editing = db.OpenRecordset(monitors);
+        QCOMPARE(mainView->Fields(Schema::FaultCause).Value().toString(), u"cause 1"_s);
+
+        editing->FindFirst(group, 2);
+        editing->Delete();
+        editing->AddNew();
+        editing->Fields(group).setValue(u"4"_s);
+        editing->Update();
+        editing->MoveFirst();
+        editing->Edit();
+        editing->Fields(Schema::FaultCause).setValue(u"changed"_s);
+        editing->Update();
+
+        QCOMPARE(mainView->Fields(Schema::FaultCause).Value().toString(), u"changed"_s);
+        QCOMPARE(walk(*mainView, group), numbers({1, 3}));
+        QCOMPARE(walk(*editing, group), numbers({1, 3, 4}));
+    }
+
+    void currentRecordDeletedElsewhere()
+    {
+        for (qlonglong n : {1, 2, 3})
+            m_fx->insertCase(monitors, {n});
+        Database& db = m_fx->open();
+        auto mainView = db.OpenRecordset(monitors);
+        auto editing = db.OpenRecordset(monitors);
+        mainView->FindFirst(group, 2);
+        editing->FindFirst(group, 2);
+        editing->Delete();
+
+        QCOMPARE(failureOf([&] { mainView->Fields(group).Value(); })->number(),
+                 int(ErrorNumber::RecordDeleted));
+        QCOMPARE(failureOf([&] { mainView->Edit(); })->number(), int(ErrorNumber::RecordDeleted));
+        mainView->MoveNext();
+        QCOMPARE(mainView->Fields(group).Value().toLongLong(), 3);
+    }
+
+    void deleteThenMove_data()
+    {
+        QTest::addColumn<qlonglong>("deleted");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<qlonglong>("landsOn"); // 0: no record (EOF forward, BOF backward)
+        QTest::newRow("middle, next") << qlonglong(2) << true << qlonglong(3);
+        QTest::newRow("middle, previous") << qlonglong(2) << false << qlonglong(1);
+        QTest::newRow("last, next") << qlonglong(3) << true << qlonglong(0);
+        QTest::newRow("first, previous") << qlonglong(1) << false << qlonglong(0);
+        QTest::newRow("first, next") << qlonglong(1) << true << qlonglong(2);
+    }
+
+    void deleteThenMove()
+    {
+        QFETCH(qlonglong, deleted);
+        QFETCH(bool, forward);
+        QFETCH(qlonglong, landsOn);
+        for (qlonglong n : {1, 2, 3})
+            m_fx->insertCase(monitors, {n});
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        rs->FindFirst(group, deleted);
+        rs->Delete();
+
+        QVERIFY(!rs->hasCurrentRecord());
+        QVERIFY(!rs->Eof());
+        QVERIFY(!rs->Bof());
+        QCOMPARE(failureOf([&] { rs->Fields(group).Value(); })->number(), int(ErrorNumber::NoCurrentRecord));
+        QCOMPARE(failureOf([&] { rs->Delete(); })->number(), int(ErrorNumber::NoCurrentRecord));
+        QCOMPARE(failureOf([&] { rs->Edit(); })->number(), int(ErrorNumber::NoCurrentRecord));
+
+        forward ? rs->MoveNext() : rs->MovePrevious();
+        if (landsOn == 0) {
+            QVERIFY(forward ? rs->Eof() : rs->Bof());
+            QVERIFY(!rs->hasCurrentRecord());
+        } else {
+            QCOMPARE(rs->Fields(group).Value().toLongLong(), landsOn);
+        }
+        QCOMPARE(walk(*rs, group).size(), 2);
+    }
+
+    void deletingTheOnlyRecordEmptiesTheSet()
+    {
+        m_fx->insertCase(monitors, {qlonglong(1)});
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        rs->Delete();
+        rs->MoveNext();
+        QVERIFY(rs->Eof());
+        QVERIFY(rs->Bof());
+        QCOMPARE(rs->RecordCount(), 0);
+    }
+
+    void deletedRowidIsNeverTakenForANewRecord()
+    {
+        for (qlonglong n : {1, 2, 3})
+            m_fx->insertCase(monitors, {n});
+        Database& db = m_fx->open();
+        auto mainView = db.OpenRecordset(monitors);
+        auto editing = db.OpenRecordset(monitors);
+        // Deleting the largest rowid is where SQLite would hand the same rowid out again.
+        editing->MoveLast();
+        editing->Delete();
+        editing->AddNew();
+        editing->Fields(group).setValue(u"9"_s);
+        editing->Update();
+
+        QCOMPARE(walk(*mainView, group), numbers({1, 2}));
+        QCOMPARE(walk(*editing, group), numbers({1, 2, 9}));
+        mainView->FindFirst(group, 9);
+        QVERIFY(mainView->NoMatch());
+        SecondConnection check(m_fx->path());
+        QVERIFY(check.rows(u"SELECT rowid FROM \"螢幕維護\" WHERE \"組別編號\" = 9"_s)[0][0].toLongLong() >
+                3);
+    }
+
+    void rollbackUndoesStoresAndAbandonsEdits()
+    {
+        m_fx->insertCase(monitors, {qlonglong(1), QVariant(), u"kept"_s});
+        Database& db = m_fx->open();
+        auto adding = db.OpenRecordset(monitors);
+        auto editing = db.OpenRecordset(monitors);
+
+        db.BeginTrans();
+        adding->AddNew();
+        adding->Fields(group).setValue(u"5"_s);
+        adding->Update();
+        adding->AddNew();
+        adding->Fields(group).setValue(u"6"_s);
+        editing->Edit();
+        editing->Fields(Schema::FaultCause).setValue(u"not kept"_s);
+        db.Rollback();
+
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(failureOf([&] { adding->Update(); })->number(), int(ErrorNumber::UpdateWithoutAddNewOrEdit));
+        QCOMPARE(failureOf([&] { editing->Update(); })->number(),
+                 int(ErrorNumber::UpdateWithoutAddNewOrEdit));
+        QCOMPARE(walk(*adding, group), numbers({1}));
+        QCOMPARE(editing->Fields(Schema::FaultCause).Value().toString(), u"kept"_s);
+        SecondConnection check(m_fx->path());
+        const auto rows = check.rows(u"SELECT \"組別編號\", \"故障原因\" FROM \"螢幕維護\""_s);
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0][1].toString(), u"kept"_s);
+    }
+
+    void commitKeepsAndRollbackWithoutTransactionDoesNothing()
+    {
+        Database& db = m_fx->open();
+        auto rs = db.OpenRecordset(monitors);
+        db.BeginTrans();
+        rs->AddNew();
+        rs->Fields(group).setValue(u"5"_s);
+        rs->Update();
+        db.CommitTrans();
+        db.Rollback();
+
+        rs->AddNew();
+        rs->Fields(group).setValue(u"6"_s);
+        db.Rollback();
+        rs->Update();
+
+        SecondConnection check(m_fx->path());
+        const auto rows = check.rows(u"SELECT \"組別編號\" FROM \"螢幕維護\" ORDER BY rowid"_s);
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[0][0].toLongLong(), 5);
+        QCOMPARE(rows[1][0].toLongLong(), 6);
+    }
+
+    void tableMadeByAnotherTool()
+    {
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"DROP TABLE \"螢幕維護\""_s));
+            QVERIFY(tool.exec(
+                u"create table 螢幕維護 (故障原因 varchar(255), 組別編號 int not null default 0, "
+                u"故障日期 datetime, 維修日期 date, 維修說明 memo, 修復日期 date, 修復說明 longtext)"_s));
+            // Stored order is rowid order, whatever order the rows were written in.
+            QVERIFY(tool.exec(
+                u"INSERT INTO 螢幕維護 (rowid, 組別編號, 故障日期) VALUES (20, 8, '2026-12-01')"_s));
+            QVERIFY(
+                tool.exec(u"INSERT INTO 螢幕維護 (rowid, 組別編號, 故障日期) VALUES (10, 7, '2026/12/1')"_s));
+        }
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        QCOMPARE(walk(*rs, group), numbers({7, 8}));
+        rs->MoveFirst();
+        QCOMPARE(rs->Fields(Schema::FaultDate).Value(), QVariant(u"2026/12/1"_s)); // not ISO: as it stands
+        rs->FindFirst(group, 8);
+        QCOMPARE(rs->Fields(Schema::FaultDate).Value(), QVariant(QDate(2026, 12, 1)));
+
+        rs->AddNew();
+        rs->Fields(group).setValue(u"9"_s);
+        rs->Fields(Schema::FaultDate).setValue(u"2026/12/18"_s);
+        rs->Update();
+        QCOMPARE(walk(*rs, group), numbers({7, 8, 9}));
+        SecondConnection check(m_fx->path());
+        const auto rows = check.rows(
+            u"SELECT rowid, typeof(組別編號), 故障日期, typeof(故障日期) FROM 螢幕維護 WHERE 組別編號 = 9"_s);
+        QVERIFY(rows[0][0].toLongLong() > 20);
+        QCOMPARE(rows[0][1].toString(), u"integer"_s);
+        QCOMPARE(rows[0][2].toString(), u"2026-12-18"_s);
+        QCOMPARE(rows[0][3].toString(), u"text"_s);
+    }
+
+    void assetTableReadByPosition()
+    {
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"DROP TABLE \"印表機資產\""_s));
+            QVERIFY(tool.exec(u"CREATE TABLE 印表機資產 (no, name, code, spec, price REAL, bought)"_s));
+            QVERIFY(tool.exec(
+                u"INSERT INTO 印表機資產 VALUES (1, '雷射印表機', 'PRN-1', 'A4', 8900.5, '2020-03-02')"_s));
+            QVERIFY(tool.exec(
+                u"INSERT INTO 印表機資產 VALUES (2, '噴墨印表機', 'PRN-2', NULL, 12800, '2020/3/2')"_s));
+        }
+        auto rs = m_fx->open().OpenRecordset(Schema::assetTable(DeviceKind::Printer));
+        QCOMPARE(rs->Fields(0).Value(), QVariant(qlonglong(1)));
+        QCOMPARE(rs->Fields(1).Value(), QVariant(u"雷射印表機"_s));
+        QCOMPARE(rs->Fields(4).Value(), QVariant(8900.5));
+        QCOMPARE(rs->Fields(5).Value(), QVariant(QDate(2020, 3, 2)));
+        QVERIFY(!rs->Fields(6).Value().isValid());
+        QVERIFY(!rs->Fields(7).Value().isValid());
+        rs->MoveNext();
+        QVERIFY(!rs->Fields(3).Value().isValid());
+        QCOMPARE(rs->Fields(4).Value(), QVariant(qlonglong(12800)));
+        QCOMPARE(rs->Fields(5).Value(), QVariant(u"2020/3/2"_s));
+
+        for (const auto& write : std::initializer_list<std::function<void()>>{
+                 [&] { rs->AddNew(); }, [&] { rs->Edit(); }, [&] { rs->Delete(); }})
+            QCOMPARE(failureOf(write)->number(), int(ErrorNumber::ReadOnly));
+    }
+
+    void longWalkBothWays()
+    {
+        // Enough rows for several fetched blocks, with deletions on and around their edges.
+        constexpr qlonglong total = 2100;
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"BEGIN"_s));
+            for (qlonglong n = 1; n <= total; ++n)
+                QVERIFY(tool.exec(u"INSERT INTO 螢幕維護 (組別編號) VALUES (?)"_s, {n}));
+            QVERIFY(tool.exec(u"COMMIT"_s));
+        }
+        Database& db = m_fx->open();
+        auto mainView = db.OpenRecordset(monitors);
+        auto editing = db.OpenRecordset(monitors);
+        QVariantList expected;
+        const QList<qlonglong> gone{1, 511, 512, 513, 1024, 1025, 1500, total};
+        for (qlonglong n = 1; n <= total; ++n) {
+            if (!gone.contains(n))
+                expected.append(n);
+        }
+        for (qlonglong n : gone) {
+            editing->FindFirst(group, n);
+            editing->Delete();
+        }
+        editing->AddNew();
+        editing->Fields(group).setValue(u"5000"_s);
+        editing->Update();
+
+        QCOMPARE(walk(*mainView, group), expected);
+        QVariantList backwards;
+        mainView->MoveLast();
+        while (!mainView->Bof()) {
+            backwards.prepend(mainView->Fields(group).Value());
+            mainView->MovePrevious();
+        }
+        QCOMPARE(backwards, expected);
+        expected.append(qlonglong(5000));
+        QCOMPARE(walk(*editing, group), expected);
+        QCOMPARE(editing->RecordCount(), long(expected.size()));
+        mainView->FindFirst(group, 2000);
+        QCOMPARE(mainView->Fields(group).Value().toLongLong(), 2000);
+        mainView->MoveNext();
+        QCOMPARE(mainView->Fields(group).Value().toLongLong(), 2001);
+    }
+
+    void changesByAnotherProgramAreSeen()
+    {
+        for (qlonglong n : {1, 2})
+            m_fx->insertCase(monitors, {n, QVariant(), u"before"_s});
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        QCOMPARE(walk(*rs, Schema::FaultCause), (QVariantList{u"before"_s, u"before"_s}));
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"UPDATE 螢幕維護 SET 故障原因 = 'after' WHERE 組別編號 = 1"_s));
+            QVERIFY(tool.exec(u"DELETE FROM 螢幕維護 WHERE 組別編號 = 2"_s));
+        }
+        QCOMPARE(walk(*rs, Schema::FaultCause), (QVariantList{u"after"_s}));
+    }
+
+private:
+    std::unique_ptr<DatabaseFixture> m_fx;
+};
+
+QTEST_GUILESS_MAIN(TestRecordset)
+#include "test_recordset.moc"
