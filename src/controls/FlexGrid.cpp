@@ -3,6 +3,7 @@
 #include "Twips.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -171,6 +172,12 @@ FlexGrid::FlexGrid(QWidget* parent)
     : QTableView(parent), m_cells(new Cells(this)), m_corner(new QLabel(this)),
       m_colWidths(defaultCols, defaultColWidth)
 {
+    // The grid keeps the system's colours on a coloured form: its grid lines and the area beside
+    // the cells follow the window colour, which the form changes for itself.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QApplication::palette(this).color(QPalette::Window));
+    setPalette(colours);
+
     setModel(m_cells);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
