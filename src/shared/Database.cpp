@@ -74,11 +74,14 @@ void checkWritableOnDisk(const QString& path)
             ErrorNumber::ReadOnly,
             u"資料庫檔案「%1」是唯讀的，無法寫入。請確認檔案沒有設成唯讀，並且位在可以寫入的磁碟上。"_s.arg(
                 shown(path)));
-    // The rollback journal is made beside the file at every save.
+#ifndef Q_OS_WIN
+    // The rollback journal is made beside the file at every save. (Windows keeps a read-only
+    // attribute on folders that means nothing for writing, so it is not asked there.)
     const QFileInfo folder(file.absolutePath());
     if (!folder.isWritable())
         throw AppError(ErrorNumber::ReadOnly,
                        u"資料庫檔案「%1」所在的資料夾無法寫入，因此無法儲存變更。"_s.arg(shown(path)));
+#endif
 }
 
 // Open-time failures must name the file; most descriptions already do.

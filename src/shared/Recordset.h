@@ -36,6 +36,9 @@ private:
 // rowid), then the records added through this record set, each last. A record deleted through any
 // record set of the program is never visited again; records others added later are not visited.
 // Field values are read when asked for, so a change stored through another record set is seen.
+// Every move, and a FindFirst that finds, gives up a record begun by AddNew or Edit and not yet
+// stored. MoveNext on EOF and MovePrevious on BOF change nothing and do not fail. Reading the
+// current record after another record set deleted it fails (RecordDeleted); the next move goes on.
 class Recordset
 {
 public:
