@@ -137,7 +137,7 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     // Everything up to here only reads: a file that is refused stays exactly as it was.
     db->validate();
     if (!readOnly)
-        db->probeWritingAndAddIndexes();
+        db->prepareForWriting();
     db->applySettings();
     return db;
 }
@@ -189,7 +189,7 @@ void Database::validate()
     }
 }
 
-void Database::probeWritingAndAddIndexes()
+void Database::prepareForWriting()
 {
     // Taking the write lock shows whether SQLite may write the file, without writing a byte.
     // Another program holding the lock is no refusal: the file is writable, only busy now.
@@ -214,16 +214,16 @@ void Database::probeWritingAndAddIndexes()
         if (code != SqliteBusy && code != SqliteLocked)
             throw namingFile(describe(error, m_path), m_path);
     }
+    // A rollback journal (not WAL) leaves no file behind and works on read-only media. Still
+    // without waiting: a file another program keeps in WAL mode stays so until that program lets
+    // go, which is just as durable and no reason to hold up the start.
+    execFixed(u"PRAGMA journal_mode = DELETE"_s);
     execFixed(u"PRAGMA busy_timeout = %1"_s.arg(m_busyTimeout));
 }
 
 void Database::applySettings()
 {
-    // A rollback journal (not WAL) leaves no file behind and works on read-only media; FULL makes
-    // a commit reach the disk before it reports success. A file another program keeps in WAL
-    // mode stays so until that program lets go; it is just as durable.
-    if (!m_readOnly)
-        execFixed(u"PRAGMA journal_mode = DELETE"_s);
+    // FULL makes a commit reach the disk before it reports success.
     execFixed(u"PRAGMA synchronous = FULL"_s);
     checkExternalChanges();
 }

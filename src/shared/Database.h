@@ -74,7 +74,7 @@ public:
 private:
     Database(QString connectionName, QString path, bool readOnly);
     void validate();
-    void probeWritingAndAddIndexes();
+    void prepareForWriting();
     void applySettings();
     void touchAll();
     void abandonAllEdits();
