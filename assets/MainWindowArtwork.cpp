@@ -73,31 +73,32 @@ QImage exitEmblem()
     QPainter p(&image);
     Painting::prepare(p);
 
+    // A gold ring, open in the middle so a button's own colour shows through it.
     const QRectF oval(3, 3, 154, 44);
+    QPainterPath ring;
+    ring.addEllipse(oval);
+    ring.addEllipse(oval.adjusted(7, 7, -7, -7));
     QLinearGradient gold(0, oval.top(), 0, oval.bottom());
-    gold.setColorAt(0, QColor(0xFF, 0xF6, 0xC8));
-    gold.setColorAt(1, QColor(0xF4, 0xC8, 0x50));
-    p.setPen(QPen(QColor(0xA0, 0x20, 0x20), 3));
+    gold.setColorAt(0, QColor(0xFF, 0xF0, 0xA0));
+    gold.setColorAt(1, QColor(0xE0, 0xA8, 0x30));
+    p.setPen(QPen(QColor(0xA0, 0x20, 0x20), 2));
     p.setBrush(gold);
-    p.drawEllipse(oval);
-    p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF, 170), 1.2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(oval.adjusted(4, 4, -4, -4));
+    p.drawPath(ring);
 
-    // A door with an arrow leaving it, kept to the middle: the button shows only the centre.
-    const QRectF door(62, 10, 14, 18);
-    p.setPen(QPen(QColor(0x70, 0x30, 0x10), 1.5));
+    // A door with an arrow leaving it, on the left of the middle: a button shows only the centre
+    // of the emblem, with its caption in the middle.
+    const QRectF door(35, 14, 11, 22);
+    p.setPen(QPen(QColor(0x60, 0x28, 0x08), 1.2));
     p.setBrush(QColor(0xB0, 0x60, 0x28));
     p.drawRect(door);
     p.setBrush(QColor(0xFF, 0xE0, 0x60));
-    p.drawEllipse(QPointF(door.right() - 3.5, door.center().y() + 1), 1.2, 1.2);
-    QPen arrowPen(QColor(0xC0, 0x10, 0x10), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(arrowPen);
-    p.drawLine(QPointF(80, 19), QPointF(94, 19));
+    p.drawEllipse(QPointF(door.right() - 2.5, door.center().y() + 1), 1.1, 1.1);
+    p.setPen(QPen(QColor(0xC0, 0x10, 0x10), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(44, 25), QPointF(54, 25));
     QPainterPath head;
-    head.moveTo(90, 13.5);
-    head.lineTo(97, 19);
-    head.lineTo(90, 24.5);
+    head.moveTo(50.5, 20.5);
+    head.lineTo(55, 25);
+    head.lineTo(50.5, 29.5);
     p.setBrush(Qt::NoBrush);
     p.drawPath(head);
     return image;

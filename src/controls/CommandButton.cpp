@@ -63,9 +63,9 @@ void CommandButton::paintEvent(QPaintEvent*)
         painter.drawImage(target.topLeft() + shift, m_picture);
     }
 
-    const int flags =
-        Qt::TextShowMnemonic | Qt::AlignHCenter | (m_picture.isNull() ? Qt::AlignVCenter : Qt::AlignBottom);
-    const QRect textRect = inner.adjusted(1, 1, -1, -1).translated(shift);
+    // A caption wider than the face goes on to a second line, as on the classic buttons.
+    const int flags = Qt::TextShowMnemonic | Qt::TextWordWrap | Qt::AlignCenter;
+    const QRect textRect = inner.translated(shift);
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     if (!isEnabled()) {
         painter.setPen(palette().color(QPalette::Disabled, QPalette::Light));

@@ -17,7 +17,7 @@ public:
     QString Caption() const { return text(); }
     void setBackColor(quint32 bbggrr);
     QColor backColor() const { return m_backColor; }
-    // Centred on the face, under the caption; cut to the face when it is larger.
+    // Centred on the face, under the caption, which stays centred too; cut to the face when larger.
     void setPicture(const QImage& picture);
     QImage picture() const { return m_picture; }
 

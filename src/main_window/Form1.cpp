@@ -3,6 +3,7 @@
 #include "CommandButton.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "FlexGrid.h"
 #include "Fonts.h"
 #include "Label.h"
 #include "Line.h"
@@ -349,6 +350,9 @@ void Form1::createPanel()
     m_Label3->setBackColor(formBackColor);
     m_Label3->setFont(Fonts::classroomFont(label3PointSize));
     m_Label3->setCaption(u"Computer Class Asset Management System"_s);
+    // The faces standing in for 新細明體 set Latin letters wider than it does: the title may grow
+    // to the right, into free space, rather than lose its last word.
+    m_Label3->resize(qMax(m_Label3->width(), m_Label3->sizeHint().width()), m_Label3->height());
 
     m_Image4 = new PictureBox(this);
     m_Image4->setObjectName(u"Image4"_s);
@@ -382,12 +386,13 @@ void Form1::createPanel()
 
 void Form1::createGrid()
 {
-    // TODO: create MSFlexGrid1 (FlexGrid) hidden at (gridLeft, gridTop, gridWidth, gridHeight),
-    // connect its Click() to MSFlexGrid1_Click and put it after Command3 in the focus order.
-    Q_UNUSED(gridLeft);
-    Q_UNUSED(gridTop);
-    Q_UNUSED(gridWidth);
-    Q_UNUSED(gridHeight);
+    // Hidden until "asset detail &S" lays it over the whole client area.
+    m_MSFlexGrid1 = new FlexGrid(this);
+    m_MSFlexGrid1->setObjectName(u"MSFlexGrid1"_s);
+    m_MSFlexGrid1->Move(gridLeft, gridTop, gridWidth, gridHeight);
+    m_MSFlexGrid1->hide();
+    connect(m_MSFlexGrid1, &FlexGrid::Click, this, &Form1::MSFlexGrid1_Click);
+    setTabOrder(m_Command3, m_MSFlexGrid1);
 }
 
 void Form1::openRecordSources()

@@ -1,0 +1,76 @@
+#include "ClassroomFixture.h"
+
+#include "DataFolder.h"
+#include "MapPictures.h"
+#include "PictureBox.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+bool activateWindow(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+ClassroomFixture::ClassroomFixture()
+{
+    if (!DataFolder::ensureExists())
+        qWarning() << "cannot make the data folder" << DataFolder::path();
+    Database::create(DataFolder::databasePath());
+    const QStringList failed = Artwork::writeMissingPictures(DataFolder::path());
+    if (!failed.isEmpty())
+        qWarning() << "pictures not written:" << failed;
+}
+
+ClassroomFixture::~ClassroomFixture()
+{
+    m_other.reset();
+    m_form.reset();
+    m_db.reset();
+}
+
+bool ClassroomFixture::addCase(DeviceKind kind, const QVariant& group, const QVariant& faultCause,
+                               const QVariant& maintenanceNote, const QVariant& faultDate)
+{
+    SecondConnection second(DataFolder::databasePath());
+    // The table name is one of the six fixed names; every value is bound.
+    const QString sql = u"INSERT INTO \"%1\" (\"%2\", \"%3\", \"%4\", \"%5\") VALUES (?, ?, ?, ?)"_s.arg(
+        Schema::maintenanceTable(kind), Schema::GroupNumber, Schema::FaultDate, Schema::FaultCause,
+        Schema::MaintenanceNote);
+    return second.exec(sql, {group, faultDate, faultCause, maintenanceNote});
+}
+
+Form1& ClassroomFixture::create()
+{
+    m_db = Database::open(DataFolder::databasePath());
+    m_form = std::make_unique<Form1>(*m_db, registry);
+    return *m_form;
+}
+
+bool ClassroomFixture::start()
+{
+    create();
+    m_form->load();
+    return activateWindow(m_form.get());
+}
+
+bool ClassroomFixture::comeBack()
+{
+    if (!m_other) {
+        m_other = std::make_unique<Form>();
+        m_other->resize(200, 100);
+    }
+    if (!activateWindow(m_other.get()))
+        return false;
+    m_other->hide();
+    return activateWindow(m_form.get());
+}
+
+QString ClassroomFixture::shownFile(const PictureBox* picture)
+{
+    return picture->sourceFile().isEmpty() ? QString() : QFileInfo(picture->sourceFile()).fileName();
+}

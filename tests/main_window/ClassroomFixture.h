@@ -1,0 +1,49 @@
+// A classroom for the main window's tests: a private data folder, a real database file, Form1 on it.
+#pragma once
+
+#include "Database.h"
+#include "Form.h"
+#include "Form1.h"
+#include "Module1.h"
+#include "Schema.h"
+#include "TestSupport.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class PictureBox;
+
+class ClassroomFixture
+{
+public:
+    // An empty database and the four map pictures in a fresh data folder.
+    ClassroomFixture();
+    ~ClassroomFixture();
+
+    // Stores a maintenance record through a second connection, before the window opens.
+    bool addCase(DeviceKind kind, const QVariant& group, const QVariant& faultCause,
+                 const QVariant& maintenanceNote, const QVariant& faultDate = QVariant());
+
+    // Opens the database and builds Form1 (not yet loaded or shown).
+    Form1& create();
+    // create(), then load, show and the first activation; false when the window never got active.
+    bool start();
+    // Another Form of the program becomes active and goes away again, as the maintenance window
+    // does, and Form1 is active again.
+    bool comeBack();
+
+    Form1& form() { return *m_form; }
+    Module1 registry;
+
+    // The file name a picture control holds ("pc04.ico"), or empty for built-in artwork.
+    static QString shownFile(const PictureBox* picture);
+
+private:
+    TemporaryDataHome m_home;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<Form> m_other;
+};
+
+bool activateWindow(QWidget* window);
