@@ -1,0 +1,520 @@
+#include "Form2.h"
+
+#include "AppError.h"
+#include "CommandButton.h"
+#include "Fonts.h"
+#include "Label.h"
+#include "Line.h"
+#include "MaintenanceArtwork.h"
+#include "MessageService.h"
+#include "Module1.h"
+#include "NumberReading.h"
+#include "OptionButton.h"
+#include "PictureBox.h"
+#include "Recordset.h"
+#include "Schema.h"
+#include "TextBox.h"
+#include "ValueConversion.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Every position and size below is in twips, every colour &H00BBGGRR, as the window's drawing
+// gives them; Twips.h turns them into pixels.
+
+constexpr int clientWidth = 9870;
+constexpr int clientHeight = 7890;
+constexpr quint32 formBackColor = 0x00FFFF80; // RGB(128, 255, 255)
+constexpr qreal pointSize = 12;
+
+namespace Colour {
+constexpr quint32 lightYellow = 0x0080FFFF; // RGB(255, 255, 128)
+constexpr quint32 lightGreen = 0x0080FF80;  // RGB(128, 255, 128)
+constexpr quint32 white = 0x00FFFFFF;
+constexpr quint32 pink = 0x00FF80FF;    // RGB(255, 128, 255)
+constexpr quint32 magenta = 0x00FF00FF; // RGB(255, 0, 255)
+} // namespace Colour
+
+struct ButtonPlace
+{
+    const char16_t* caption;
+    int left;
+    quint32 backColor;
+};
+constexpr int buttonTop = 120, buttonWidth = 1245, buttonHeight = 525;
+constexpr ButtonPlace buttonPlaces[6] = {
+    {u"append &A", 840, Colour::lightYellow},   {u"modify &M", 2160, Colour::lightYellow},
+    {u"deleter &D", 3480, Colour::lightYellow}, {u"save &S", 4800, Colour::lightGreen},
+    {u"cancel &C", 6120, Colour::lightGreen},   {u"end &E", 8040, Colour::lightGreen},
+};
+
+struct OptionPlace
+{
+    const char16_t* caption;
+    int left, width;
+    quint32 backColor;
+};
+constexpr int optionTop = 1080, optionHeight = 465;
+constexpr OptionPlace optionPlaces[Form2::kindCount] = {
+    {u"computer host", 3600, 1245, Colour::lightYellow},
+    {u"monitor", 5520, 1365, Colour::lightGreen},
+    {u"printer", 7560, 1425, Colour::lightGreen},
+};
+
+struct LabelPlace
+{
+    const char16_t* caption;
+    int left, top, width, height;
+    quint32 backColor;
+};
+// Label1 names box 0; the others name boxes 1 to 6 in box order.
+// clang-format off
+constexpr LabelPlace labelPlaces[Form2::boxCount] = {
+    {u"group number",   840, 1080, 1335, 465, Colour::lightYellow},
+    {u"fault date",     840, 1920, 1335, 240, Colour::lightYellow},
+    {u"fault cause",    840, 3120, 1365, 240, Colour::lightYellow},
+    {u"naintain date", 3960, 1920, 1200, 240, Colour::lightYellow},
+    {u"maintain note", 3960, 3120, 1275, 240, Colour::lightYellow},
+    {u"fix date",      7080, 1920, 1185, 240, Colour::lightGreen},
+    {u"fix note",      7080, 3120, 1080, 240, Colour::lightGreen},
+};
+// clang-format on
+
+struct BoxPlace
+{
+    int left, top, width, height;
+    bool multiLine;
+    bool date; // a date field's zero is shown as an empty box
+};
+// clang-format off
+constexpr BoxPlace boxPlaces[Form2::boxCount] = {
+    {2520, 1080,  675,  405, false, false}, // group number
+    { 840, 2280, 1665,  405, false, true},  // fault date
+    { 840, 3480, 2505, 1575, true,  false}, // fault cause
+    {3960, 2280, 1665,  405, false, true},  // maintenance date
+    {3960, 3480, 2505, 1605, true,  false}, // maintenance note
+    {7080, 2280, 1665,  405, false, true},  // repair date
+    {7080, 3480, 2415, 1515, true,  false}, // repair note
+};
+// clang-format on
+
+struct PicturePlace
+{
+    int left, top, width, height;
+};
+constexpr PicturePlace image1Place{720, 1440, 8400, 435};
+constexpr PicturePlace image2Place{840, 2640, 8400, 480};
+constexpr PicturePlace image3Place{2640, 2040, 1140, 855};
+constexpr PicturePlace image4Place{5760, 2040, 1140, 855};
+
+struct LinePlace
+{
+    int x1, y1, x2, y2;
+    quint32 color;
+    int width; // pixels
+};
+// clang-format off
+constexpr LinePlace linePlaces[14] = {
+    // The white frame of the work area.
+    { 720,  840, 9600,  840, Colour::white,   3},
+    { 720, 5160, 9600, 5160, Colour::white,   3},
+    { 720,    0,  720, 5160, Colour::white,   3},
+    {9600,  840, 9600, 3240, Colour::white,   3},
+    {9600, 3120, 9600, 5160, Colour::white,   3},
+    // Between the group-number cell and the three kinds.
+    {3360,  840, 3360, 1800, Colour::white,   3},
+    {5160,  840, 5160, 1800, Colour::white,   3},
+    {7200,  840, 7200, 1800, Colour::white,   3},
+    // Between the three note columns.
+    {3600, 3120, 3600, 5160, Colour::white,   3},
+    {6720, 3120, 6720, 5160, Colour::white,   3},
+    // The box round "end &E".
+    {7680,    0, 9600,    0, Colour::pink,    2},
+    {9600,    0, 9600,  840, Colour::pink,    2},
+    {7680,  840, 9600,  840, Colour::pink,    2},
+    {7680,    0, 7680,  840, Colour::magenta, 2},
+};
+// clang-format on
+
+// Group numbers: hosts and monitors share the numbers of the 51 workstation groups; 5 printers.
+constexpr int groupCount[Form2::kindCount] = {51, 51, 5};
+
+const QString rangeTitle = u"錯誤輸入"_s;
+const QString rangePrompt = u"組別編號輸入錯誤：電腦主機與螢幕為 1 到 51，印表機為 1 到 5。"_s;
+
+// The group number typed in box 0; nullopt when it lies beyond the 16-bit range, which is as
+// wrong as any other number outside a kind's range.
+std::optional<qint16> readGroupNumber(const QString& text)
+{
+    try {
+        return NumberReading::readInt16(text);
+    } catch (const AppError& error) {
+        if (error.number() != ErrorNumber::Overflow)
+            throw;
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+Form2::Form2(Database& db, Module1& registry, QWidget* mainWindow, QWidget* parent)
+    : Form(parent), m_database(db), m_registry(registry), m_mainWindow(mainWindow)
+{
+    setObjectName(u"Form2"_s);
+    setCaption(u"Form2"_s);
+    setClientSize(clientWidth, clientHeight);
+    setBackColor(formBackColor);
+    setBackgroundPicture(Artwork::maintenanceCollage());
+    // Set once on the window: every control takes the window's font.
+    setFont(Fonts::classroomFont(pointSize));
+
+    // Created bottom to top: the drawing (pictures, labels, lines) lies under the controls that
+    // take input, which overlap it in places.
+    createPictures();
+    createLabels();
+    createLines();
+    createKindRow();
+    createBoxes();
+    createButtons();
+    arrangeTabOrder();
+    // Data1 to Data3 are never visible; only their record sets matter.
+    openRecordSources();
+}
+
+Form2::~Form2() = default;
+
+QString Form2::boxField(int Index)
+{
+    switch (Index) {
+    case 0:
+        return Schema::GroupNumber;
+    case 1:
+        return Schema::FaultDate;
+    case 2:
+        return Schema::FaultCause;
+    case 3:
+        return Schema::MaintenanceDate;
+    case 4:
+        return Schema::MaintenanceNote;
+    case 5:
+        return Schema::RepairDate;
+    case 6:
+        return Schema::RepairNote;
+    default:
+        throw AppError(ErrorNumber::SubscriptOutOfRange, u"沒有第 %1 個文字方塊。"_s.arg(Index));
+    }
+}
+
+void Form2::createPictures()
+{
+    const auto makePicture = [this](const PicturePlace& place, const QString& name, const QImage& image) {
+        auto* picture = new PictureBox(this);
+        picture->setObjectName(name);
+        picture->setFrame(place.left, place.top, place.width, place.height);
+        picture->setPicture(image);
+        return picture;
+    };
+    m_Image1 = makePicture(image1Place, u"Image1"_s, Artwork::kindStrip());
+    m_Image2 = makePicture(image2Place, u"Image2"_s, Artwork::recordStrip());
+    const QImage arrow = Artwork::stageArrow();
+    m_Image3 = makePicture(image3Place, u"Image3"_s, arrow);
+    m_Image4 = makePicture(image4Place, u"Image4"_s, arrow);
+}
+
+void Form2::createLabels()
+{
+    for (int i = 0; i < boxCount; ++i) {
+        const LabelPlace& place = labelPlaces[i];
+        auto* label = new Label(this);
+        label->setObjectName(u"Label%1"_s.arg(i + 1));
+        label->setFrame(place.left, place.top, place.width, place.height);
+        label->setBackColor(place.backColor);
+        label->setCaption(QString::fromUtf16(place.caption));
+        m_labels[i] = label;
+    }
+}
+
+void Form2::createLines()
+{
+    int number = 1;
+    for (const LinePlace& l : linePlaces) {
+        auto* line = new Line(this, l.x1, l.y1, l.x2, l.y2, l.color, l.width);
+        const QString name = u"Line%1"_s.arg(number++);
+        line->setObjectName(name);
+        m_lines.insert(name, line);
+    }
+}
+
+void Form2::createKindRow()
+{
+    for (int i = 0; i < kindCount; ++i) {
+        const OptionPlace& place = optionPlaces[i];
+        auto* option = new OptionButton(this);
+        option->setObjectName(u"Option1(%1)"_s.arg(i));
+        option->setFrame(place.left, optionTop, place.width, optionHeight);
+        option->setBackColor(place.backColor);
+        option->setCaption(QString::fromUtf16(place.caption));
+        // Focus arrives through the filter, which knows why it came.
+        option->installEventFilter(this);
+        m_Option1.add(option);
+    }
+    connect(&m_Option1, &OptionGroup::Click, this, &Form2::Option1_Click);
+}
+
+void Form2::createBoxes()
+{
+    for (int i = 0; i < boxCount; ++i) {
+        const BoxPlace& place = boxPlaces[i];
+        auto* box = new TextBox(this, place.multiLine ? TextBox::Lines::Multi : TextBox::Lines::Single);
+        box->setObjectName(u"Text1(%1)"_s.arg(i));
+        box->setFrame(place.left, place.top, place.width, place.height);
+        connect(box, &TextBox::Change, this, [this, i] { Text1_Change(i); });
+        m_Text1[i] = box;
+    }
+}
+
+void Form2::createButtons()
+{
+    std::array<CommandButton*, 6> buttons{};
+    for (int i = 0; i < 6; ++i) {
+        const ButtonPlace& place = buttonPlaces[i];
+        auto* button = new CommandButton(this);
+        button->setObjectName(u"Command%1"_s.arg(i + 1));
+        button->setFrame(place.left, buttonTop, buttonWidth, buttonHeight);
+        button->setCaption(QString::fromUtf16(place.caption));
+        button->setBackColor(place.backColor);
+        button->setFocusPolicy(Qt::StrongFocus);
+        buttons[i] = button;
+    }
+    m_Command1 = buttons[0];
+    m_Command2 = buttons[1];
+    m_Command3 = buttons[2];
+    m_Command4 = buttons[3];
+    m_Command5 = buttons[4];
+    m_Command6 = buttons[5];
+    m_Command6->setPicture(Artwork::exitBadge());
+
+    connect(m_Command1, &QAbstractButton::clicked, this, &Form2::Command1_Click);
+    connect(m_Command2, &QAbstractButton::clicked, this, &Form2::Command2_Click);
+    connect(m_Command3, &QAbstractButton::clicked, this, &Form2::Command3_Click);
+    connect(m_Command4, &QAbstractButton::clicked, this, &Form2::Command4_Click);
+    connect(m_Command5, &QAbstractButton::clicked, this, &Form2::Command5_Click);
+    connect(m_Command6, &QAbstractButton::clicked, this, &Form2::Command6_Click);
+}
+
+void Form2::arrangeTabOrder()
+{
+    // The kinds, the seven boxes, then the buttons with "deleter &D" last.
+    QList<QWidget*> order;
+    for (int i = 0; i < kindCount; ++i)
+        order.append(m_Option1(i));
+    for (TextBox* box : m_Text1)
+        order.append(box);
+    order << m_Command1 << m_Command2 << m_Command4 << m_Command5 << m_Command6 << m_Command3;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void Form2::openRecordSources()
+{
+    m_Data1.open(m_database, Schema::maintenanceTable(DeviceKind::Host));
+    m_Data2.open(m_database, Schema::maintenanceTable(DeviceKind::Monitor));
+    m_Data3.open(m_database, Schema::maintenanceTable(DeviceKind::Printer));
+}
+
+DataControl& Form2::dataOf(int kind)
+{
+    switch (kind) {
+    case 0:
+        return m_Data1;
+    case 1:
+        return m_Data2;
+    case 2:
+        return m_Data3;
+    default:
+        throw AppError(ErrorNumber::SubscriptOutOfRange, u"沒有第 %1 種設備。"_s.arg(kind));
+    }
+}
+
+bool Form2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        // The window coming back (its first showing, or after a message box) hands the focus
+        // back to the option that had it; the user chose nothing, so nothing is shown anew.
+        // Otherwise the first option's focus would blank the record the activation just showed.
+        const auto* focus = static_cast<QFocusEvent*>(event);
+        if (focus->reason() != Qt::ActiveWindowFocusReason) {
+            for (int i = 0; i < kindCount; ++i) {
+                if (watched == m_Option1(i))
+                    Option1_GotFocus(i);
+            }
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void Form2::Form_Load()
+{
+    m_registry.ActivationMode = 2;
+}
+
+void Form2::Form_Activate()
+{
+    // Always the first kind that has a record, in this order, whatever kind was in use before.
+    if (m_Data1.recordset().RecordCount() > 0) {
+        Display_Data1();
+        m_Option1.setValue(0, true);
+    } else if (m_Data2.recordset().RecordCount() > 0) {
+        Display_Data2();
+        m_Option1.setValue(1, true);
+    } else if (m_Data3.recordset().RecordCount() > 0) {
+        Display_Data3();
+        m_Option1.setValue(2, true);
+    } else {
+        Clear_Display();
+    }
+    AppendMode = false;
+    ModifyMode = false;
+}
+
+void Form2::Option1_Click(int Index)
+{
+    Option1_GotFocus(Index);
+}
+
+void Form2::Option1_GotFocus(int Index)
+{
+    // While a record is being entered or changed, choosing a kind only chooses where it will go.
+    if (AppendMode || ModifyMode)
+        return;
+    if (dataOf(Index).recordset().RecordCount() > 0) {
+        switch (Index) {
+        case 0:
+            Display_Data1();
+            break;
+        case 1:
+            Display_Data2();
+            break;
+        default:
+            Display_Data3();
+            break;
+        }
+    } else {
+        // Also deselects the kind just chosen: an empty table leaves no kind selected.
+        Clear_Display();
+    }
+}
+
+void Form2::Text1_Change(int Index)
+{
+    if (Index != 0 || AppendMode || ModifyMode)
+        return;
+    const QString text = m_Text1[0]->Text();
+    if (text.isEmpty())
+        return;
+    // With no kind selected there is nothing to check the number against or to search.
+    const int kind = m_Option1.selectedIndex();
+    if (kind < 0)
+        return;
+    const std::optional<qint16> n = readGroupNumber(text);
+    if (!n || *n < 1 || *n > groupCount[kind]) {
+        MessageService::show(rangePrompt, rangeTitle, MessageService::Icon::Warning,
+                             MessageService::Buttons::Ok, MessageService::Answer::Ok, this);
+        return;
+    }
+    Recordset& records = dataOf(kind).recordset();
+    if (records.RecordCount() <= 0)
+        return;
+    // The condition is the number read, never the typed text.
+    records.FindFirst(Schema::GroupNumber, *n);
+    if (!records.NoMatch())
+        Option1_GotFocus(kind);
+}
+
+void Form2::displayRecord(DataControl& data)
+{
+    Recordset& records = data.recordset();
+    // Box 0 goes first, and writing it may look the number up and move this very record set:
+    // each field after it is read when its box is filled, so the boxes show the record found.
+    m_Text1[0]->setText(ValueConversion::displayText(records.Fields(Schema::GroupNumber).Value()));
+    for (int i = 1; i < boxCount; ++i) {
+        const QVariant value = records.Fields(boxField(i)).Value();
+        const bool shownEmpty = boxPlaces[i].date && ValueConversion::isZeroDate(value);
+        m_Text1[i]->setText(shownEmpty ? QString() : ValueConversion::displayText(value));
+    }
+}
+
+void Form2::Display_Data1()
+{
+    displayRecord(m_Data1);
+}
+
+void Form2::Display_Data2()
+{
+    displayRecord(m_Data2);
+}
+
+void Form2::Display_Data3()
+{
+    displayRecord(m_Data3);
+}
+
+void Form2::Clear_Display()
+{
+    for (int i = 0; i < kindCount; ++i)
+        m_Option1.setValue(i, false);
+    for (TextBox* box : m_Text1)
+        box->setText(QString());
+}
+
+void Form2::Command1_Click()
+{
+    Clear_Display();
+    // The option's focus handler runs inside setFocus, so the window is appending before the
+    // focus moves: otherwise it would show the host record again in the boxes just emptied.
+    AppendMode = true;
+    m_Option1(0)->setFocus(Qt::OtherFocusReason);
+}
+
+void Form2::Command2_Click()
+{
+    // As for "append &A": modifying first, so the focus handler leaves the boxes as they are.
+    ModifyMode = true;
+    for (int i = 0; i < kindCount; ++i) {
+        if (m_Option1.Value(i)) {
+            m_Option1(i)->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+void Form2::Command5_Click()
+{
+    AppendMode = false;
+    ModifyMode = false;
+    Form_Activate();
+}
+
+void Form2::Command6_Click()
+{
+    // Hidden, never destroyed: the modes, the kind, the boxes and every record set's current
+    // record stay as they are for the next showing.
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(true);
+    hide();
+    if (m_mainWindow)
+        m_mainWindow->activateWindow();
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    // The frame's close control leaves the window as "end &E" does; the main window has no way
+    // of its own out of being disabled.
+    event->ignore();
+    Command6_Click();
+}
