@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "FlexGrid.h"
 #include "Fonts.h"
+#include "Form2.h"
 #include "Label.h"
 #include "Line.h"
 #include "MainWindowArtwork.h"
@@ -454,7 +455,16 @@ void Form1::paintMap()
 
 void Form1::Command2_Click()
 {
-    // Opens the maintenance window once that window exists.
+    // The maintenance window is made once per run and afterwards only hidden and shown again, so
+    // it keeps its state between visits and its load handling runs once.
+    if (!m_Form2) {
+        m_Form2 = std::make_unique<Form2>(m_database, m_registry, this);
+        m_Form2->load();
+    }
+    m_Form2->show();
+    m_Form2->activateWindow();
+    // Until its "end &E" the maintenance window is the only one that takes input.
+    setEnabled(false);
 }
 
 void Form1::Command3_Click()

@@ -8,10 +8,12 @@
 #include <QMap>
 #include <QString>
 #include <array>
+#include <memory>
 
 class CommandButton;
 class Database;
 class FlexGrid;
+class Form2;
 class Label;
 class Line;
 class Module1;
@@ -55,6 +57,8 @@ public:
     DataControl& Data4() { return m_Data4; }
     DataControl& Data5() { return m_Data5; }
     DataControl& Data6() { return m_Data6; }
+    // The maintenance window, made at the first "instrument maintain &M" of a run; nullptr before.
+    Form2* maintenanceWindow() const { return m_Form2.get(); }
     // Line11(0..49) and the named lines ("Line10(1)", "Line22", ...); nullptr for another name.
     Line* line(const QString& name) const { return m_lines.value(name); }
     QList<Line*> lines() const { return m_lines.values(); }
@@ -96,4 +100,5 @@ private:
     DataControl m_Data4{QStringLiteral("Data4")};
     DataControl m_Data5{QStringLiteral("Data5")};
     DataControl m_Data6{QStringLiteral("Data6")};
+    std::unique_ptr<Form2> m_Form2;
 };
