@@ -337,6 +337,31 @@ void sceneSwitch(QPainter& p, const QRectF& r)
     }
 }
 
+void sceneToolbox(QPainter& p, const QRectF& r)
+{
+    fillVertical(p, r, QColor(0xDC, 0xE4, 0xEC), QColor(0xA8, 0xB4, 0xC0));
+    // A red toolbox with its lid open and tools standing out of it.
+    const QRectF box(r.left() + r.width() * 0.14, r.top() + r.height() * 0.42, r.width() * 0.72,
+                     r.height() * 0.44);
+    p.setPen(QPen(QColor(0x60, 0x6A, 0x74), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(box.left() + box.width() * 0.3, box.top() + 4),
+               QPointF(box.left() + box.width() * 0.22, r.top() + r.height() * 0.14));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF0, 0xC0, 0x30));
+    p.drawRoundedRect(
+        QRectF(box.left() + box.width() * 0.55, r.top() + r.height() * 0.18, 10, box.top() - r.top()), 3, 3);
+    QLinearGradient red(box.topLeft(), box.bottomLeft());
+    red.setColorAt(0, QColor(0xF0, 0x50, 0x40));
+    red.setColorAt(1, QColor(0xA8, 0x20, 0x18));
+    p.setPen(QPen(QColor(0x70, 0x10, 0x10), 1.5));
+    p.setBrush(red);
+    p.drawRoundedRect(box, 5, 5);
+    p.setBrush(QColor(0xC8, 0x30, 0x28));
+    p.drawRect(QRectF(box.left() - 4, box.top() - 8, box.width() + 8, 10));
+    p.setBrush(QColor(0xD8, 0xDC, 0xE0));
+    p.drawRect(QRectF(box.center().x() - 9, box.top() + box.height() * 0.4, 18, 8));
+}
+
 } // namespace
 
 QImage maintenanceCollage()
@@ -359,7 +384,7 @@ QImage maintenanceCollage()
     drawPhoto(p, QPointF(560, 310), QSizeF(200, 150), 4, scenePrinter);
     drawPhoto(p, QPointF(145, 440), QSizeF(270, 180), -5, sceneClassroom);
     drawPhoto(p, QPointF(395, 445), QSizeF(230, 165), 3, sceneOpenCase);
-    drawPhoto(p, QPointF(625, 440), QSizeF(210, 160), -6, scenePrinter);
+    drawPhoto(p, QPointF(625, 440), QSizeF(210, 160), -6, sceneToolbox);
 
     // Faded towards the window's pale cyan, so that every control stays easy to read on it.
     p.setPen(Qt::NoPen);

@@ -16,6 +16,7 @@
 #include "TextBox.h"
 #include "ValueConversion.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <optional>
@@ -274,6 +275,7 @@ void Form2::createBoxes()
         box->setObjectName(u"Text1(%1)"_s.arg(i));
         box->setFrame(place.left, place.top, place.width, place.height);
         connect(box, &TextBox::Change, this, [this, i] { Text1_Change(i); });
+        box->installEventFilter(this);
         m_Text1[i] = box;
     }
 }
@@ -343,6 +345,15 @@ DataControl& Form2::dataOf(int kind)
 
 bool Form2::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // A key the box's editor has already declined comes up to the box, which would claim it
+        // and so keep every access key from working while the user types in a box. Left
+        // unclaimed, Alt and a letter press the button, as from anywhere else in the window.
+        for (const TextBox* box : m_Text1) {
+            if (watched == box && QApplication::focusWidget() == box->editor())
+                return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn) {
         // The window coming back (its first showing, or after a message box) hands the focus
         // back to the option that had it; the user chose nothing, so nothing is shown anew.

@@ -1,0 +1,131 @@
+#include "Form2Fixture.h"
+
+#include "CommandButton.h"
+#include "DataFolder.h"
+#include "OptionButton.h"
+#include "Recordset.h"
+#include "TextBox.h"
+#include "ValueConversion.h"
+
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+MainStandIn::MainStandIn()
+{
+    setCaption(u"Form1"_s);
+    setClientSize(10680, 8550);
+}
+
+Form2Fixture::Form2Fixture()
+{
+    if (!DataFolder::ensureExists())
+        qWarning() << "cannot make the data folder";
+    Database::create(DataFolder::databasePath());
+    MessageService::setHandler([this](const MessageService::Request& request) {
+        messages.append(request);
+        return MessageService::Answer::Ok;
+    });
+}
+
+Form2Fixture::~Form2Fixture()
+{
+    MessageService::setHandler({});
+    m_form.reset();
+    m_db.reset();
+}
+
+bool Form2Fixture::add(DeviceKind kind, const QList<Case>& cases)
+{
+    SecondConnection second(DataFolder::databasePath());
+    const QString sql = u"INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?)"_s.arg(
+        Schema::quotedName(Schema::maintenanceTable(kind)), Schema::maintenanceFields().join(u", "_s));
+    for (const Case& c : cases) {
+        if (!second.exec(sql, c.values))
+            return false;
+    }
+    return true;
+}
+
+Form2& Form2Fixture::create()
+{
+    if (!m_form) {
+        m_db = Database::open(DataFolder::databasePath());
+        m_form = std::make_unique<Form2>(*m_db, registry, &m_main);
+    }
+    return *m_form;
+}
+
+bool Form2Fixture::open()
+{
+    // The maintenance window is opened by a button of the main window, so that window is there
+    // and active first (after "end &E" its activation may still be on the way).
+    if (!m_main.isVisible() ? !showMain() : !QTest::qWaitForWindowActive(&m_main))
+        return false;
+    create();
+    m_form->show();
+    m_main.setEnabled(false);
+    return activateWindow(m_form.get());
+}
+
+bool Form2Fixture::showMain()
+{
+    return activateWindow(&m_main);
+}
+
+void Form2Fixture::clickOption(int index)
+{
+    OptionButton* option = m_form->Option1(index);
+    // On the round indicator, which every style counts as part of the button.
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+}
+
+void Form2Fixture::click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void Form2Fixture::altKey(char letter)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get();
+    QTest::keyClick(target, letter, Qt::AltModifier);
+}
+
+void Form2Fixture::type(int box, const QString& text, bool clearFirst)
+{
+    QWidget* editor = m_form->Text1(box)->editor();
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClick(editor, Qt::Key_End,
+                    m_form->Text1(box)->isMultiLine() ? Qt::ControlModifier : Qt::NoModifier);
+    if (clearFirst) {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    }
+    QTest::keyClicks(editor, text);
+}
+
+QStringList Form2Fixture::boxes() const
+{
+    QStringList texts;
+    for (int i = 0; i < Form2::boxCount; ++i)
+        texts.append(m_form->Text1(i)->Text());
+    return texts;
+}
+
+int Form2Fixture::selectedKind() const
+{
+    return m_form->Option1().selectedIndex();
+}
+
+QString Form2Fixture::current(int kind, const QString& field)
+{
+    DataControl& data = kind == 0 ? m_form->Data1() : kind == 1 ? m_form->Data2() : m_form->Data3();
+    return ValueConversion::displayText(data.recordset().Fields(field).Value());
+}
+
+bool activateWindow(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}

@@ -1,0 +1,87 @@
+// A maintenance window for the tests: a private data folder, a real database file, Form2 on it.
+#pragma once
+
+#include "Database.h"
+#include "Form.h"
+#include "Form2.h"
+#include "MessageService.h"
+#include "Module1.h"
+#include "Schema.h"
+#include "TestSupport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+// One maintenance record as stored: Null where a QVariant is left invalid.
+struct Case
+{
+    Case(QVariant group, QVariant faultDate = {}, QVariant faultCause = {}, QVariant maintenanceDate = {},
+         QVariant maintenanceNote = {}, QVariant repairDate = {}, QVariant repairNote = {})
+        : values{group, faultDate, faultCause, maintenanceDate, maintenanceNote, repairDate, repairNote}
+    {
+    }
+    QVariantList values; // in the order of the table's fields
+};
+
+// Stands for the main window: a Form of the program that counts its activations.
+class MainStandIn : public Form
+{
+public:
+    MainStandIn();
+    int activations = 0;
+
+protected:
+    void Form_Activate() override { ++activations; }
+};
+
+class Form2Fixture
+{
+public:
+    // An empty database in a fresh data folder; every message box is answered OK and recorded.
+    Form2Fixture();
+    ~Form2Fixture();
+
+    // Stores the records through a second connection, in this order, before the window opens.
+    bool add(DeviceKind kind, const QList<Case>& cases);
+
+    // Opens the database and builds the window (not yet shown).
+    Form2& create();
+    // As the main window's "instrument maintain &M" does: create() at the first call, show the
+    // window, disable the main window (shown first when it is not yet); true once the window is
+    // active.
+    bool open();
+    // Shows the stand-in main window and makes it active.
+    bool showMain();
+
+    Form2& form() { return *m_form; }
+    Form2* operator->() { return m_form.get(); }
+    MainStandIn& mainWindow() { return m_main; }
+    Database& database() { return *m_db; }
+    Module1 registry;
+    QList<MessageService::Request> messages;
+
+    // Real input on the real widgets.
+    void clickOption(int index);
+    void click(QWidget* widget);
+    void altKey(char letter);
+    // Clicks into the box and types; clearFirst empties it with Ctrl+A and Backspace first.
+    void type(int box, const QString& text, bool clearFirst = false);
+
+    // The seven boxes' texts, and which option is selected (-1 for none).
+    QStringList boxes() const;
+    int selectedKind() const;
+    // A field of a kind's current record as the boxes show it.
+    QString current(int kind, const QString& field);
+
+private:
+    TemporaryDataHome m_home;
+    std::unique_ptr<Database> m_db;
+    MainStandIn m_main;
+    std::unique_ptr<Form2> m_form;
+};
+
+// Shows the window and waits until it is the active one.
+bool activateWindow(QWidget* window);

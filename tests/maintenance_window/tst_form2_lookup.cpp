@@ -1,0 +1,321 @@
+// The group-number box as search field: range checks, the search, and the display it nests with.
+#include "CommandButton.h"
+#include "Form2Fixture.h"
+#include "OptionButton.h"
+#include "Recordset.h"
+#include "TextBox.h"
+#include "ValueConversion.h"
+
+#include <QClipboard>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QStringList kindNames{u"host"_s, u"monitor"_s, u"printer"_s};
+
+Case named(int kind, int group)
+{
+    return Case{group, {}, u"%1 %2"_s.arg(kindNames.at(kind)).arg(group)};
+}
+
+// Records of every kind, each first record of its table being group 1.
+struct Classroom : Form2Fixture
+{
+    Classroom()
+    {
+        add(DeviceKind::Host, {named(0, 1), named(0, 4), named(0, 6), named(0, 12), named(0, 51)});
+        add(DeviceKind::Monitor, {named(1, 1), named(1, 2), named(1, 51)});
+        add(DeviceKind::Printer, {named(2, 1), named(2, 4), named(2, 5)});
+    }
+
+    // The whole text arrives in the box as one change, as a paste does: typing it key by key
+    // would look up every shorter beginning of it on the way.
+    void paste(const QString& text)
+    {
+        QApplication::clipboard()->setText(text);
+        QWidget* editor = form().Text1(0)->editor();
+        QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    }
+};
+
+void verifyRangeMessage(const MessageService::Request& request)
+{
+    QCOMPARE(request.title, u"錯誤輸入"_s);
+    QCOMPARE(request.icon, MessageService::Icon::Warning);
+    QCOMPARE(request.buttons, MessageService::Buttons::Ok);
+    // It names the valid numbers of every kind.
+    for (const QString& part : {u"電腦主機"_s, u"螢幕"_s, u"1 到 51"_s, u"印表機"_s, u"1 到 5。"_s})
+        QVERIFY2(request.prompt.contains(part), qPrintable(request.prompt));
+}
+
+} // namespace
+
+class Form2Lookup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aTypedNumberIsCheckedThenLookedUp_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("found"); // 0: the range message
+        QTest::newRow("host 51") << 0 << u"51"_s << 51;
+        QTest::newRow("host 52") << 0 << u"52"_s << 0;
+        QTest::newRow("monitor 0") << 1 << u"0"_s << 0;
+        QTest::newRow("monitor -3") << 1 << u"-3"_s << 0;
+        QTest::newRow("monitor letters") << 1 << u"abc"_s << 0;
+        QTest::newRow("monitor lone minus") << 1 << u"-"_s << 0;
+        QTest::newRow("monitor 51") << 1 << u"51"_s << 51;
+        QTest::newRow("printer 5") << 2 << u"5"_s << 5;
+        QTest::newRow("printer 6") << 2 << u"6"_s << 0;
+        QTest::newRow("printer 51") << 2 << u"51"_s << 0;
+        QTest::newRow("host beyond 16 bits") << 0 << u"40000"_s << 0;
+        QTest::newRow("monitor beyond 16 bits") << 1 << u"40000"_s << 0;
+        QTest::newRow("printer beyond 16 bits") << 2 << u"-40000"_s << 0;
+        QTest::newRow("12 followed by letters") << 0 << u"12abc"_s << 12;
+        QTest::newRow("5.5 rounds to 6") << 0 << u"5.5"_s << 6;
+        QTest::newRow("4.5 rounds to 4") << 0 << u"4.5"_s << 4;
+        QTest::newRow("hexadecimal") << 0 << u"&HC"_s << 12;
+    }
+
+    void aTypedNumberIsCheckedThenLookedUp()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(int, found);
+        Classroom f;
+        QVERIFY(f.open());
+        f.clickOption(kind);
+        QCOMPARE(f.selectedKind(), kind);
+        const QStringList before = f.boxes();
+        f.messages.clear();
+
+        f.paste(text);
+
+        if (found) {
+            QVERIFY(f.messages.isEmpty());
+            const QString name = u"%1 %2"_s.arg(kindNames.at(kind)).arg(found);
+            QCOMPARE(f.current(kind, Schema::FaultCause), name);
+            QCOMPARE(f.boxes().at(0), QString::number(found));
+            QCOMPARE(f.boxes().at(2), name);
+            QCOMPARE(f.selectedKind(), kind);
+        } else {
+            QCOMPARE(f.messages.size(), 1);
+            verifyRangeMessage(f.messages.first());
+            // The text stays as typed; nothing else changes, the record set does not move.
+            QCOMPARE(f.boxes().at(0), text);
+            QCOMPARE(f.boxes().mid(1), before.mid(1));
+            QCOMPARE(f.current(kind, Schema::FaultCause), before.at(2));
+        }
+    }
+
+    void typingLooksUpAfterEveryKey()
+    {
+        Classroom f;
+        QVERIFY(f.open());
+        f.type(0, u"1"_s, true);
+        QCOMPARE(f.boxes().at(2), u"host 1"_s);
+        f.type(0, u"2"_s);
+        QCOMPARE(f.boxes().at(0), u"12"_s);
+        QCOMPARE(f.boxes().at(2), u"host 12"_s);
+        QTest::keyClick(f->Text1(0)->editor(), Qt::Key_Backspace);
+        QCOMPARE(f.boxes().at(2), u"host 1"_s);
+        QCOMPARE(f.current(0, Schema::FaultCause), u"host 1"_s);
+        // Emptying the box looks nothing up and says nothing.
+        QTest::keyClick(f->Text1(0)->editor(), Qt::Key_Backspace);
+        QCOMPARE(f.boxes().at(0), QString());
+        QCOMPARE(f.boxes().at(2), u"host 1"_s);
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void aNumberNoRecordCarriesKeepsTheRecordShown()
+    {
+        Classroom f;
+        QVERIFY(f.open());
+        f.type(0, u"4"_s, true);
+        QCOMPARE(f.boxes().at(2), u"host 4"_s);
+        f.type(0, u"4"_s); // 44
+        QCOMPARE(f.boxes().at(0), u"44"_s);
+        QCOMPARE(f.boxes().at(2), u"host 4"_s);
+        QCOMPARE(f.current(0, Schema::FaultCause), u"host 4"_s);
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void typingInTheOtherBoxesNeverLooksUp_data()
+    {
+        QTest::addColumn<int>("box");
+        for (int box = 1; box < Form2::boxCount; ++box)
+            QTest::newRow(qPrintable(u"box %1"_s.arg(box))) << box;
+    }
+
+    void typingInTheOtherBoxesNeverLooksUp()
+    {
+        QFETCH(int, box);
+        Classroom f;
+        QVERIFY(f.open());
+        f.type(box, u"51"_s, true);
+        f.type(box, u"99"_s);
+        QCOMPARE(f.boxes().at(box), u"5199"_s);
+        QCOMPARE(f.boxes().at(0), u"1"_s);
+        QCOMPARE(f.current(0, Schema::FaultCause), u"host 1"_s);
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void typingWhileEditingChecksAndSearchesNothing_data()
+    {
+        QTest::addColumn<char>("key");
+        QTest::addColumn<QString>("text");
+        for (const auto& [key, mode] : {std::pair{'a', "appending"}, std::pair{'m', "modifying"}}) {
+            QTest::newRow(qPrintable(u"%1, 51"_s.arg(QLatin1StringView(mode)))) << key << u"51"_s;
+            QTest::newRow(qPrintable(u"%1, 99"_s.arg(QLatin1StringView(mode)))) << key << u"99"_s;
+            QTest::newRow(qPrintable(u"%1, letters"_s.arg(QLatin1StringView(mode)))) << key << u"abc"_s;
+        }
+    }
+
+    void typingWhileEditingChecksAndSearchesNothing()
+    {
+        QFETCH(char, key);
+        QFETCH(QString, text);
+        Classroom f;
+        QVERIFY(f.open());
+        f.altKey(key);
+        f.clickOption(0); // appending leaves no kind selected: choose one
+        f.type(0, text, true);
+        QCOMPARE(f.boxes().at(0), text);
+        QCOMPARE(f.current(0, Schema::FaultCause), u"host 1"_s);
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void withNoKindSelectedTypingDoesNothing()
+    {
+        Form2Fixture f;
+        QVERIFY(f.add(DeviceKind::Host, {named(0, 1), named(0, 4)}));
+        QVERIFY(f.open());
+        f.clickOption(2); // no printers: no kind is left selected
+        QCOMPARE(f.selectedKind(), -1);
+        f.type(0, u"4"_s);
+        f.type(0, u"0"_s); // 40: out of every range
+        QCOMPARE(f.boxes(), QStringList({u"40"_s, {}, {}, {}, {}, {}, {}}));
+        QCOMPARE(f.current(0, Schema::FaultCause), u"host 1"_s);
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void twoRecordsOfOneNumberShowTheFirst()
+    {
+        Form2Fixture f;
+        QVERIFY(f.add(DeviceKind::Host,
+                      {named(0, 3), Case{7, {}, u"first seven"_s}, Case{7, {}, u"second seven"_s}}));
+        QVERIFY(f.open());
+        f->Data1().recordset().MoveLast(); // the search starts from the first record, not from here
+        f.type(0, u"7"_s, true);
+        QCOMPARE(f.boxes().at(2), u"first seven"_s);
+        QCOMPARE(f.current(0, Schema::FaultCause), u"first seven"_s);
+    }
+
+    void valuesWithoutContentShowEmptyBoxes_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("shown");
+        const QString date = ValueConversion::displayText(QDate(2026, 12, 18));
+        for (int box : {1, 3, 5}) {
+            const QByteArray name = "date box " + QByteArray::number(box);
+            QTest::newRow(name + ", Null") << box << QVariant() << QString();
+            QTest::newRow(name + ", zero-length") << box << QVariant(u""_s) << QString();
+            QTest::newRow(name + ", the zero date") << box << QVariant(u"1899-12-30"_s) << QString();
+            QTest::newRow(name + ", a date") << box << QVariant(u"2026-12-18"_s) << date;
+            QTest::newRow(name + ", text that is no date")
+                << box << QVariant(u"next week"_s) << u"next week"_s;
+        }
+        for (int box : {2, 4, 6}) {
+            const QByteArray name = "note box " + QByteArray::number(box);
+            QTest::newRow(name + ", Null") << box << QVariant() << QString();
+            QTest::newRow(name + ", zero-length") << box << QVariant(u""_s) << QString();
+            // Only a date field's zero is shown empty.
+            QTest::newRow(name + ", text like the zero date")
+                << box << QVariant(u"1899-12-30"_s) << u"1899-12-30"_s;
+            QTest::newRow(name + ", several lines") << box << QVariant(u"one\ntwo"_s) << u"one\ntwo"_s;
+        }
+        QTest::newRow("group number Null") << 0 << QVariant() << QString();
+    }
+
+    void valuesWithoutContentShowEmptyBoxes()
+    {
+        QFETCH(int, box);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        Form2Fixture f;
+        // The other fields hold text, so the box in question is not empty by accident.
+        QVariantList values{8,           u"2026-01-02"_s, u"a cause"_s, u"2026-01-03"_s,
+                            u"a note"_s, u"2026-01-04"_s, u"a fix"_s};
+        values[box] = stored;
+        QVERIFY(f.add(DeviceKind::Host,
+                      {Case{values[0], values[1], values[2], values[3], values[4], values[5], values[6]}}));
+        QVERIFY(f.open());
+        QCOMPARE(f.selectedKind(), 0);
+        QCOMPARE(f.boxes().at(box), shown);
+        for (int other = 0; other < Form2::boxCount; ++other) {
+            if (other != box)
+                QVERIFY(!f.boxes().at(other).isEmpty());
+        }
+    }
+
+    void theDisplayLooksUpItsOwnNumberAndShowsTheRecordFound()
+    {
+        Form2Fixture f;
+        QVERIFY(f.add(DeviceKind::Host, {Case{5, u"2026-01-01"_s, u"first five"_s}, named(0, 8),
+                                         Case{5, u"2026-02-02"_s, u"second five"_s, {}, u"second note"_s}}));
+        QVERIFY(f.open());
+        f.type(0, u"8"_s, true);
+        QCOMPARE(f.boxes().at(2), u"host 8"_s);
+        // The record set now stands on the second record of group 5, as a save can leave it.
+        f->Data1().recordset().MoveLast();
+
+        f.click(f->Command5()); // cancel: the activation shows the host record set's record
+
+        // Writing 5 into box 0 looked 5 up inside the display and moved the record set to the
+        // first record of group 5; each later box was filled from that record, not from the one
+        // the display began on.
+        QCOMPARE(f.current(0, Schema::FaultCause), u"first five"_s);
+        QCOMPARE(
+            f.boxes(),
+            QStringList(
+                {u"5"_s, ValueConversion::displayText(QDate(2026, 1, 1)), u"first five"_s, {}, {}, {}, {}}));
+    }
+
+    void aNumberOutOfRangeForTheSelectedKindWarnsInTheMiddleOfTheDisplay()
+    {
+        Form2Fixture f;
+        QVERIFY(f.add(DeviceKind::Host, {named(0, 12)}));
+        QVERIFY(f.add(DeviceKind::Printer, {named(2, 3)}));
+        QVERIFY(f.open());
+        f.clickOption(2);
+        QCOMPARE(f.boxes().at(2), u"printer 3"_s);
+        f.click(f->Command6());
+
+        QStringList shownAtTheMessage;
+        MessageService::setHandler([&](const MessageService::Request& request) {
+            f.messages.append(request);
+            shownAtTheMessage = f.boxes();
+            return MessageService::Answer::Ok;
+        });
+        // Reopened on the hosts while "printer" is still selected: host 12 is no printer number.
+        QVERIFY(f.open());
+        QCOMPARE(f.messages.size(), 1);
+        verifyRangeMessage(f.messages.first());
+        QCOMPARE(shownAtTheMessage.at(0), u"12"_s);
+        QCOMPARE(shownAtTheMessage.at(2), u"printer 3"_s);
+        QCOMPARE(f.selectedKind(), 0);
+        QCOMPARE(f.boxes().at(2), u"host 12"_s);
+        QCOMPARE(f.current(2, Schema::FaultCause), u"printer 3"_s);
+    }
+};
+
+QTEST_MAIN(Form2Lookup)
+#include "tst_form2_lookup.moc"
