@@ -355,13 +355,20 @@ bool Form2::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::FocusIn) {
-        // The window coming back (its first showing, or after a message box) hands the focus
-        // back to the option that had it; the user chose nothing, so nothing is shown anew.
-        // Otherwise the first option's focus would blank the record the activation just showed.
+        // The focus handler shows the kind that has the focus, and it is meant for the kind being
+        // chosen. Two arrivals of the focus choose nothing and are passed over:
+        // - the window coming back (its first showing, or after a message box) hands the focus to
+        //   an option without the user moving it; on the first showing that would be "computer
+        //   host", and an empty host table would blank the record the activation just showed;
+        // - the focus landing on an option that is not selected (Tab, or the mouse press before
+        //   the click selects it): showing that kind while another is selected would run the
+        //   lookup against the selected kind, warn about a number nobody typed, and leave another
+        //   kind's record in the boxes under the selected kind. The click that selects the option
+        //   raises Option1_Click, which runs the same handler.
         const auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() != Qt::ActiveWindowFocusReason) {
             for (int i = 0; i < kindCount; ++i) {
-                if (watched == m_Option1(i))
+                if (watched == m_Option1(i) && m_Option1.Value(i))
                     Option1_GotFocus(i);
             }
         }

@@ -82,6 +82,45 @@ private slots:
         QCOMPARE(f.boxes().at(2), u"monitor 7"_s);
     }
 
+    void choosingAKindIsCheckedAgainstThatKindOnly()
+    {
+        // Host 12 is no printer number: showing it while "printer" is still selected would warn.
+        Form2Fixture f;
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 12)}));
+        QVERIFY(f.add(DeviceKind::Printer, {named(u"printer"_s, 3)}));
+        QVERIFY(f.open());
+        f.clickOption(2);
+        QCOMPARE(f.boxes().at(2), u"printer 3"_s);
+        f.clickOption(0);
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(f.selectedKind(), 0);
+        QCOMPARE(f.boxes().at(0), u"12"_s);
+        QCOMPARE(f.boxes().at(2), u"host 12"_s);
+    }
+
+    void tabbingOverTheKindsShowsNothingUntilOneIsChosen()
+    {
+        Form2Fixture f;
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 3), named(u"host"_s, 12)}));
+        QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 3)}));
+        QVERIFY(f.open());
+        f.type(0, u"12"_s, true);
+        f->Option1(0)->setFocus(Qt::OtherFocusReason);
+        const QStringList shown = f.boxes();
+
+        QTest::keyClick(f->Option1(0), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f->Option1(1));
+        QCOMPARE(f.boxes(), shown);
+        QCOMPARE(f.selectedKind(), 0);
+        QCOMPARE(f.current(0, Schema::FaultCause), u"host 12"_s);
+
+        QTest::keyClick(f->Option1(1), Qt::Key_Space);
+        QCOMPARE(f.selectedKind(), 1);
+        QCOMPARE(f.boxes().at(2), u"monitor 3"_s);
+        QCOMPARE(f.current(0, Schema::FaultCause), u"host 12"_s);
+        QVERIFY(f.messages.isEmpty());
+    }
+
     void choosingAKindWithoutRecordsEmptiesTheBoxesAndSelectsNone()
     {
         Form2Fixture f;
