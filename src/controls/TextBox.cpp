@@ -88,8 +88,11 @@ bool TextBox::event(QEvent* event)
         if (!m_forwarding) {
             const QScopedValueRollback<bool> guard(m_forwarding, true);
             QCoreApplication::sendEvent(editor(), event);
-            // Delivered, with any propagation to the form: no second round from here.
-            event->accept();
+            // Delivered, with any propagation to the form: no second round from here. A shortcut
+            // the editor did not claim stays unclaimed, so Alt and a letter still press the
+            // window's button while the user types in a box.
+            if (event->type() != QEvent::ShortcutOverride)
+                event->accept();
             return true;
         }
         return QWidget::event(event);

@@ -275,7 +275,6 @@ void Form2::createBoxes()
         box->setObjectName(u"Text1(%1)"_s.arg(i));
         box->setFrame(place.left, place.top, place.width, place.height);
         connect(box, &TextBox::Change, this, [this, i] { Text1_Change(i); });
-        box->installEventFilter(this);
         m_Text1[i] = box;
     }
 }
@@ -345,15 +344,6 @@ DataControl& Form2::dataOf(int kind)
 
 bool Form2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // A key the box's editor has already declined comes up to the box, which would claim it
-        // and so keep every access key from working while the user types in a box. Left
-        // unclaimed, Alt and a letter press the button, as from anywhere else in the window.
-        for (const TextBox* box : m_Text1) {
-            if (watched == box && QApplication::focusWidget() == box->editor())
-                return true;
-        }
-    }
     if (event->type() == QEvent::FocusIn) {
         // The focus handler shows the kind that has the focus, and it is meant for the kind being
         // chosen. Two arrivals of the focus choose nothing and are passed over:

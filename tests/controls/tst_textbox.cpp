@@ -1,4 +1,5 @@
 // A text box raises Change once for every real change of its text, typed or set in code, and only then.
+#include "CommandButton.h"
 #include "TextBox.h"
 
 #include <QLineEdit>
@@ -22,6 +23,31 @@ private:
     }
 
 private slots:
+    // Typing in a box must not take the window's access keys away: Alt and a letter still press
+    // the button, and the box keeps its text.
+    void accessKeysWorkWhileABoxHasTheFocus_data() { addLineKinds(); }
+    void accessKeysWorkWhileABoxHasTheFocus()
+    {
+        QFETCH(TextBox::Lines, lines);
+        QWidget window;
+        TextBox box(&window, lines);
+        CommandButton button(&window);
+        button.setCaption(u"save &S"_s);
+        button.move(0, 100);
+        int clicks = 0;
+        connect(&button, &QAbstractButton::clicked, this, [&] { ++clicks; });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box.editor()->setFocus();
+        QTRY_VERIFY(box.editor()->hasFocus());
+
+        QTest::keyClicks(box.editor(), u"7"_s);
+        QTest::keyClick(box.editor(), Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(clicks, 1);
+        QCOMPARE(box.Text(), u"7"_s);
+    }
+
     void settingInCodeRaisesChangeInsideTheSetter_data() { addLineKinds(); }
     void settingInCodeRaisesChangeInsideTheSetter()
     {
