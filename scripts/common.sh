@@ -8,7 +8,7 @@ BUILD_DIR="$ROOT/build"
 PACKAGES=(
     g++ cmake ninja-build
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-    fonts-arphic-uming
+    fonts-arphic-uming fonts-liberation2
     mdbtools-dev pkg-config
 )
 

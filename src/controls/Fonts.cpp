@@ -14,7 +14,11 @@ QString classroomFamily()
 void installSubstitutions()
 {
     static const bool installed = [] {
-        QFont::insertSubstitutions(classroomFamily(), {u"PMingLiU"_s, u"AR PL UMing TW"_s});
+        // Where 新細明體 itself is missing, its Latin letters come from a proportional serif of the
+        // same widths (the CJK stand-in sets them far wider, and captions would be cut off), and the
+        // Chinese characters from the Ming-style stand-in.
+        QFont::insertSubstitutions(classroomFamily(),
+                                   {u"PMingLiU"_s, u"Liberation Serif"_s, u"AR PL UMing TW"_s});
         return true;
     }();
     Q_UNUSED(installed);

@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(button->font().pointSizeF(), 12.0);
         QCOMPARE(button->font().weight(), QFont::Normal);
         // 新細明體, or the face that stands in for it: a face that has the Chinese characters.
-        QVERIFY2(QStringList({u"新細明體"_s, u"PMingLiU"_s, u"AR PL UMing TW"_s})
+        QVERIFY2(QStringList({u"新細明體"_s, u"PMingLiU"_s, u"Liberation Serif"_s, u"AR PL UMing TW"_s})
                      .contains(QFontInfo(button->font()).family()),
                  qPrintable(QFontInfo(button->font()).family()));
         // The colour is drawn, not left to the style (near the right edge, clear of caption and picture).
