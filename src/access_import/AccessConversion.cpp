@@ -269,7 +269,7 @@ std::vector<AccessTable> AccessConversion::classroomTables(const ReaderOutput& o
                                     ? u"（沒有資料表）"_s
                                     : u"「%1」"_s.arg(output.tableNames.join(u"」、「"_s));
         throw AppError(ErrorNumber::TableMissing,
-                       u"「%1」不是教室設備的資料庫：缺少資料表 %2。\n檔案裡的資料表：%3"_s.arg(
+                       u"「%1」不是教室設備的資料庫：缺少資料表%2。\n檔案裡的資料表：%3"_s.arg(
                            shown(accessFile), missing.join(u"、"_s), present));
     }
     for (std::size_t i = 0; i < tables.size(); ++i) {

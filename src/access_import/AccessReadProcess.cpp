@@ -22,6 +22,12 @@ QString& helperOverride()
     return path;
 }
 
+std::chrono::milliseconds& timeLimitSetting()
+{
+    static std::chrono::milliseconds limit = std::chrono::seconds(60);
+    return limit;
+}
+
 QString shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -57,9 +63,20 @@ void AccessReadProcess::setHelperProgram(const QString& path)
     helperOverride() = path;
 }
 
-ReaderOutput AccessReadProcess::read(const QString& accessFile, const QStringList& tables,
-                                     std::chrono::milliseconds timeLimit)
+std::chrono::milliseconds AccessReadProcess::defaultTimeLimit()
 {
+    return timeLimitSetting();
+}
+
+void AccessReadProcess::setDefaultTimeLimit(std::chrono::milliseconds limit)
+{
+    timeLimitSetting() = limit;
+}
+
+ReaderOutput AccessReadProcess::read(const QString& accessFile, const QStringList& tables,
+                                     std::optional<std::chrono::milliseconds> limit)
+{
+    const std::chrono::milliseconds timeLimit = limit.value_or(defaultTimeLimit());
     const QString program = helperProgram();
     if (!QFileInfo(program).isExecutable())
         throw AppError(ErrorNumber::CannotOpen,

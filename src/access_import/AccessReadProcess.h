@@ -6,16 +6,20 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <optional>
 
 namespace AccessReadProcess {
-
-using namespace std::chrono_literals;
 
 // Reads the named tables (all user tables when none is named) of the Access file. Whatever the
 // file does to the reader (a crash, an endless loop, garbage), this returns or throws AppError
 // with a description for the user; the file is only ever read.
 ReaderOutput read(const QString& accessFile, const QStringList& tables = {},
-                  std::chrono::milliseconds timeLimit = 120s);
+                  std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
+
+// How long a read may take when the caller gives no limit: a classroom's file reads in well under
+// a second, so this only ever stops a reader that a damaged file sent into a loop.
+std::chrono::milliseconds defaultTimeLimit();
+void setDefaultTimeLimit(std::chrono::milliseconds limit);
 
 // The reader program: classroom-assets-import beside the running program, unless set (tests).
 QString helperProgram();

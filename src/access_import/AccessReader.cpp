@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,15 @@ public:
 private:
     char* m_text;
 };
+
+// A memo or OLE value in the row is a 12-byte header: the length with two flags in the top bits,
+// then where the value lies.
+constexpr int memoHeaderSize = 12;
+
+quint32 longValueLength(const unsigned char* header)
+{
+    return readLittleEndian<quint32>(header) & 0x3FFFFFFFu;
+}
 
 int fixedWidth(int type)
 {
@@ -143,6 +153,14 @@ AccessTable TableReader::read()
             row.append(value(column));
         result.rows.append(row);
     }
+    // libmdb ends a table quietly at a page it cannot read: a short count is a damaged file, not a
+    // short table.
+    if (result.rows.size() != qsizetype(m_table->num_rows))
+        throw AppError(ErrorNumber::NotADatabase,
+                       u"「%1」的資料表「%2」應該有 %3 筆記錄，只讀得到 %4 筆，檔案可能已損壞。"_s
+                           .arg(shown(m_path), m_name)
+                           .arg(m_table->num_rows)
+                           .arg(result.rows.size()));
     return result;
 }
 
@@ -207,10 +225,15 @@ QVariant TableReader::value(MdbColumn* column)
     case JetType::Binary:
         return QVariant(QByteArray(reinterpret_cast<const char*>(bytes), length));
     case JetType::OleObject: {
+        if (length < memoHeaderSize)
+            damaged(column, u"值的長度不對"_s);
         std::size_t size = 0;
         void* data = mdb_ole_read_full(m_mdb, column, &size);
         const QByteArray object(static_cast<const char*>(data), qsizetype(size));
         free(data);
+        // Like a table, a long value's page chain ends quietly where a page is missing.
+        if (std::size_t(longValueLength(bytes)) != size)
+            damaged(column, u"物件不完整"_s);
         return QVariant(object);
     }
     case JetType::Boolean:
@@ -221,8 +244,14 @@ QVariant TableReader::value(MdbColumn* column)
 
 QVariant TableReader::text(MdbColumn* column, int start, int length)
 {
+    const bool memo = column->col_type == int(JetType::Memo);
+    if (memo && length < memoHeaderSize)
+        damaged(column, u"值的長度不對"_s);
     const GText converted(mdb_col_to_string(m_mdb, m_mdb->pg_buf, start, column->col_type, length));
     const std::size_t bytes = converted.get() ? std::strlen(converted.get()) : 0;
+    // libmdb gives an empty text for a memo whose pages it cannot find.
+    if (memo && bytes == 0 && longValueLength(m_mdb->pg_buf + start) > 0)
+        damaged(column, u"備忘欄的內容找不到"_s);
     // libmdb cuts what does not fit its buffer; a text that fills it may have been cut.
     if (bytes + 8 >= AccessReader::textLimit)
         damaged(column, u"文字超過 %1 MB"_s.arg(AccessReader::textLimit / (1024 * 1024)));
@@ -250,6 +279,37 @@ struct TableDefinition
     }
 };
 
+// libmdb reads what it can and stops quietly where a page is missing: a file that is cut short
+// would pass for a file with fewer tables or records.
+void requireWholeFile(MdbHandle* mdb, const QString& path)
+{
+    const qint64 pageSize = qint64(mdb->fmt->pg_size);
+    if (QFileInfo(path).size() % pageSize != 0)
+        throw AppError(ErrorNumber::NotADatabase,
+                       u"「%1」的長度不是完整的資料頁，檔案可能被截斷了。"_s.arg(shown(path)));
+}
+
+// The catalogue is the table MSysObjects; read short, it hides tables instead of failing.
+void requireWholeCatalogue(MdbHandle* mdb, const QString& path)
+{
+    MdbCatalogEntry* objects = nullptr;
+    for (unsigned int i = 0; i < mdb->num_catalog && !objects; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (std::strcmp(entry->object_name, "MSysObjects") == 0)
+            objects = entry;
+    }
+    const TableDefinition definition{objects ? mdb_read_table(objects) : nullptr};
+    qsizetype rows = 0;
+    if (definition.table && mdb_read_columns(definition.table)) {
+        mdb_rewind_table(definition.table);
+        while (mdb_fetch_row(definition.table))
+            ++rows;
+    }
+    if (!definition.table || rows != qsizetype(definition.table->num_rows))
+        throw AppError(ErrorNumber::NotADatabase,
+                       u"無法讀取「%1」的資料表清單，檔案可能已損壞。"_s.arg(shown(path)));
+}
+
 } // namespace
 
 AccessReader::AccessReader(const QString& path) : m_handle(std::make_unique<Handle>()), m_path(path)
@@ -266,9 +326,11 @@ AccessReader::AccessReader(const QString& path) : m_handle(std::make_unique<Hand
                        u"「%1」是 Access 2007 以後的格式（.accdb）。請先用 Access 把它另存成 Access "
                        u"2000-2003 的 .mdb 檔。"_s.arg(shown(path)));
     mdb_set_bind_size(m_handle->mdb, textLimit);
+    requireWholeFile(m_handle->mdb, path);
     if (!mdb_read_catalog(m_handle->mdb, MDB_TABLE))
         throw AppError(ErrorNumber::NotADatabase,
                        u"無法讀取「%1」的資料表清單，檔案可能已損壞。"_s.arg(shown(path)));
+    requireWholeCatalogue(m_handle->mdb, path);
 }
 
 AccessReader::~AccessReader() = default;

@@ -27,7 +27,7 @@ public:
     std::optional<AccessTable> readTable(const QString& name);
 
     // A text or memo longer than this (in UTF-8 bytes) is refused rather than cut short.
-    static constexpr std::size_t textLimit = 4 * 1024 * 1024;
+    static constexpr std::size_t textLimit = 1024 * 1024;
 
 private:
     struct Handle;

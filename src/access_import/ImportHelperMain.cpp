@@ -12,6 +12,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -20,11 +23,16 @@ void limitResources()
 #ifdef Q_OS_UNIX
     // A damaged length field can make libmdb ask for gigabytes: fail fast instead of swapping, and
     // leave no core file behind when it crashes.
-    constexpr rlim_t memoryLimit = rlim_t(2) * 1024 * 1024 * 1024;
+    constexpr rlim_t memoryLimit = rlim_t(1024) * 1024 * 1024;
     const rlimit memory{memoryLimit, memoryLimit};
     setrlimit(RLIMIT_AS, &memory);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+#endif
+#ifdef __GLIBC__
+    // libmdb allocates a text buffer of the bind size for every text it converts; mapped and
+    // unmapped each time, they cannot fragment the heap until the memory limit is reached.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }
 

@@ -1,0 +1,77 @@
+#include "AdminHelp.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QStringList AdminHelp::commands()
+{
+    return {u"import-access"_s, u"import-assets"_s, u"export-assets"_s, u"backup"_s, u"check"_s};
+}
+
+QString AdminHelp::overview()
+{
+    return u"用法：classroom-assets-admin 命令 [選項] [引數]\n"
+           "\n"
+           "管理 classroom-assets 的資料庫（資料夾裡的 lsm.mdb）。\n"
+           "\n"
+           "命令：\n"
+           "  import-access FILE          把 Access 資料庫（.mdb）的六個資料表轉入新的資料庫\n"
+           "  import-assets KIND FILE     從 CSV 檔加入一種設備的資產（KIND：host、monitor、printer）\n"
+           "  export-assets FILE          把資產清單照表格的順序寫成 CSV 檔\n"
+           "  backup FILE                 在程式執行中也可以安全地備份資料庫\n"
+           "  check [FILE]                檢查資料庫是否完整、是否符合檔案的規定\n"
+           "\n"
+           "每個命令都有 --help，例如：classroom-assets-admin import-assets --help\n"
+           "結束狀態：0 成功；1 失敗（或檢查發現問題）；2 命令列寫錯。\n"_s;
+}
+
+std::optional<QString> AdminHelp::forCommand(const QString& command)
+{
+    if (command == u"import-access"_s)
+        return u"用法：classroom-assets-admin import-access [--force] FILE\n"
+               "\n"
+               "用 libmdb 讀取 Access 97 到 2003 的資料庫 FILE（Jet 3 或 Jet "
+               "4），把六個資料表的記錄依原來的\n"
+               "順序寫成新的 SQLite 資料庫，放到資料夾的 lsm.mdb。FILE 只會被讀取，不會被更改。\n"
+               "\n"
+               "  --force   已經有資料庫時取代它；舊的檔案會先保留為 lsm.mdb.backup-日期-時間\n"
+               "\n"
+               "FILE 就是資料夾裡的 lsm.mdb 時，原檔保留為 lsm.mdb.access。請先關閉 classroom-assets。\n"_s;
+    if (command == u"import-assets"_s)
+        return u"用法：classroom-assets-admin import-assets [--dry-run] [--encoding E] [--delimiter D] KIND "
+               u"FILE\n"
+               "\n"
+               "把 CSV 檔 FILE 的資產加到一種設備的資產資料表（KIND：host 電腦主機、monitor 螢幕、printer "
+               "印表機）。\n"
+               "第一行是標題列，用資產清單的標題：組別、資產名稱、資產編號、規格、價格、購買日期、數量、使用"
+               "年限\n"
+               "（順序不限，可以只有其中幾欄）。整個檔案先檢查過：只要有一列不對，就列出每一列錯誤的行號和原"
+               "因，\n"
+               "什麼都不寫入。\n"
+               "\n"
+               "  --dry-run       只檢查，不寫入\n"
+               "  --encoding E    utf-8 或 big5（預設：有 BOM 或是有效的 UTF-8 就當 UTF-8，否則當 Big5）\n"
+               "  --delimiter D   , 或 ;（預設：看標題列用哪一個）\n"_s;
+    if (command == u"export-assets"_s)
+        return u"用法：classroom-assets-admin export-assets [--force] FILE\n"
+               "\n"
+               "把資產清單寫成 CSV 檔 FILE：一行標題，資產的順序和表格一樣（電腦主機、螢幕、印表機輪流），\n"
+               "每一格的文字和表格顯示的一樣。檔案是有 BOM 的 UTF-8、CRLF 換行，試算表可以正確顯示中文。\n"
+               "\n"
+               "  --force   FILE 已經存在時覆蓋它\n"_s;
+    if (command == u"backup"_s)
+        return u"用法：classroom-assets-admin backup [--force] FILE\n"
+               "\n"
+               "把資料庫備份到 FILE。用 SQLite 自己的 VACUUM INTO 複製，所以 classroom-assets "
+               "執行中也能備份，\n"
+               "備份一定是某一次儲存完成後的樣子。備份會先通過完整性檢查才放到 FILE。\n"
+               "\n"
+               "  --force   FILE 已經存在時覆蓋它\n"_s;
+    if (command == u"check"_s)
+        return u"用法：classroom-assets-admin check [FILE]\n"
+               "\n"
+               "檢查資料庫（沒有指定 FILE 時是資料夾裡的 lsm.mdb）：SQLite "
+               "的完整性檢查、六個資料表和維修資料表的\n"
+               "七個欄位，以及其他工具存進去、不合規定的值。只讀取檔案。\n"
+               "結束狀態：0 可以使用（可能有需要注意的地方）；1 發現問題。\n"_s;
+    return std::nullopt;
+}

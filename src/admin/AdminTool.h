@@ -1,0 +1,44 @@
+// classroom-assets-admin: one command per run, reported in words and an exit status.
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+class AdminTool
+{
+public:
+    enum ExitStatus : int { Success = 0, Failure = 1, Usage = 2 };
+
+    AdminTool(QTextStream& out, QTextStream& err);
+    // The arguments without the program's name.
+    int run(const QStringList& arguments);
+
+private:
+    struct CommandLine
+    {
+        QStringList positional;
+        QSet<QString> flags;
+        QHash<QString, QString> values;
+        bool help = false;
+        QString error;
+    };
+    static CommandLine parse(const QStringList& arguments, const QStringList& flags,
+                             const QStringList& valueOptions);
+
+    int importAccess(const CommandLine& line);
+    int importAssets(const CommandLine& line);
+    int exportAssets(const CommandLine& line);
+    int backup(const CommandLine& line);
+    int check(const CommandLine& line);
+
+    int usageError(const QString& command, const QString& message);
+    int failure(const QString& message);
+    void progress(const QString& line);
+
+    QTextStream& m_out;
+    QTextStream& m_err;
+};

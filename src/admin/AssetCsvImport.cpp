@@ -1,0 +1,201 @@
+#include "AssetCsvImport.h"
+
+#include "AppError.h"
+#include "Csv.h"
+#include "Database.h"
+#include "ValueConversion.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int groupPosition = 0;
+constexpr int pricePosition = 4;
+constexpr int quantityPosition = 6;
+constexpr int serviceLifePosition = 7;
+
+bool isBlank(const QString& cell)
+{
+    return cell.trimmed().isEmpty();
+}
+
+std::optional<QVariant> price(const QString& cell)
+{
+    // Digits with an optional decimal part; thousands may be grouped with commas (1,250.5).
+    static const QRegularExpression pattern(u"^[+-]?(?:[0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)(?:\\.[0-9]+)?$"_s);
+    QString text = cell.trimmed();
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    text.remove(u',');
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    if (number == std::trunc(number) && std::fabs(number) < 9.0e15)
+        return QVariant(qlonglong(number));
+    return QVariant(number);
+}
+
+QString headingList()
+{
+    return u"「%1」"_s.arg(Schema::assetHeadings().join(u"」、「"_s));
+}
+
+// The value of one cell at an asset position, or why it cannot be one.
+std::optional<QVariant> valueAt(int position, const QString& cell, QString* problem)
+{
+    const QString heading = Schema::assetHeadings().at(position);
+    switch (position) {
+    case groupPosition:
+    case quantityPosition:
+    case serviceLifePosition:
+        if (isBlank(cell))
+            return QVariant();
+        if (const std::optional<qint32> number = ValueConversion::readWholeNumber(cell))
+            return QVariant(qlonglong(*number));
+        *problem = u"「%1」要填整數，這裡是「%2」。"_s.arg(heading, cell);
+        return std::nullopt;
+    case pricePosition:
+        if (isBlank(cell))
+            return QVariant();
+        if (const std::optional<QVariant> number = price(cell))
+            return number;
+        *problem = u"「%1」要填數字（例如 25000 或 1,250.5），這裡是「%2」。"_s.arg(heading, cell);
+        return std::nullopt;
+    case Schema::assetDatePosition:
+        if (isBlank(cell))
+            return QVariant();
+        if (const std::optional<QDateTime> date = ValueConversion::readDate(cell))
+            return QVariant(ValueConversion::storedDateText(*date));
+        *problem = u"「%1」不是日期：「%2」（請寫成 2024-03-01 這樣）。"_s.arg(heading, cell);
+        return std::nullopt;
+    default:
+        // Texts stay exactly as written; only an empty cell is no value.
+        return cell.isEmpty() ? QVariant() : QVariant(cell);
+    }
+}
+
+} // namespace
+
+AssetCsvImport::Plan AssetCsvImport::read(const QByteArray& bytes, const Options& options)
+{
+    Plan plan;
+    const TextDecoding::Decoded decoded = TextDecoding::decode(bytes, options.encoding);
+    plan.encoding = decoded.encoding;
+    if (decoded.badLine > 0) {
+        plan.problems.push_back(
+            {decoded.badLine, u"這一行不是有效的 %1 文字。"_s.arg(TextDecoding::nameOf(decoded.encoding))});
+        return plan;
+    }
+    plan.separator = options.separator.value_or(Csv::guessSeparator(decoded.text));
+    const Csv::Parsed parsed = Csv::parse(decoded.text, plan.separator);
+    if (parsed.errorLine > 0) {
+        plan.problems.push_back({parsed.errorLine, parsed.error});
+        return plan;
+    }
+    if (parsed.records.empty()) {
+        plan.problems.push_back({1, u"檔案是空的：第一行要是標題列，例如 %1。"_s.arg(headingList())});
+        return plan;
+    }
+
+    // Which asset position each column holds; -1 for a column without a heading.
+    const Csv::Record& heading = parsed.records.front();
+    std::vector<int> positions;
+    bool anyKnown = false;
+    for (qsizetype column = 0; column < heading.cells.size(); ++column) {
+        const QString name = heading.cells.at(column).trimmed();
+        const int position = name.isEmpty() ? -1 : int(Schema::assetHeadings().indexOf(name));
+        if (!name.isEmpty() && position < 0)
+            plan.problems.push_back(
+                {heading.line, u"第 %1 欄的標題「%2」不是資產的欄位；可用的標題是 %3。"_s.arg(column + 1)
+                                   .arg(name, headingList())});
+        else if (position >= 0 && std::find(positions.begin(), positions.end(), position) != positions.end())
+            plan.problems.push_back({heading.line, u"標題「%1」出現了兩次。"_s.arg(name)});
+        anyKnown = anyKnown || position >= 0;
+        positions.push_back(position);
+    }
+    if (!anyKnown && plan.problems.empty())
+        plan.problems.push_back({heading.line, u"第一行要是標題列，例如 %1。"_s.arg(headingList())});
+    if (!plan.problems.empty())
+        return plan;
+
+    for (std::size_t r = 1; r < parsed.records.size(); ++r) {
+        const Csv::Record& record = parsed.records[r];
+        if (std::all_of(record.cells.begin(), record.cells.end(), isBlank))
+            continue;
+        QVariantList asset(Schema::assetColumnCount);
+        QStringList problems;
+        for (qsizetype column = 0; column < record.cells.size(); ++column) {
+            const QString& cell = record.cells.at(column);
+            const int position = column < qsizetype(positions.size()) ? positions[std::size_t(column)] : -1;
+            if (position < 0) {
+                if (!isBlank(cell))
+                    problems.append(u"第 %1 欄沒有標題，卻填了「%2」。"_s.arg(column + 1).arg(cell));
+                continue;
+            }
+            QString problem;
+            if (const std::optional<QVariant> value = valueAt(position, cell, &problem))
+                asset[position] = *value;
+            else
+                problems.append(problem);
+        }
+        if (!problems.isEmpty()) {
+            plan.problems.push_back({record.line, problems.join(u' ')});
+            continue;
+        }
+        plan.assets.push_back(asset);
+        plan.lines.push_back(record.line);
+    }
+    return plan;
+}
+
+qsizetype AssetCsvImport::append(Database& db, DeviceKind kind, const Plan& plan)
+{
+    if (!plan.problems.empty())
+        throw AppError(ErrorNumber::TypeMismatch, u"檔案裡有錯誤的列，沒有寫入任何資產。"_s);
+    const QString table = Schema::assetTable(kind);
+    const int columns = int(db.connection().record(table).count());
+    if (columns == 0)
+        throw AppError(ErrorNumber::TableMissing, u"無法讀取資料表「%1」的欄位。"_s.arg(table));
+    // A table another tool made may have fewer than eight columns: refuse rather than drop values.
+    for (int position = columns; position < Schema::assetColumnCount; ++position) {
+        for (std::size_t i = 0; i < plan.assets.size(); ++i) {
+            if (plan.assets[i].at(position).isValid())
+                throw AppError(ErrorNumber::FieldMissing,
+                               u"資料表「%1」只有 %2 欄，放不下第 %3 行的「%4」。"_s.arg(table)
+                                   .arg(columns)
+                                   .arg(plan.lines[i])
+                                   .arg(Schema::assetHeadings().at(position)));
+        }
+    }
+
+    QStringList marks;
+    for (int i = 0; i < columns; ++i)
+        marks.append(u"?"_s);
+    db.BeginTrans();
+    try {
+        QSqlQuery insert(db.connection());
+        if (!insert.prepare(
+                u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), marks.join(u", "_s))))
+            db.fail(insert.lastError(), u"加入資產"_s);
+        for (const QVariantList& asset : plan.assets) {
+            for (int i = 0; i < columns; ++i)
+                insert.bindValue(i, i < Schema::assetColumnCount ? asset.at(i) : QVariant());
+            if (!insert.exec())
+                db.fail(insert.lastError(), u"加入資產"_s);
+        }
+        insert.finish();
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    return qsizetype(plan.assets.size());
+}

@@ -1,0 +1,35 @@
+// Comma- or semicolon-separated text as spreadsheets write and read it (quoted cells may hold the
+// separator, quotes doubled, and line breaks).
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace Csv {
+
+struct Record
+{
+    int line = 0; // the line (from 1) the record begins on
+    QStringList cells;
+};
+
+struct Parsed
+{
+    std::vector<Record> records;
+    // The first fault that makes the rest unreadable; errorLine 0 when there is none.
+    int errorLine = 0;
+    QString error;
+};
+
+Parsed parse(const QString& text, QChar separator);
+
+// The separator of the first record: a semicolon when it has more semicolons than commas outside
+// quotes, else a comma.
+QChar guessSeparator(const QString& text);
+
+// One record, each cell quoted where it holds the separator, a quote or a line break.
+QString line(const QStringList& cells, QChar separator = u',');
+
+} // namespace Csv

@@ -1,0 +1,320 @@
+#include "DatabaseCheck.h"
+
+#include "AccessHeader.h"
+#include "AppError.h"
+#include "Database.h"
+#include "Schema.h"
+#include "ValueConversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Enough to show what is wrong without burying the report.
+constexpr int shownPerKind = 5;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+int highestGroup(const QString& maintenanceTable)
+{
+    return maintenanceTable == Schema::maintenanceTable(DeviceKind::Printer) ? 5 : 51;
+}
+
+// Collects findings of one kind about one column, and adds a single line for them.
+class Findings
+{
+public:
+    explicit Findings(QString what) : m_what(std::move(what)) {}
+    void add(qint64 rowid, const QString& detail)
+    {
+        if (m_count++ < shownPerKind)
+            m_examples.append(u"rowid %1 %2"_s.arg(rowid).arg(detail));
+    }
+    void reportTo(QStringList& list) const
+    {
+        if (m_count == 0)
+            return;
+        QString line = u"%1：%2 筆。%3"_s.arg(m_what).arg(m_count).arg(m_examples.join(u"；"_s));
+        if (m_count > shownPerKind)
+            line += u"；……"_s;
+        list.append(line);
+    }
+
+private:
+    QString m_what;
+    int m_count = 0;
+    QStringList m_examples;
+};
+
+class Checker
+{
+public:
+    Checker(const QString& path, DatabaseCheck::Report& report) : m_path(path), m_report(report) {}
+    void run(QSqlDatabase& db);
+
+private:
+    bool integrity(QSqlDatabase& db);
+    void tables(QSqlDatabase& db);
+    void maintenanceColumns(QSqlDatabase& db, const QString& table);
+    void assetColumns(QSqlDatabase& db, const QString& table);
+    void maintenanceValues(QSqlDatabase& db, const QString& table);
+    void journalMode(QSqlDatabase& db);
+    QStringList columnsOf(QSqlDatabase& db, const QString& table);
+
+    QString m_path;
+    DatabaseCheck::Report& m_report;
+    QSet<QString> m_present;
+};
+
+void Checker::run(QSqlDatabase& db)
+{
+    if (!integrity(db))
+        return;
+    tables(db);
+    journalMode(db);
+}
+
+bool Checker::integrity(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"PRAGMA integrity_check"_s) || !query.exec()) {
+        m_report.problems.append(
+            u"無法執行完整性檢查：%1"_s.arg(Database::describe(query.lastError(), m_path).description()));
+        return false;
+    }
+    QStringList faults;
+    while (query.next()) {
+        const QString line = query.value(0).toString();
+        if (line != u"ok"_s)
+            faults.append(line);
+    }
+    if (faults.isEmpty()) {
+        m_report.passed.append(u"SQLite 完整性檢查：正常。"_s);
+        return true;
+    }
+    m_report.problems.append(
+        u"SQLite 完整性檢查發現檔案損壞：%1"_s.arg(faults.mid(0, shownPerKind).join(u"；"_s)));
+    return true;
+}
+
+QStringList Checker::columnsOf(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QStringList names;
+    if (!query.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
+        return names;
+    query.addBindValue(table);
+    if (!query.exec())
+        return names;
+    while (query.next())
+        names.append(query.value(0).toString());
+    return names;
+}
+
+void Checker::tables(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s) || !query.exec()) {
+        m_report.problems.append(
+            u"無法讀取資料表清單：%1"_s.arg(Database::describe(query.lastError(), m_path).description()));
+        return;
+    }
+    while (query.next())
+        m_present.insert(query.value(0).toString());
+    query.finish();
+
+    bool allThere = true;
+    for (const QString& table : Schema::allTables()) {
+        if (!m_present.contains(table)) {
+            m_report.problems.append(u"缺少資料表「%1」。"_s.arg(table));
+            allThere = false;
+            continue;
+        }
+        QSqlQuery rowid(db);
+        if (!rowid.prepare(u"SELECT rowid FROM %1 LIMIT 0"_s.arg(Schema::quotedName(table)))) {
+            m_report.problems.append(
+                u"資料表「%1」沒有 rowid（WITHOUT ROWID），無法依儲存順序讀取。"_s.arg(table));
+            allThere = false;
+            continue;
+        }
+        if (Schema::isMaintenanceTable(table)) {
+            maintenanceColumns(db, table);
+            maintenanceValues(db, table);
+        } else {
+            assetColumns(db, table);
+        }
+    }
+    if (allThere)
+        m_report.passed.append(u"六個資料表都在，都是一般的 rowid 資料表。"_s);
+}
+
+void Checker::maintenanceColumns(QSqlDatabase& db, const QString& table)
+{
+    const QStringList columns = columnsOf(db, table);
+    const QStringList& fields = Schema::maintenanceFields();
+    QStringList missing;
+    for (const QString& field : fields) {
+        if (!columns.contains(field))
+            missing.append(u"「%1」"_s.arg(field));
+    }
+    if (!missing.isEmpty()) {
+        m_report.problems.append(u"資料表「%1」缺少欄位 %2。"_s.arg(table, missing.join(u"、"_s)));
+        return;
+    }
+    if (columns != fields)
+        m_report.warnings.append(
+            u"資料表「%1」的欄位不是規定的七個、依規定的順序（現在是「%2」）；本程式照名稱讀取，仍然可以使用。"_s
+                .arg(table, columns.join(u"」、「"_s)));
+    else
+        m_report.passed.append(u"資料表「%1」的七個欄位正確。"_s.arg(table));
+}
+
+void Checker::assetColumns(QSqlDatabase& db, const QString& table)
+{
+    const qsizetype count = columnsOf(db, table).size();
+    if (count < Schema::assetColumnCount)
+        m_report.warnings.append(
+            u"資料表「%1」只有 %2 欄；資產清單會把缺少的欄位顯示成空白。"_s.arg(table).arg(count));
+    else
+        m_report.passed.append(u"資料表「%1」有資產清單要讀的八個欄位。"_s.arg(table));
+}
+
+void Checker::maintenanceValues(QSqlDatabase& db, const QString& table)
+{
+    QStringList names;
+    for (const QString& field : Schema::maintenanceFields())
+        names.append(Schema::quotedName(field));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT rowid, %1 FROM %2 ORDER BY rowid"_s.arg(names.join(u", "_s),
+                                                                        Schema::quotedName(table))) ||
+        !query.exec()) {
+        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
+            table, Database::describe(query.lastError(), m_path).description()));
+        return;
+    }
+    const QStringList& fields = Schema::maintenanceFields();
+    Findings groups(
+        u"「%1」的「%2」不是 1 到 %3 的整數"_s.arg(table, Schema::GroupNumber).arg(highestGroup(table)));
+    std::vector<Findings> dates;
+    std::vector<Findings> empties;
+    for (const QString& field : fields) {
+        dates.emplace_back(u"「%1」的「%2」不是 YYYY-MM-DD 的日期，會照原樣顯示"_s.arg(table, field));
+        empties.emplace_back(u"「%1」的「%2」存了空字串（本程式把空白存成 NULL）"_s.arg(table, field));
+    }
+    while (query.next()) {
+        const qint64 rowid = query.value(0).toLongLong();
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const QVariant value = query.value(int(i) + 1);
+            const QString& field = fields.at(i);
+            const Schema::FieldType type = Schema::maintenanceFieldType(field);
+            if (type == Schema::FieldType::Integer) {
+                const bool whole = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int;
+                const qint64 group = value.toLongLong();
+                if (!whole || group < 1 || group > highestGroup(table))
+                    groups.add(rowid, value.isNull() ? u"是空的"_s : u"是「%1」"_s.arg(value.toString()));
+                continue;
+            }
+            if (value.isNull())
+                continue;
+            const QString text = value.toString();
+            if (value.typeId() == QMetaType::QString && text.isEmpty())
+                empties[std::size_t(i)].add(rowid, u"是空字串"_s);
+            else if (type == Schema::FieldType::Date && !ValueConversion::parseStoredDate(text))
+                dates[std::size_t(i)].add(rowid, u"是「%1」"_s.arg(text));
+        }
+    }
+    groups.reportTo(m_report.warnings);
+    for (const Findings& findings : dates)
+        findings.reportTo(m_report.warnings);
+    for (const Findings& findings : empties)
+        findings.reportTo(m_report.warnings);
+}
+
+void Checker::journalMode(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (query.prepare(u"PRAGMA journal_mode"_s) && query.exec() && query.next() &&
+        query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0)
+        m_report.warnings.append(
+            u"檔案設在 WAL 模式；本程式使用一般的日誌（DELETE 模式），下次以本程式開啟時會改回來。"_s);
+}
+
+} // namespace
+
+DatabaseCheck::Report DatabaseCheck::check(const QString& path)
+{
+    Report report;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        report.problems.append(u"找不到資料庫檔案。"_s);
+        return report;
+    }
+    if (AccessHeader::ofFile(path) != AccessHeader::Format::Other) {
+        report.problems.append(u"這是 Access 檔，還不是本程式的資料庫；請用 import-access 轉入。"_s);
+        return report;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16)) {
+        report.problems.append(u"這不是 SQLite 3 資料庫。"_s);
+        return report;
+    }
+    file.close();
+
+    const QString name = u"classroom-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        if (db.open())
+            Checker(path, report).run(db);
+        else
+            report.problems.append(
+                u"無法開啟：%1"_s.arg(Database::describe(db.lastError(), path).description()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    // Last, the program's own test of the file, in case it refuses something the checks above let by.
+    if (report.problems.isEmpty()) {
+        try {
+            Database::open(path, Database::OpenMode::ReadOnly);
+            report.passed.append(u"本程式可以開啟這個資料庫。"_s);
+        } catch (const AppError& e) {
+            report.problems.append(e.description());
+        }
+    }
+    return report;
+}
+
+QString DatabaseCheck::Report::text(const QString& path) const
+{
+    QStringList lines{u"檢查資料庫「%1」"_s.arg(shown(path))};
+    for (const QString& line : passed)
+        lines.append(u"正常：%1"_s.arg(line));
+    for (const QString& line : warnings)
+        lines.append(u"注意：%1"_s.arg(line));
+    for (const QString& line : problems)
+        lines.append(u"問題：%1"_s.arg(line));
+    if (sound())
+        lines.append(warnings.isEmpty() ? u"結果：沒有問題。"_s
+                                        : u"結果：可以使用，但有 %1 項需要注意。"_s.arg(warnings.size()));
+    else
+        lines.append(u"結果：發現 %1 個問題。"_s.arg(problems.size()));
+    return lines.join(u'\n');
+}

@@ -1,0 +1,129 @@
+#include "AdminTestSupport.h"
+
+#include "AdminTool.h"
+#include "JetValue.h"
+#include "Schema.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace AdminTestSupport {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString accessFixture(const QString& name)
+{
+    const QString folder = sharedFixturesDir();
+    if (folder.isEmpty())
+        return {};
+    const QString path = folder + u"/access/"_s + name;
+    return QFile::exists(path) ? path : QString();
+}
+
+namespace {
+
+AccessTable assetTable(const QString& name, const QList<QVariantList>& rows)
+{
+    AccessTable table;
+    table.name = name;
+    table.columns = {{u"組別"_s, int(JetType::Integer)},  {u"名稱"_s, int(JetType::Text)},
+                     {u"財產編號"_s, int(JetType::Text)}, {u"規格說明"_s, int(JetType::Memo)},
+                     {u"單價"_s, int(JetType::Currency)}, {u"購置日期"_s, int(JetType::DateTime)},
+                     {u"數量"_s, int(JetType::Integer)},  {u"年限"_s, int(JetType::Byte)},
+                     {u"照片"_s, int(JetType::OleObject)}};
+    table.rows = rows;
+    return table;
+}
+
+AccessTable maintenanceTable(const QString& name, const QList<QVariantList>& rows)
+{
+    // Stored in another order than the program's and with an extra column: taken by name.
+    AccessTable table;
+    table.name = name;
+    table.columns = {{u"故障原因"_s, int(JetType::Memo)},     {u"組別編號"_s, int(JetType::LongInteger)},
+                     {u"故障日期"_s, int(JetType::DateTime)}, {u"維修日期"_s, int(JetType::DateTime)},
+                     {u"維修說明"_s, int(JetType::Memo)},     {u"修復日期"_s, int(JetType::DateTime)},
+                     {u"修復說明"_s, int(JetType::Memo)},     {u"登錄人"_s, int(JetType::Text)}};
+    table.rows = rows;
+    return table;
+}
+
+} // namespace
+
+std::vector<AccessTable> classroomTables()
+{
+    const QVariant null;
+    const QVariant photo(QByteArray("\x15\x1c\x2f\x00", 4));
+    return {
+        assetTable(Schema::assetTable(DeviceKind::Host),
+                   {{1LL, u"個人電腦"_s, u"PC-001"_s, u"i5 / 8GB\r\n256GB SSD"_s, 21800LL, u"2021-08-16"_s,
+                     1LL, 5LL, photo},
+                    {2LL, u"個人電腦"_s, u"PC-002"_s, null, 21800.5, u"2021-08-16"_s, 1LL, 5LL, null},
+                    {3LL, u"伺服器"_s, u"SV-001"_s, u"機架式"_s, null, u"1899-12-30"_s, null, null, null}}),
+        assetTable(Schema::assetTable(DeviceKind::Monitor),
+                   {{1LL, u"液晶螢幕"_s, u"LCD-001"_s, u"22吋"_s, 3600LL, u"1899-12-29 06:00:00"_s, 1LL, 5LL,
+                     null}}),
+        assetTable(Schema::assetTable(DeviceKind::Printer), {}),
+        maintenanceTable(
+            Schema::maintenanceTable(DeviceKind::Host),
+            {{u"開不了機\r\n電源燈不亮"_s, 7LL, u"2024-03-01"_s, null, null, null, null, u"王老師"_s},
+             {null, 7LL, u"1899-12-30"_s, u"2024-03-02 13:30:00"_s, u"換電源"_s, null, null, null}}),
+        maintenanceTable(Schema::maintenanceTable(DeviceKind::Monitor),
+                         {{u"畫面閃爍"_s, 12LL, u"9999-12-31"_s, null, null, null, null, null}}),
+        maintenanceTable(Schema::maintenanceTable(DeviceKind::Printer), {}),
+    };
+}
+
+QString standInReader(const QString& folder, const QByteArray& shellCommands)
+{
+    if (!QFile::exists(u"/bin/sh"_s))
+        return {};
+    const QString script = folder + u"/reader-"_s + QUuid::createUuid().toString(QUuid::Id128) + u".sh"_s;
+    if (!writeFile(script, "#!/bin/sh\n" + shellCommands + "\n"))
+        return {};
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+QString standInReader(const QString& folder, const ReaderOutput& output)
+{
+    const QString data =
+        folder + u"/reader-output-"_s + QUuid::createUuid().toString(QUuid::Id128) + u".cbor"_s;
+    if (!writeFile(data, output.encode()))
+        return {};
+    return standInReader(folder, "exec cat '" + QFile::encodeName(data) + "'");
+}
+
+ToolRun runTool(const QStringList& arguments)
+{
+    ToolRun run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    AdminTool tool(out, err);
+    run.status = tool.run(arguments);
+    out.flush();
+    err.flush();
+    return run;
+}
+
+} // namespace AdminTestSupport

@@ -1,0 +1,43 @@
+// Shared pieces of the import and admin tests: files, the Access fixtures, a classroom made of
+// tables as the reader gives them, and a stand-in reader process.
+#pragma once
+
+#include "AccessTable.h"
+#include "ReaderOutput.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace AdminTestSupport {
+
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+// The names in a folder, hidden ones too, sorted.
+QStringList entriesOf(const QString& folder);
+
+// An Access fixture of the shared collection, or an empty string when it is not there.
+QString accessFixture(const QString& name);
+
+// Six tables as the reader gives them for a small classroom (asset tables first, in the order of
+// Schema::allTables()). The asset tables have nine columns with names of their own; the
+// maintenance tables have their seven fields in another order and one more column.
+std::vector<AccessTable> classroomTables();
+
+// A reader process that ignores the file it is given and hands back output: a shell script in
+// folder. Empty on systems without /bin/sh.
+QString standInReader(const QString& folder, const ReaderOutput& output);
+// A reader process that runs the shell commands given instead.
+QString standInReader(const QString& folder, const QByteArray& shellCommands);
+
+// The admin tool run in this process, as from the command line.
+struct ToolRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+ToolRun runTool(const QStringList& arguments);
+
+} // namespace AdminTestSupport

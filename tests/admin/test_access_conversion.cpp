@@ -1,0 +1,252 @@
+// The conversion's SQLite side on tables as the reader gives them, and putting the new file in the
+// place of the Access original.
+#include "AccessConversion.h"
+#include "AccessHeader.h"
+#include "AccessReadProcess.h"
+#include "AdminTestSupport.h"
+#include "AppError.h"
+#include "DataFolder.h"
+#include "Database.h"
+#include "Recordset.h"
+#include "Schema.h"
+#include "TestSupport.h"
+#include "ValueConversion.h"
+
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace AdminTestSupport;
+
+namespace {
+
+ReaderOutput readerOutputOf(const std::vector<AccessTable>& tables)
+{
+    ReaderOutput output;
+    output.jetVersion = 1;
+    for (const AccessTable& table : tables) {
+        output.tableNames.append(table.name);
+        output.tables.emplace_back(table);
+    }
+    return output;
+}
+
+QStringList columnNames(SecondConnection& db, const QString& table)
+{
+    QStringList names;
+    for (const auto& row : db.rows(u"SELECT name FROM pragma_table_info(?)"_s, {table}))
+        names.append(row.at(0).toString());
+    return names;
+}
+
+} // namespace
+
+class TestAccessConversion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TemporaryDataHome>();
+        QVERIFY(DataFolder::ensureExists());
+        AccessReadProcess::setHelperProgram(QStringLiteral(IMPORT_HELPER));
+    }
+    void cleanup()
+    {
+        AccessReadProcess::setHelperProgram({});
+        m_home.reset();
+    }
+
+    void writesTheSixTablesWithTheirRecordsInOrder()
+    {
+        const QString path = DataFolder::databasePath();
+        const std::vector<AccessConversion::TableCount> counts =
+            AccessConversion::writeDatabase(classroomTables(), path);
+        QCOMPARE(counts.size(), std::size_t(6));
+        QCOMPARE(counts[0].table, Schema::assetTable(DeviceKind::Host));
+        QCOMPARE(counts[0].records, 3);
+        QCOMPARE(counts[3].records, 2);
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+        QVERIFY(Database::open(path)); // the program opens it for writing
+
+        SecondConnection check(path);
+        // The first eight asset columns by position, under their own names; the ninth is gone.
+        QCOMPARE(columnNames(check, u"電腦主機資產"_s),
+                 (QStringList{u"組別"_s, u"名稱"_s, u"財產編號"_s, u"規格說明"_s, u"單價"_s, u"購置日期"_s,
+                              u"數量"_s, u"年限"_s}));
+        const auto hosts =
+            check.rows(u"SELECT rowid, \"財產編號\", \"規格說明\", \"單價\", typeof(\"單價\"), "
+                       u"\"購置日期\" FROM \"電腦主機資產\" ORDER BY rowid"_s);
+        QCOMPARE(hosts.size(), std::size_t(3));
+        QCOMPARE(hosts[0][1], QVariant(u"PC-001"_s));
+        QCOMPARE(hosts[0][2], QVariant(u"i5 / 8GB\r\n256GB SSD"_s));
+        QCOMPARE(hosts[0][4], QVariant(u"integer"_s));
+        QCOMPARE(hosts[1][3].toDouble(), 21800.5);
+        QVERIFY(hosts[1][2].isNull());
+        QCOMPARE(hosts[2][1], QVariant(u"SV-001"_s));
+        QCOMPARE(hosts[2][5], QVariant(u"1899-12-30"_s));
+        QVERIFY(check.rows(u"SELECT * FROM \"印表機資產\""_s).empty());
+
+        // The maintenance fields by name, in the program's order; the extra column stays behind.
+        QCOMPARE(columnNames(check, u"電腦主機維修"_s), Schema::maintenanceFields());
+        const auto cases = check.rows(u"SELECT * FROM \"電腦主機維修\" ORDER BY rowid"_s);
+        QCOMPARE(cases.size(), std::size_t(2));
+        QCOMPARE(cases[0][0], QVariant(7LL));
+        QCOMPARE(cases[0][1], QVariant(u"2024-03-01"_s));
+        QCOMPARE(cases[0][2], QVariant(u"開不了機\r\n電源燈不亮"_s));
+        QVERIFY(cases[0][3].isNull());
+        QCOMPARE(cases[1][1], QVariant(u"1899-12-30"_s));
+        QCOMPARE(cases[1][3], QVariant(u"2024-03-02 13:30:00"_s));
+        QCOMPARE(cases[1][4], QVariant(u"換電源"_s));
+    }
+
+    void theProgramReadsWhatCameAcross()
+    {
+        const QString path = DataFolder::databasePath();
+        AccessConversion::writeDatabase(classroomTables(), path);
+        std::unique_ptr<Database> db = Database::open(path);
+
+        std::unique_ptr<Recordset> cases = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
+        cases->FindFirst(Schema::GroupNumber, 7);
+        QVERIFY(!cases->NoMatch());
+        QCOMPARE(cases->Fields(Schema::FaultDate).Value(), QVariant(QDate(2024, 3, 1)));
+        cases->MoveNext();
+        QVERIFY(ValueConversion::isZeroDate(cases->Fields(Schema::FaultDate).Value()));
+        QCOMPARE(cases->Fields(Schema::MaintenanceDate).Value().toDateTime(),
+                 QDateTime(QDate(2024, 3, 2), QTime(13, 30), Qt::UTC));
+
+        std::unique_ptr<Recordset> monitors = db->OpenRecordset(Schema::assetTable(DeviceKind::Monitor));
+        QCOMPARE(monitors->Fields(Schema::assetDatePosition).Value().toDateTime(),
+                 QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC));
+        std::unique_ptr<Recordset> cases12 = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Monitor));
+        QCOMPARE(cases12->Fields(Schema::FaultDate).Value(), QVariant(QDate(9999, 12, 31)));
+    }
+
+    void whatIsNotAClassroomIsRefused_data()
+    {
+        QTest::addColumn<int>("table");     // which of the six to spoil
+        QTest::addColumn<QString>("field"); // the field to take away; empty: the whole table
+        QTest::addColumn<QString>("named"); // what the message must name
+
+        QTest::newRow("an asset table missing") << 2 << QString() << u"印表機資產"_s;
+        QTest::newRow("a maintenance table missing") << 4 << QString() << u"螢幕維護"_s;
+        QTest::newRow("a maintenance field missing") << 5 << u"修復說明"_s << u"修復說明"_s;
+    }
+
+    void whatIsNotAClassroomIsRefused()
+    {
+        QFETCH(int, table);
+        QFETCH(QString, field);
+        QFETCH(QString, named);
+        ReaderOutput output = readerOutputOf(classroomTables());
+        if (field.isEmpty()) {
+            output.tables[std::size_t(table)].reset();
+            output.tableNames.removeAt(table);
+        } else {
+            AccessTable& spoiled = *output.tables[std::size_t(table)];
+            const int column = spoiled.columnIndex(field);
+            spoiled.columns.erase(spoiled.columns.begin() + column);
+            for (QVariantList& row : spoiled.rows)
+                row.removeAt(column);
+        }
+        try {
+            AccessConversion::classroomTables(output, u"old.mdb"_s);
+            QFAIL("converted a file that is no classroom database");
+        } catch (const AppError& e) {
+            QVERIFY2(e.description().contains(named), qPrintable(e.description()));
+        }
+    }
+
+    void aFixtureWithoutTheSixTablesIsRefusedUntouched()
+    {
+        const QString fixture = accessFixture(u"nwind.mdb"_s);
+        if (fixture.isEmpty())
+            QSKIP("the Access fixtures are not here");
+        const QString path = DataFolder::databasePath();
+        QVERIFY(QFile::copy(fixture, path));
+        const QByteArray before = readFile(path);
+        try {
+            AccessConversion::convertInPlace(path);
+            QFAIL("converted a file without the six tables");
+        } catch (const AppError& e) {
+            QCOMPARE(e.number(), int(ErrorNumber::TableMissing));
+            // Names what is missing and what the file holds instead.
+            QVERIFY2(e.description().contains(u"電腦主機資產"_s), qPrintable(e.description()));
+            QVERIFY2(e.description().contains(u"Umsätze"_s), qPrintable(e.description()));
+        }
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+    }
+
+    void convertsInPlaceKeepingTheOriginal()
+    {
+        const QString fixture = accessFixture(u"DateTestDatabase.mdb"_s);
+        if (fixture.isEmpty())
+            QSKIP("the Access fixtures are not here");
+        const QString reader = standInReader(m_home->root(), readerOutputOf(classroomTables()));
+        if (reader.isEmpty())
+            QSKIP("no /bin/sh for a stand-in reader");
+        AccessReadProcess::setHelperProgram(reader);
+        const QString path = DataFolder::databasePath();
+        QVERIFY(QFile::copy(fixture, path));
+        const QByteArray original = readFile(path);
+
+        const AccessConversion::Result result = AccessConversion::convertInPlace(path);
+
+        QCOMPARE(result.keptOriginal, path + u".access"_s);
+        QCOMPARE(readFile(result.keptOriginal), original);
+        QCOMPARE(entriesOf(DataFolder::path()), (QStringList{u"lsm.mdb"_s, u"lsm.mdb.access"_s}));
+        QVERIFY(readFile(path).startsWith(QByteArray("SQLite format 3\0", 16)));
+        SecondConnection check(path);
+        QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機資產\""_s).at(0).at(0), QVariant(3LL));
+        const QString report = AccessConversion::reportText(result);
+        QVERIFY2(report.contains(u"電腦主機資產：3 筆"_s), qPrintable(report));
+        QVERIFY2(report.contains(QDir::toNativeSeparators(result.keptOriginal)), qPrintable(report));
+    }
+
+    void aKeptOriginalIsNeverOverwritten()
+    {
+        const QString fixture = accessFixture(u"DateTestDatabase.mdb"_s);
+        if (fixture.isEmpty())
+            QSKIP("the Access fixtures are not here");
+        const QString path = DataFolder::databasePath();
+        QVERIFY(QFile::copy(fixture, path));
+        QVERIFY(writeFile(path + u".access"_s, "an earlier original"));
+        QVERIFY_THROWS_EXCEPTION(AppError, AccessConversion::convertInPlace(path));
+        QCOMPARE(readFile(path), readFile(fixture));
+        QCOMPARE(readFile(path + u".access"_s), QByteArray("an earlier original"));
+        QCOMPARE(entriesOf(DataFolder::path()), (QStringList{u"lsm.mdb"_s, u"lsm.mdb.access"_s}));
+    }
+
+    void replacesAnExistingDatabaseOnlyWhenToldKeepingABackup()
+    {
+        const QString fixture = accessFixture(u"DateTestDatabase.mdb"_s);
+        if (fixture.isEmpty())
+            QSKIP("the Access fixtures are not here");
+        const QString reader = standInReader(m_home->root(), readerOutputOf(classroomTables()));
+        if (reader.isEmpty())
+            QSKIP("no /bin/sh for a stand-in reader");
+        AccessReadProcess::setHelperProgram(reader);
+        const QString target = DataFolder::databasePath();
+        Database::create(target);
+        const QByteArray before = readFile(target);
+
+        QVERIFY_THROWS_EXCEPTION(AppError, AccessConversion::convertInto(fixture, target, false));
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+
+        const AccessConversion::Result result = AccessConversion::convertInto(fixture, target, true);
+        QVERIFY(!result.backup.isEmpty());
+        QCOMPARE(readFile(result.backup), before);
+        QCOMPARE(entriesOf(DataFolder::path()),
+                 (QStringList{u"lsm.mdb"_s, QFileInfo(result.backup).fileName()}));
+        SecondConnection check(target);
+        QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s).at(0).at(0), QVariant(2LL));
+    }
+
+private:
+    std::unique_ptr<TemporaryDataHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestAccessConversion)
+#include "test_access_conversion.moc"

@@ -1,0 +1,142 @@
+// classroom-assets-admin as it is run: its exit statuses, its help, and refusals that leave the
+// data folder as it was.
+#include "AdminTestSupport.h"
+#include "DataFolder.h"
+#include "Database.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace AdminTestSupport;
+
+namespace {
+
+ToolRun runProgram(const QStringList& arguments)
+{
+    QProcess program;
+    program.start(QStringLiteral(ADMIN_TOOL), arguments);
+    ToolRun run;
+    if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = program.exitCode();
+    run.out = QString::fromUtf8(program.readAllStandardOutput());
+    run.err = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class TestAdminTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TemporaryDataHome>();
+        QVERIFY(DataFolder::ensureExists());
+    }
+    void cleanup() { m_home.reset(); }
+
+    void aWrongCommandLineShowsHowToWriteIt_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList();
+        QTest::newRow("no such command") << QStringList{u"frobnicate"_s};
+        QTest::newRow("no file") << QStringList{u"import-access"_s};
+        QTest::newRow("no such kind") << QStringList{u"import-assets"_s, u"scanner"_s, u"a.csv"_s};
+        QTest::newRow("no such option") << QStringList{u"backup"_s, u"--fast"_s, u"b.mdb"_s};
+        QTest::newRow("no such encoding")
+            << QStringList{u"import-assets"_s, u"--encoding=latin1"_s, u"host"_s, u"a.csv"_s};
+        QTest::newRow("an option without its value")
+            << QStringList{u"import-assets"_s, u"host"_s, u"a.csv"_s, u"--delimiter"_s};
+        QTest::newRow("two files to check") << QStringList{u"check"_s, u"a.mdb"_s, u"b.mdb"_s};
+    }
+
+    void aWrongCommandLineShowsHowToWriteIt()
+    {
+        QFETCH(QStringList, arguments);
+        const ToolRun run = runProgram(arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(u"用法："_s), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList());
+    }
+
+    void everyCommandHasHelp_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const QString& command :
+             {u"import-access"_s, u"import-assets"_s, u"export-assets"_s, u"backup"_s, u"check"_s})
+            QTest::newRow(command.toUtf8().constData()) << command;
+    }
+
+    void everyCommandHasHelp()
+    {
+        QFETCH(QString, command);
+        const ToolRun run = runProgram({command, u"--help"_s});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.startsWith(u"用法：classroom-assets-admin "_s + command), qPrintable(run.out));
+    }
+
+    void importAccessLeavesAnExistingDatabaseAlone()
+    {
+        const QString fixture = accessFixture(u"nwind.mdb"_s);
+        if (fixture.isEmpty())
+            QSKIP("the Access fixtures are not here");
+        Database::create(DataFolder::databasePath());
+        const QByteArray before = readFile(DataFolder::databasePath());
+
+        const ToolRun refused = runProgram({u"import-access"_s, fixture});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(u"--force"_s), qPrintable(refused.err));
+
+        // With --force the file is read, found to be no classroom, and nothing is replaced.
+        const ToolRun notAClassroom = runProgram({u"import-access"_s, u"--force"_s, fixture});
+        QCOMPARE(notAClassroom.status, 1);
+        QVERIFY2(notAClassroom.err.contains(u"電腦主機資產"_s), qPrintable(notAClassroom.err));
+
+        QCOMPARE(readFile(DataFolder::databasePath()), before);
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+    }
+
+    void importAccessOfADamagedFile()
+    {
+        const QString fixture = accessFixture(u"DateTestDatabase.mdb"_s);
+        if (fixture.isEmpty())
+            QSKIP("the Access fixtures are not here");
+        const QString damaged = m_home->root() + u"/damaged.mdb"_s;
+        QVERIFY(writeFile(damaged, readFile(fixture).left(3 * 4096 + 100)));
+        const ToolRun run = runProgram({u"import-access"_s, damaged});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QDir::toNativeSeparators(damaged)), qPrintable(run.err));
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList());
+    }
+
+    void assetsInOutAndABackupOfThem()
+    {
+        Database::create(DataFolder::databasePath());
+        const QString csv = m_home->root() + u"/hosts.csv"_s;
+        QVERIFY(writeFile(csv, "組別,資產名稱\n1,個人電腦\n2,個人電腦\n"));
+        const QString exported = m_home->root() + u"/assets.csv"_s;
+        const QString backup = m_home->root() + u"/backup.mdb"_s;
+
+        QCOMPARE(runProgram({u"import-assets"_s, u"host"_s, csv}).status, 0);
+        QCOMPARE(runProgram({u"export-assets"_s, exported}).status, 0);
+        QCOMPARE(runProgram({u"backup"_s, backup}).status, 0);
+        const ToolRun checked = runProgram({u"check"_s, backup});
+        QCOMPARE(checked.status, 0);
+        QVERIFY2(checked.out.contains(u"沒有問題"_s), qPrintable(checked.out));
+        QCOMPARE(readFile(exported).count("個人電腦"), 2);
+        SecondConnection check(backup);
+        QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機資產\""_s).at(0).at(0), QVariant(2LL));
+    }
+
+private:
+    std::unique_ptr<TemporaryDataHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestAdminTool)
+#include "test_admin_tool.moc"

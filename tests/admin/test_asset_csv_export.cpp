@@ -1,0 +1,95 @@
+// Exporting the asset list as the grid shows it, and bringing an export back in unchanged.
+#include "AdminTestSupport.h"
+#include "DataFolder.h"
+#include "Database.h"
+#include "TestSupport.h"
+#include "ValueConversion.h"
+
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace AdminTestSupport;
+
+class TestAssetCsvExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TemporaryDataHome>();
+        QVERIFY(DataFolder::ensureExists());
+        Database::create(DataFolder::databasePath());
+    }
+    void cleanup() { m_home.reset(); }
+
+    void theGridsRotationInASpreadsheetsForm()
+    {
+        {
+            SecondConnection setup(DataFolder::databasePath());
+            QVERIFY(setup.exec(
+                u"INSERT INTO \"電腦主機資產\" VALUES (1, '主機', 'H-1', 'i5, 8GB', 21800, '2021-08-16', 1, "
+                u"5), "
+                u"(2, '主機', 'H-2', '說 \"快\"', 21800.5, NULL, 1, 5), (3, '主機', 'H-3', NULL, NULL, NULL, NULL, NULL)"_s));
+            QVERIFY(setup.exec(
+                u"INSERT INTO \"螢幕資產\" VALUES (1, '螢幕', 'M-1', '兩\n行', 3600, '1899-12-30', 1, 5)"_s));
+            QVERIFY(setup.exec(
+                u"INSERT INTO \"印表機資產\" (\"組別\", \"資產名稱\") VALUES (1, '印表機'), (2, '印表機')"_s));
+        }
+        const QString file = m_home->root() + u"/assets.csv"_s;
+
+        const ToolRun run = runTool({u"export-assets"_s, file});
+
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(u"6 筆"_s), qPrintable(run.out));
+        const QString date = ValueConversion::displayText(QDate(2021, 8, 16));
+        const QString zero = ValueConversion::displayText(QDate(1899, 12, 30));
+        const QByteArray expected =
+            "\xEF\xBB\xBF" + (u"組別,資產名稱,資產編號,規格,價格,購買日期,數量,使用年限\r\n"
+                              u"1,主機,H-1,\"i5, 8GB\",21800,%1,1,5\r\n"
+                              u"1,螢幕,M-1,\"兩\n行\",3600,%2,1,5\r\n"
+                              u"1,印表機,,,,,,\r\n"
+                              u"2,主機,H-2,\"說 \"\"快\"\"\",21800.5,,1,5\r\n"
+                              u"2,印表機,,,,,,\r\n"
+                              u"3,主機,H-3,,,,,\r\n"_s.arg(date, zero))
+                                 .toUtf8();
+        QCOMPARE(readFile(file), expected);
+    }
+
+    void anExportComesBackInUnchanged()
+    {
+        const QString date = ValueConversion::displayText(QDate(2024, 3, 1));
+        const QByteArray exported =
+            "\xEF\xBB\xBF" + (u"組別,資產名稱,資產編號,規格,價格,購買日期,數量,使用年限\r\n"
+                              u"1,個人電腦,PC-001,\"i5, \"\"8GB\"\"\r\n256GB\",1250.5,%1,1,5\r\n"
+                              u"2, 前後有空白 ,PC-002,,,,,\r\n"
+                              u"3,碁盤,€-3,,0,%1,,7\r\n"_s.arg(date))
+                                 .toUtf8();
+        const QString in = m_home->root() + u"/in.csv"_s;
+        const QString out = m_home->root() + u"/out.csv"_s;
+        QVERIFY(writeFile(in, exported));
+
+        const ToolRun imported = runTool({u"import-assets"_s, u"host"_s, in});
+        QVERIFY2(imported.status == 0, qPrintable(imported.err));
+        const ToolRun run = runTool({u"export-assets"_s, out});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+
+        QCOMPARE(QString::fromUtf8(readFile(out)), QString::fromUtf8(exported));
+    }
+
+    void anExistingFileIsOverwrittenOnlyWhenTold()
+    {
+        const QString file = m_home->root() + u"/assets.csv"_s;
+        QVERIFY(writeFile(file, "a spreadsheet of somebody's"));
+        QCOMPARE(runTool({u"export-assets"_s, file}).status, 1);
+        QCOMPARE(readFile(file), QByteArray("a spreadsheet of somebody's"));
+        QCOMPARE(runTool({u"export-assets"_s, u"--force"_s, file}).status, 0);
+        QVERIFY(readFile(file).startsWith("\xEF\xBB\xBF"));
+    }
+
+private:
+    std::unique_ptr<TemporaryDataHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestAssetCsvExport)
+#include "test_asset_csv_export.moc"

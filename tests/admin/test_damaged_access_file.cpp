@@ -1,0 +1,171 @@
+// Damaged Access files and a reader process that goes wrong: no crash of this process, a clear
+// message, the original exactly as it was and nothing left beside it.
+#include "AccessConversion.h"
+#include "AccessReadProcess.h"
+#include "AdminTestSupport.h"
+#include "AppError.h"
+#include "DataFolder.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace AdminTestSupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The user tables of the two fixtures, so that damage anywhere in them is read.
+QStringList fixtureTables(const QString& fixture)
+{
+    if (fixture == u"nwind.mdb"_s)
+        return {u"Order Details"_s, u"Orders"_s,    u"Products"_s,  u"Shippers"_s, u"Categories"_s,
+                u"Customers"_s,     u"Employees"_s, u"Suppliers"_s, u"Umsätze"_s};
+    return {u"DateTest"_s};
+}
+
+QByteArray damaged(const QByteArray& original, const QString& how, int amount)
+{
+    if (how == u"truncated"_s)
+        return original.left(amount < 0 ? original.size() + amount : amount);
+    // Flips keep the first 32 bytes, so the file is still taken for an Access file.
+    QByteArray bytes = original;
+    QRandomGenerator random{quint32(amount)};
+    for (int i = 0; i < 256; ++i) {
+        const qsizetype at = 32 + qsizetype(random.bounded(quint32(bytes.size() - 32)));
+        bytes[at] = char(bytes.at(at) ^ char(1u << random.bounded(8u)));
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestDamagedAccessFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TemporaryDataHome>();
+        QVERIFY(DataFolder::ensureExists());
+        AccessReadProcess::setHelperProgram(QStringLiteral(IMPORT_HELPER));
+        // Some damage sends libmdb into a loop; the limit, not the loop, ends those cases.
+        AccessReadProcess::setDefaultTimeLimit(10s);
+    }
+    void cleanup()
+    {
+        AccessReadProcess::setDefaultTimeLimit(60s);
+        AccessReadProcess::setHelperProgram({});
+        m_home.reset();
+    }
+
+    void damagedCopies_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("amount"); // bytes kept (negative: from the end), or a seed
+
+        for (const QString& fixture : {u"DateTestDatabase.mdb"_s, u"nwind.mdb"_s}) {
+            const QByteArray name = fixture.toUtf8();
+            for (int keep : {21, 2048, 4096, 3 * 4096, 40000, 150000, -1})
+                QTest::addRow("%s truncated to %d", name.constData(), keep)
+                    << fixture << u"truncated"_s << keep;
+            for (int seed = 1; seed <= 12; ++seed)
+                QTest::addRow("%s bit-flipped, seed %d", name.constData(), seed)
+                    << fixture << u"flipped"_s << seed;
+        }
+    }
+
+    void damagedCopies()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, how);
+        QFETCH(int, amount);
+        const QString source = accessFixture(fixture);
+        if (source.isEmpty())
+            QSKIP("the Access fixtures are not here");
+        const QByteArray bytes = damaged(readFile(source), how, amount);
+        const QString path = DataFolder::databasePath();
+        QVERIFY(writeFile(path, bytes));
+
+        // Reading every table of the damaged copy: tables or a message, whatever libmdb makes of it.
+        // A copy cut short has lost records, and is never read as a smaller file.
+        try {
+            const ReaderOutput output = AccessReadProcess::read(path, fixtureTables(fixture));
+            QVERIFY2(how != u"truncated"_s, "a file cut short was read as whole");
+            QCOMPARE(output.tables.size(), std::size_t(fixtureTables(fixture).size()));
+        } catch (const AppError& e) {
+            QVERIFY(!e.description().isEmpty());
+        }
+
+        try {
+            AccessConversion::convertInPlace(path);
+            QFAIL("a fixture without the six tables was converted");
+        } catch (const AppError& e) {
+            QVERIFY(!e.description().isEmpty());
+        }
+        QCOMPARE(readFile(path), bytes);
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+    }
+
+    void aReaderThatGoesWrong_data()
+    {
+        QTest::addColumn<QByteArray>("commands");
+        QTest::addColumn<QString>("said");
+
+        QTest::newRow("crashes") << QByteArray("kill -SEGV $$") << u"意外結束"_s;
+        QTest::newRow("writes garbage") << QByteArray("printf 'not what was asked for'") << u"不完整"_s;
+        QTest::newRow("stops half way")
+            << QByteArray("printf '\\244fformatx\\031classroom-assets-import/1'") << u"不完整"_s;
+        QTest::newRow("fails without a word") << QByteArray("exit 1") << u"不完整"_s;
+    }
+
+    void aReaderThatGoesWrong()
+    {
+        QFETCH(QByteArray, commands);
+        QFETCH(QString, said);
+        const QString reader = standInReader(m_home->root(), commands);
+        if (reader.isEmpty())
+            QSKIP("no /bin/sh for a stand-in reader");
+        AccessReadProcess::setHelperProgram(reader);
+        const QString path = DataFolder::databasePath();
+        const QByteArray bytes =
+            QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) + QByteArray(4075, '\0');
+        QVERIFY(writeFile(path, bytes));
+        try {
+            AccessConversion::convertInPlace(path);
+            QFAIL("a reader that went wrong was believed");
+        } catch (const AppError& e) {
+            QVERIFY2(e.description().contains(said), qPrintable(e.description()));
+            QVERIFY2(e.description().contains(QDir::toNativeSeparators(path)), qPrintable(e.description()));
+        }
+        QCOMPARE(readFile(path), bytes);
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+    }
+
+    void aReaderThatNeverEndsIsStopped()
+    {
+        const QString reader = standInReader(m_home->root(), QByteArray("exec sleep 60"));
+        if (reader.isEmpty())
+            QSKIP("no /bin/sh for a stand-in reader");
+        AccessReadProcess::setHelperProgram(reader);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            AccessReadProcess::read(u"any.mdb"_s, {}, 1s);
+            QFAIL("a reader that never ends was waited for");
+        } catch (const AppError& e) {
+            QVERIFY2(e.description().contains(u"1 秒"_s), qPrintable(e.description()));
+        }
+        QVERIFY(clock.elapsed() < 30000);
+    }
+
+private:
+    std::unique_ptr<TemporaryDataHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestDamagedAccessFile)
+#include "test_damaged_access_file.moc"

@@ -1,0 +1,166 @@
+// The check of a database file: SQLite's integrity check, the six tables of the file contract, and
+// values other tools stored outside it.
+#include "AdminTestSupport.h"
+#include "DataFolder.h"
+#include "Database.h"
+#include "DatabaseCheck.h"
+#include "Schema.h"
+#include "TestSupport.h"
+
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace AdminTestSupport;
+
+namespace {
+
+// The six tables as the program makes them, with one left out or replaced.
+QStringList sixTablesBut(const QString& table, const QString& instead)
+{
+    QStringList statements;
+    const QStringList names = Schema::allTables();
+    const QStringList all = Schema::createStatements();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i) != table)
+            statements.append(all.at(i));
+        else if (!instead.isEmpty())
+            statements.append(instead);
+    }
+    return statements;
+}
+
+} // namespace
+
+class TestDatabaseCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TemporaryDataHome>();
+        QVERIFY(DataFolder::ensureExists());
+    }
+    void cleanup() { m_home.reset(); }
+
+    void aDatabaseAsTheProgramMakesIt()
+    {
+        Database::create(DataFolder::databasePath());
+        const DatabaseCheck::Report report = DatabaseCheck::check(DataFolder::databasePath());
+        QVERIFY2(report.sound(), qPrintable(report.text(DataFolder::databasePath())));
+        QVERIFY(report.warnings.isEmpty());
+        QCOMPARE(runTool({u"check"_s}).status, 0);
+    }
+
+    void contractBroken_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("said");
+
+        QTest::newRow("a table missing") << sixTablesBut(u"螢幕維護"_s, {}) << u"螢幕維護"_s;
+        QTest::newRow("a WITHOUT ROWID table")
+            << sixTablesBut(u"電腦主機維修"_s,
+                            u"CREATE TABLE \"電腦主機維修\" (\"組別編號\" INTEGER PRIMARY KEY, \"故障日期\", "
+                            u"\"故障原因\", "
+                            u"\"維修日期\", \"維修說明\", \"修復日期\", \"修復說明\") WITHOUT ROWID"_s)
+            << u"WITHOUT ROWID"_s;
+        QTest::newRow("a maintenance field missing")
+            << sixTablesBut(u"印表機維修"_s,
+                            u"CREATE TABLE \"印表機維修\" (\"組別編號\", \"故障日期\", \"故障原因\", "
+                            u"\"維修日期\", \"維修說明\", \"修復日期\")"_s)
+            << u"修復說明"_s;
+    }
+
+    void contractBroken()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, said);
+        {
+            SecondConnection setup(DataFolder::databasePath());
+            for (const QString& statement : statements)
+                QVERIFY(setup.exec(statement));
+        }
+        const DatabaseCheck::Report report = DatabaseCheck::check(DataFolder::databasePath());
+        QVERIFY(!report.sound());
+        QVERIFY2(report.problems.join(u' ').contains(said), qPrintable(report.problems.join(u'\n')));
+        QCOMPARE(runTool({u"check"_s}).status, 1);
+    }
+
+    void notTheProgramsFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("an Access file")
+            << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x00", 21) + QByteArray(2027, '\0')
+            << u"import-access"_s;
+        QTest::newRow("not SQLite") << QByteArray("some spreadsheet, renamed") << u"不是 SQLite"_s;
+    }
+
+    void notTheProgramsFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        QVERIFY(writeFile(DataFolder::databasePath(), bytes));
+        const DatabaseCheck::Report report = DatabaseCheck::check(DataFolder::databasePath());
+        QVERIFY2(report.problems.join(u' ').contains(said), qPrintable(report.problems.join(u'\n')));
+        QCOMPARE(readFile(DataFolder::databasePath()), bytes);
+    }
+
+    void aDamagedFileFailsTheIntegrityCheck()
+    {
+        const QString path = DataFolder::databasePath();
+        Database::create(path);
+        {
+            SecondConnection setup(path);
+            QVERIFY(setup.exec(u"CREATE INDEX assets_by_name ON \"電腦主機資產\" (\"資產名稱\")"_s));
+            QVERIFY(setup.exec(
+                u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                u"INSERT INTO \"電腦主機資產\" (\"組別\", \"資產名稱\") SELECT i, printf('主機 %05d', i) FROM n"_s));
+        }
+        QByteArray bytes = readFile(path);
+        const qsizetype pageSize = 4096;
+        QVERIFY(bytes.size() > 12 * pageSize);
+        // Scramble the middle of a few pages past the schema: b-tree pages no longer agree.
+        for (qsizetype page = 4; page < 12; page += 3)
+            for (qsizetype i = 8; i < 600; ++i)
+                bytes[page * pageSize + i] = char(0x5A ^ char(i));
+        QVERIFY(writeFile(path, bytes));
+
+        const DatabaseCheck::Report report = DatabaseCheck::check(path);
+        QVERIFY(!report.sound());
+        QCOMPARE(runTool({u"check"_s}).status, 1);
+    }
+
+    void valuesOutsideTheContractAreWarnings()
+    {
+        const QString path = DataFolder::databasePath();
+        Database::create(path);
+        {
+            SecondConnection setup(path);
+            QVERIFY(setup.exec(
+                u"INSERT INTO \"電腦主機維修\" (\"組別編號\") VALUES (NULL), (0), (52), ('x'), (51)"_s));
+            QVERIFY(
+                setup.exec(u"INSERT INTO \"印表機維修\" (\"組別編號\", \"故障日期\", \"故障原因\") VALUES "
+                           u"(6, '2024/3/1', ''), (5, '2024-03-01', '卡紙')"_s));
+            QVERIFY(setup.exec(u"ALTER TABLE \"螢幕維護\" ADD COLUMN \"備註\" TEXT"_s));
+        }
+        const DatabaseCheck::Report report = DatabaseCheck::check(path);
+        QVERIFY2(report.sound(), qPrintable(report.text(path)));
+        const QString warnings = report.warnings.join(u'\n');
+        QVERIFY2(warnings.contains(u"「電腦主機維修」的「組別編號」不是 1 到 51 的整數：4 筆"_s),
+                 qPrintable(warnings));
+        QVERIFY2(warnings.contains(u"「印表機維修」的「組別編號」不是 1 到 5 的整數：1 筆"_s),
+                 qPrintable(warnings));
+        QVERIFY2(warnings.contains(u"2024/3/1"_s), qPrintable(warnings));
+        QVERIFY2(warnings.contains(u"空字串"_s), qPrintable(warnings));
+        QVERIFY2(warnings.contains(u"備註"_s), qPrintable(warnings));
+        QCOMPARE(report.warnings.size(), 5);
+        QCOMPARE(runTool({u"check"_s}).status, 0);
+    }
+
+private:
+    std::unique_ptr<TemporaryDataHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseCheck)
+#include "test_database_check.moc"
