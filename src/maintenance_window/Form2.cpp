@@ -431,8 +431,7 @@ void Form2::Text1_Change(int Index)
         return;
     const std::optional<qint16> n = readGroupNumber(text);
     if (!n || *n < 1 || *n > groupCount[kind]) {
-        MessageService::show(rangePrompt, rangeTitle, MessageService::Icon::Warning,
-                             MessageService::Buttons::Ok, MessageService::Answer::Ok, this);
+        showRangeMessage();
         return;
     }
     Recordset& records = dataOf(kind).recordset();
@@ -442,6 +441,12 @@ void Form2::Text1_Change(int Index)
     records.FindFirst(Schema::GroupNumber, *n);
     if (!records.NoMatch())
         Option1_GotFocus(kind);
+}
+
+void Form2::showRangeMessage()
+{
+    MessageService::show(rangePrompt, rangeTitle, MessageService::Icon::Warning, MessageService::Buttons::Ok,
+                         MessageService::Answer::Ok, this);
 }
 
 void Form2::displayRecord(DataControl& data)

@@ -54,6 +54,8 @@ public:
     void Display_Data2();
     void Display_Data3();
     void Clear_Display();
+    // Copies the seven boxes into the record begun on the selected kind's record set (Form2Editing.cpp).
+    void Write_Record();
 
     // The field of the maintenance tables that box Index shows, the same for the three kinds.
     static QString boxField(int Index);
@@ -99,6 +101,8 @@ private:
 
     DataControl& dataOf(int kind);
     void displayRecord(DataControl& data);
+    // The warning for a group number that names no device of the selected kind.
+    void showRangeMessage();
 
     Database& m_database;
     Module1& m_registry;
