@@ -36,7 +36,7 @@ QString shown(const QString& path)
 AppError damaged(const QString& file, const QString& what)
 {
     return AppError(ErrorNumber::NotADatabase,
-                    u"無法讀取 Access 檔「%1」：%2檔案可能已損壞，原檔沒有被更改。"_s.arg(shown(file), what));
+                    u"無法讀取 Access 檔「%1」：%2檔案可能已損壞。"_s.arg(shown(file), what));
 }
 
 void stop(QProcess& child)

@@ -1,5 +1,7 @@
 #include "Startup.h"
 
+#include "AccessConversion.h"
+#include "AccessHeader.h"
 #include "AppError.h"
 #include "DataFolder.h"
 #include "Database.h"
@@ -21,6 +23,29 @@ void showStartupFailure(const QString& prompt)
     MessageService::show(prompt, std::nullopt, MessageService::Icon::Critical);
 }
 
+// An Access file where the database should be: offer to bring its records across, keeping the
+// original beside the new file. False when declined, or when the conversion failed and said why;
+// the file is then exactly as it was.
+bool offerAccessConversion(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const MessageService::Answer answer = MessageService::show(
+        u"「%1」是 Access 資料庫檔。要把其中的記錄轉入本程式的資料庫嗎？\n\n原來的檔案會保留為「%2」，不會被更改。"_s
+            .arg(shown, QFileInfo(AccessConversion::keptOriginalPath(path)).fileName()),
+        std::nullopt, MessageService::Icon::Question, MessageService::Buttons::OkCancel);
+    if (answer != MessageService::Answer::Ok)
+        return false;
+    try {
+        const AccessConversion::Result result = AccessConversion::convertInPlace(path);
+        MessageService::show(AccessConversion::reportText(result), std::nullopt,
+                             MessageService::Icon::Information);
+        return true;
+    } catch (const AppError& e) {
+        showStartupFailure(u"%1\n\n「%2」沒有被更改。"_s.arg(e.description(), shown));
+        return false;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Database> Startup::openDatabase()
@@ -31,6 +56,8 @@ std::unique_ptr<Database> Startup::openDatabase()
         return nullptr;
     }
     const QString path = DataFolder::databasePath();
+    if (AccessHeader::isJet(AccessHeader::ofFile(path)) && !offerAccessConversion(path))
+        return nullptr;
     try {
         if (!QFileInfo::exists(path))
             Database::create(path);
