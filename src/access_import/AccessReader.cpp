@@ -156,11 +156,12 @@ AccessTable TableReader::read()
     // libmdb ends a table quietly at a page it cannot read: a short count is a damaged file, not a
     // short table.
     if (result.rows.size() != qsizetype(m_table->num_rows))
-        throw AppError(ErrorNumber::NotADatabase,
-                       u"「%1」的資料表「%2」應該有 %3 筆記錄，只讀得到 %4 筆，檔案可能已損壞。"_s
-                           .arg(shown(m_path), m_name)
-                           .arg(m_table->num_rows)
-                           .arg(result.rows.size()));
+        throw AppError(
+            ErrorNumber::NotADatabase,
+            u"「%1」的資料表「%2」應該有 %3 筆記錄，卻讀到 %4 筆，檔案可能已損壞；可以先在 Access 裡用「壓縮及修復資料庫」再試。"_s
+                .arg(shown(m_path), m_name)
+                .arg(m_table->num_rows)
+                .arg(result.rows.size()));
     return result;
 }
 

@@ -139,22 +139,22 @@ int AdminTool::importAccess(const CommandLine& line)
 {
     if (line.positional.size() != 1)
         return usageError(u"import-access"_s, u"要指定一個 Access 檔。"_s);
-    const bool force = line.flags.contains(u"--force"_s);
+    const QString file = line.positional.first();
     const QString target = DataFolder::databasePath();
+    const bool sameFile = QFileInfo::exists(file) &&
+                          QFileInfo(file).canonicalFilePath() == QFileInfo(target).canonicalFilePath();
+    if (QFileInfo::exists(target) && !sameFile && !line.flags.contains(u"--force"_s))
+        return failure(
+            u"「%1」已經有資料庫，不會覆蓋它。要取代它，請加上 --force（原來的資料庫會先保留成備份檔）。"_s
+                .arg(shown(target)));
     if (!DataFolder::ensureExists())
         return failure(u"無法建立資料夾「%1」。"_s.arg(shown(DataFolder::path())));
     try {
         const AccessConversion::Result result = AccessConversion::convertInto(
-            line.positional.first(), target, force, [this](const QString& step) { progress(step); });
+            file, target, true, [this](const QString& step) { progress(step); });
         m_out << AccessConversion::reportText(result) << u'\n';
         return Success;
     } catch (const AppError& e) {
-        const bool refusedForExisting =
-            !force && QFileInfo::exists(target) &&
-            QFileInfo(line.positional.first()).canonicalFilePath() != QFileInfo(target).canonicalFilePath();
-        if (refusedForExisting)
-            return failure(e.description() +
-                           u"\n要取代它，請加上 --force（原來的資料庫會先保留成備份檔）。"_s);
         return failure(e.description());
     }
 }
