@@ -16,8 +16,9 @@ install_missing_packages() {
     if [ ! -r /etc/debian_version ] || ! command -v dpkg-query >/dev/null 2>&1; then
         echo "This is not a Debian system, so nothing is installed for you."
         echo "Please install: a C++20 compiler, CMake 3.21 or later, Ninja, Qt 6.4 or later"
-        echo "(Core, Gui, Widgets, Sql with its SQLite driver, Test) and a Ming-style CJK font"
-        echo "(for instance AR PL UMing TW). Then run this script again."
+        echo "(Core, Gui, Widgets, Sql with its SQLite driver, Test), libmdb from mdbtools with"
+        echo "pkg-config, a Ming-style CJK font (for instance AR PL UMing TW) and Liberation Serif."
+        echo "Then run this script again."
         exit 1
     fi
     local missing=()

@@ -95,9 +95,6 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("sqlSetup"); // builds an SQLite file instead, when not empty
 
-        QByteArray jet(2048, '\0');
-        jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 19));
-        QTest::newRow("access file") << jet << QString();
         QTest::newRow("empty file") << QByteArray() << QString();
         QByteArray noise;
         for (int i = 0; i < 4096; ++i)
