@@ -302,6 +302,8 @@ void Database::CommitTrans()
     QSqlError error;
     if (execFixed(u"COMMIT"_s, &error)) {
         m_inTransaction = false;
+        for (Recordset* rs : m_recordsets)
+            rs->m_deleteUncommitted = false;
         return;
     }
     // A COMMIT that fails (busy readers, a full disk) may leave the transaction open: undo it, so
@@ -400,7 +402,7 @@ void Database::detach(Recordset* rs)
 void Database::abandonAllEdits()
 {
     for (Recordset* rs : m_recordsets)
-        rs->abandonEdit();
+        rs->rolledBack();
 }
 
 bool Database::execFixed(const QString& sql, QSqlError* error)

@@ -33,7 +33,8 @@ public:
 
     // One transaction over the whole file, shared by every record set. BeginTrans takes the write
     // lock at once, so a busy file fails here and never half way. Rollback with none open does
-    // nothing; it also abandons every record begun by AddNew or Edit and not yet stored.
+    // nothing; it also abandons every record begun by AddNew or Edit and not yet stored, and a
+    // record set that deleted a record in it and has not moved since stands on that record again.
     void BeginTrans();
     void CommitTrans();
     void Rollback();

@@ -156,6 +156,7 @@ Field Recordset::Fields(int position)
 
 void Recordset::positionOn(qint64 rowid)
 {
+    m_deleteUncommitted = false;
     m_onRecord = true;
     m_bof = false;
     m_eof = false;
@@ -169,6 +170,7 @@ bool Recordset::isEmpty()
 
 void Recordset::MoveFirst()
 {
+    m_deleteUncommitted = false;
     m_db.checkExternalChanges();
     abandonEdit();
     if (const std::optional<qint64> first = seekForward(lowestRowid)) {
@@ -181,6 +183,7 @@ void Recordset::MoveFirst()
 
 void Recordset::MoveLast()
 {
+    m_deleteUncommitted = false;
     m_db.checkExternalChanges();
     abandonEdit();
     if (const std::optional<qint64> last = seekBackward(upperRowid())) {
@@ -193,6 +196,7 @@ void Recordset::MoveLast()
 
 void Recordset::MoveNext()
 {
+    m_deleteUncommitted = false;
     if (m_eof)
         return;
     abandonEdit();
@@ -214,6 +218,7 @@ void Recordset::MoveNext()
 
 void Recordset::MovePrevious()
 {
+    m_deleteUncommitted = false;
     if (m_bof)
         return;
     abandonEdit();
@@ -599,6 +604,14 @@ void Recordset::abandonEdit()
     m_changed.clear();
 }
 
+void Recordset::rolledBack()
+{
+    abandonEdit();
+    if (m_deleteUncommitted)
+        m_onRecord = true;
+    m_deleteUncommitted = false;
+}
+
 void Recordset::AddNew()
 {
     checkWritable();
@@ -696,5 +709,6 @@ void Recordset::Delete()
     m_onRecord = false;
     if (query.numRowsAffected() == 0)
         throw recordDeleted();
+    m_deleteUncommitted = m_db.inTransaction();
     m_db.touch(m_table);
 }

@@ -91,6 +91,9 @@ private:
     QVariant readForm(int column, const QVariant& stored) const;
     void checkWritable() const;
     void abandonEdit();
+    // The transaction was rolled back: the record begun is given up, and a record deleted in it
+    // is there again, so the record set stands on it as before the Delete.
+    void rolledBack();
     void positionOn(qint64 rowid);
     bool isEmpty();
 
@@ -125,6 +128,8 @@ private:
     bool m_eof = true;
     bool m_onRecord = false;
     qint64 m_rowid = 0;
+    // Set by a Delete inside the open transaction; any move or the commit clears it.
+    bool m_deleteUncommitted = false;
 
     EditMode m_editMode = EditMode::None;
     qint64 m_editRowid = 0;

@@ -1,0 +1,759 @@
+// "save &S": what reaches the table, the device's status, the modes, and every way a save is refused or
+// fails.
+#include "CommandButton.h"
+#include "DataFolder.h"
+#include "Form1.h"
+#include "Form2Fixture.h"
+#include "MapPictures.h"
+#include "NumberReading.h"
+#include "OptionButton.h"
+#include "PictureBox.h"
+#include "Recordset.h"
+#include "TextBox.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString programTitle = MessageService::programTitle();
+const QString busyText = u"資料庫正被其他程式使用中"_s;
+
+Case named(const QString& kind, int group)
+{
+    return Case{group, {}, u"%1 %2"_s.arg(kind).arg(group)};
+}
+
+// A maintenance table as stored, read through a second connection: one row per record in stored
+// order, "<null>" for Null.
+QList<QStringList> stored(DeviceKind kind)
+{
+    SecondConnection second(DataFolder::databasePath());
+    const auto rows = second.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
+        Schema::maintenanceFields().join(u", "_s), Schema::quotedName(Schema::maintenanceTable(kind))));
+    QList<QStringList> all;
+    for (const auto& row : rows) {
+        QStringList texts;
+        for (const QVariant& value : row)
+            texts.append(value.isNull() ? u"<null>"_s : value.toString());
+        all.append(texts);
+    }
+    return all;
+}
+
+// The seven boxes as the table stores them: Null for an empty box.
+QStringList asStored(const QStringList& boxes)
+{
+    QStringList texts;
+    for (const QString& box : boxes)
+        texts.append(box.isEmpty() ? u"<null>"_s : box);
+    return texts;
+}
+
+// All 107 entries of the registry, hosts, monitors, then printers.
+QList<int> statuses(const Module1& registry)
+{
+    QList<int> all;
+    for (int n = 1; n <= 51; ++n)
+        all.append(registry.HostStatus(n));
+    for (int n = 1; n <= 51; ++n)
+        all.append(registry.MonitorStatus(n));
+    for (int n = 1; n <= 5; ++n)
+        all.append(registry.PrinterStatus(n));
+    return all;
+}
+
+int slot(int kind, int n)
+{
+    return kind * 51 + n - 1;
+}
+
+// "append &A", the kind (none for -1), then the boxes that have text.
+void append(Form2Fixture& f, int kind, const QStringList& boxes)
+{
+    f.click(f->Command1());
+    if (kind >= 0)
+        f.clickOption(kind);
+    for (int i = 0; i < boxes.size(); ++i) {
+        if (!boxes.at(i).isEmpty())
+            f.type(i, boxes.at(i));
+    }
+}
+
+// Clicks into a box of a window built without the fixture and types at its end.
+void typeInto(Form2& form, int box, const QString& text)
+{
+    QWidget* editor = form.Text1(box)->editor();
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, text);
+}
+
+void clickOption(Form2& form, int index)
+{
+    QTest::mouseClick(form.Option1(index), Qt::LeftButton, {}, QPoint(8, form.Option1(index)->height() / 2));
+}
+
+void save(Form2Fixture& f)
+{
+    f.click(f->Command4());
+}
+
+// Stands on the host record of that group number by typing it into box 0 in browse mode.
+void lookUp(Form2Fixture& f, int group)
+{
+    f.type(0, QString::number(group), true);
+}
+
+} // namespace
+
+class SaveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void doesNothingInBrowseMode_data()
+    {
+        QTest::addColumn<QString>("groupText");
+        QTest::newRow("group number shown") << u"4"_s;
+        QTest::newRow("group number box emptied") << QString();
+    }
+
+    void doesNothingInBrowseMode()
+    {
+        QFETCH(QString, groupText);
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.open());
+        f.registry.HostStatus(4) = Faulty;
+        if (groupText.isEmpty())
+            f.type(0, {}, true);
+        const QStringList shown = f.boxes();
+        const QList<int> registry = statuses(f.registry);
+
+        f.altKey('s');
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(stored(DeviceKind::Host),
+                 QList<QStringList>({asStored({u"4"_s, {}, u"host 4"_s, {}, {}, {}, {}})}));
+        QCOMPARE(statuses(f.registry), registry);
+        QCOMPARE(f.boxes(), shown);
+        QVERIFY(!f->AppendMode && !f->ModifyMode);
+    }
+
+    void refusesAnEmptyGroupNumber()
+    {
+        Form2Fixture f;
+        QVERIFY(f.open());
+        const QStringList typed{{}, u"2026-03-01"_s, u"no picture"_s, {}, {}, {}, {}};
+        append(f, 1, typed);
+
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        const MessageService::Request& m = f.messages.first();
+        QCOMPARE(m.prompt, u"組別編號不可為空白"_s);
+        QCOMPARE(m.title, QString()); // an empty title bar, not the program's title
+        QCOMPARE(m.icon, MessageService::Icon::Warning);
+        QCOMPARE(m.buttons, MessageService::Buttons::Ok);
+        QVERIFY(f->AppendMode);
+        QCOMPARE(f.boxes(), typed);
+        QCOMPARE(f.selectedKind(), 1);
+        QVERIFY(stored(DeviceKind::Monitor).isEmpty());
+        QCOMPARE(statuses(f.registry), statuses(Module1()));
+
+        // The user types the number and saves again.
+        f.type(0, u"3"_s);
+        save(f);
+        QCOMPARE(stored(DeviceKind::Monitor).size(), 1);
+        QVERIFY(!f->AppendMode);
+    }
+
+    // The device's status follows the first date box filled: fix, maintenance, fault; notes do
+    // not count. A fix date closes the case, so the record goes again.
+    void setsTheStatusFromTheDateBoxes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kept");
+
+        const QString d1 = u"2026-03-01"_s, d2 = u"2026-03-04"_s, d3 = u"2026-03-09"_s;
+        QTest::newRow("host: fault and maintenance dates")
+            << 0 << QStringList{u"7"_s, d1, u"no boot"_s, d2, u"new fan"_s, {}, {}} << 2 << true;
+        QTest::newRow("monitor: fault date only")
+            << 1 << QStringList{u"7"_s, d1, {}, {}, {}, {}, {}} << 1 << true;
+        QTest::newRow("printer: maintenance date only")
+            << 2 << QStringList{u"3"_s, {}, {}, d2, {}, {}, {}} << 2 << true;
+        QTest::newRow("host: only a fault cause")
+            << 0 << QStringList{u"7"_s, {}, u"noisy"_s, {}, {}, {}, {}} << 0 << true;
+        QTest::newRow("host: notes of all three stages, no date")
+            << 0 << QStringList{u"7"_s, {}, u"a"_s, {}, u"b"_s, {}, u"c"_s} << 0 << true;
+        QTest::newRow("host: fix and maintenance dates")
+            << 0 << QStringList{u"7"_s, {}, {}, d2, {}, d3, u"done"_s} << 0 << false;
+        QTest::newRow("monitor: all three dates")
+            << 1 << QStringList{u"7"_s, d1, {}, d2, {}, d3, {}} << 0 << false;
+        QTest::newRow("printer: fix date only")
+            << 2 << QStringList{u"3"_s, {}, {}, {}, {}, d3, {}} << 0 << false;
+    }
+
+    void setsTheStatusFromTheDateBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, typed);
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        f.add(DeviceKind::Monitor, {named(u"monitor"_s, 9)});
+        f.add(DeviceKind::Printer, {named(u"printer"_s, 1)});
+        QVERIFY(f.open());
+        const auto kindOf = static_cast<DeviceKind>(kind);
+        const int n = typed.at(0).toInt();
+        // Something else than the expected status, so that the write shows.
+        f.registry.statusOf(kindOf)(n) = status == Faulty ? UnderMaintenance : Faulty;
+        QList<int> expected = statuses(f.registry);
+        expected[slot(kind, n)] = status;
+        QList<QStringList> table = stored(kindOf);
+
+        append(f, kind, typed);
+        save(f);
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(statuses(f.registry), expected);
+        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        if (kept) {
+            table.append(asStored(typed));
+            QCOMPARE(stored(kindOf), table);
+            // Nothing shown anew: the kind and the typed text stay, on the record just stored.
+            QCOMPARE(f.boxes(), typed);
+            QCOMPARE(f.selectedKind(), kind);
+            QCOMPARE(f.current(kind, Schema::GroupNumber), typed.at(0));
+        } else {
+            QCOMPARE(stored(kindOf), table);
+            // Back on the first kind, showing its current record.
+            QCOMPARE(f.selectedKind(), 0);
+            QCOMPARE(f.boxes().at(2), u"host 4"_s);
+        }
+    }
+
+    // A fix date on a record appended to an empty table: the table is empty again, and the
+    // window comes up on the next kind that has a record, or on none.
+    void closesAnAppendToAnEmptyTable_data()
+    {
+        QTest::addColumn<bool>("printerRecord");
+        QTest::newRow("a printer record stays") << true;
+        QTest::newRow("every table empty") << false;
+    }
+
+    void closesAnAppendToAnEmptyTable()
+    {
+        QFETCH(bool, printerRecord);
+        Form2Fixture f;
+        if (printerRecord)
+            f.add(DeviceKind::Printer, {named(u"printer"_s, 2)});
+        QVERIFY(f.open());
+        f.registry.MonitorStatus(5) = UnderMaintenance;
+
+        append(f, 1, {u"5"_s, u"2026-03-01"_s, {}, {}, {}, u"2026-03-02"_s, u"cable"_s});
+        save(f);
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(stored(DeviceKind::Monitor).isEmpty());
+        QCOMPARE(f.registry.MonitorStatus(5), qint16(InOrder));
+        QVERIFY(!f->Data2().recordset().hasCurrentRecord());
+        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        if (printerRecord) {
+            QCOMPARE(f.selectedKind(), 2);
+            QCOMPARE(f.boxes(), QStringList({u"2"_s, {}, u"printer 2"_s, {}, {}, {}, {}}));
+        } else {
+            QCOMPARE(f.selectedKind(), -1);
+            QCOMPARE(f.boxes(), QStringList(Form2::boxCount));
+        }
+    }
+
+    // A fix date on a modified record removes that record, wherever it stands; the record set
+    // stands on the one that followed it, or on the new last one, or on none.
+    void closesAModifiedRecord_data()
+    {
+        QTest::addColumn<QList<int>>("hosts");
+        QTest::addColumn<int>("modified");
+        QTest::addColumn<QList<int>>("remaining");
+        QTest::addColumn<int>("shownKind");
+        QTest::addColumn<QString>("shownCause");
+
+        QTest::newRow("first of three") << QList<int>{3, 5, 8} << 3 << QList<int>{5, 8} << 0 << u"host 5"_s;
+        QTest::newRow("middle of three") << QList<int>{3, 5, 8} << 5 << QList<int>{3, 8} << 0 << u"host 8"_s;
+        QTest::newRow("last of three") << QList<int>{3, 5, 8} << 8 << QList<int>{3, 5} << 0 << u"host 5"_s;
+        QTest::newRow("the only one") << QList<int>{5} << 5 << QList<int>{} << 1 << u"monitor 6"_s;
+    }
+
+    void closesAModifiedRecord()
+    {
+        QFETCH(QList<int>, hosts);
+        QFETCH(int, modified);
+        QFETCH(QList<int>, remaining);
+        QFETCH(int, shownKind);
+        QFETCH(QString, shownCause);
+        Form2Fixture f;
+        QList<Case> cases;
+        for (int n : hosts)
+            cases.append(named(u"host"_s, n));
+        f.add(DeviceKind::Host, cases);
+        f.add(DeviceKind::Monitor, {named(u"monitor"_s, 6)});
+        QVERIFY(f.open());
+        for (int n : hosts)
+            f.registry.HostStatus(n) = Faulty;
+        lookUp(f, modified);
+        QCOMPARE(f.boxes().at(2), u"host %1"_s.arg(modified));
+
+        f.click(f->Command2());
+        f.type(5, u"2026-04-01"_s);
+        save(f);
+        QVERIFY(f.messages.isEmpty());
+        QList<QStringList> expectedTable;
+        for (int n : remaining)
+            expectedTable.append(asStored({QString::number(n), {}, u"host %1"_s.arg(n), {}, {}, {}, {}}));
+        QCOMPARE(stored(DeviceKind::Host), expectedTable);
+        for (int n : hosts)
+            QCOMPARE(f.registry.HostStatus(n), qint16(n == modified ? InOrder : Faulty));
+        QCOMPARE(f.selectedKind(), shownKind);
+        QCOMPARE(f.boxes().at(2), shownCause);
+        if (remaining.isEmpty())
+            QVERIFY(!f->Data1().recordset().hasCurrentRecord());
+        else
+            QCOMPARE(f.current(0, Schema::FaultCause), shownCause);
+        QVERIFY(!f->AppendMode && !f->ModifyMode);
+    }
+
+    // Every field is written: a changed group number, an emptied box as Null, a new date.
+    void writesEveryBoxOverTheModifiedRecord()
+    {
+        Form2Fixture f;
+        f.add(DeviceKind::Host,
+              {Case{4, u"2026-01-02"_s, u"host 4"_s, {}, u"old note"_s}, named(u"host"_s, 9)});
+        QVERIFY(f.open());
+        f.registry.HostStatus(4) = Faulty;
+
+        f.click(f->Command2());
+        f.type(0, u"1"_s); // 41
+        f.type(2, {}, true);
+        f.type(3, u"2026-01-05"_s);
+        save(f);
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(stored(DeviceKind::Host),
+                 QList<QStringList>({{u"41"_s, u"2026-01-02"_s, u"<null>"_s, u"2026-01-05"_s, u"old note"_s,
+                                      u"<null>"_s, u"<null>"_s},
+                                     asStored({u"9"_s, {}, u"host 9"_s, {}, {}, {}, {}})}));
+        // The entry of the number saved; the old number's entry is left alone.
+        QCOMPARE(f.registry.HostStatus(41), qint16(UnderMaintenance));
+        QCOMPARE(f.registry.HostStatus(4), qint16(Faulty));
+        QVERIFY(!f->ModifyMode);
+        QCOMPARE(f.current(0, Schema::GroupNumber), u"9"_s); // on the last record
+    }
+
+    void modifyingWithAnotherKindChosenWritesThatKindsRecord()
+    {
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        f.add(DeviceKind::Monitor, {named(u"monitor"_s, 7)});
+        QVERIFY(f.open());
+        f.click(f->Command2());
+        f.clickOption(1);
+        QCOMPARE(f.boxes().at(2), u"host 4"_s);
+        f.type(1, u"2026-02-02"_s);
+        f.registry.HostStatus(4) = UnderMaintenance;
+
+        save(f);
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(stored(DeviceKind::Host),
+                 QList<QStringList>({asStored({u"4"_s, {}, u"host 4"_s, {}, {}, {}, {}})}));
+        QCOMPARE(stored(DeviceKind::Monitor),
+                 QList<QStringList>({asStored({u"4"_s, u"2026-02-02"_s, u"host 4"_s, {}, {}, {}, {}})}));
+        QCOMPARE(f.registry.MonitorStatus(4), qint16(Faulty));
+        QCOMPARE(f.registry.HostStatus(4), qint16(UnderMaintenance));
+    }
+
+    void appendsWhenBothModesAreSet()
+    {
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.open());
+        append(f, 0, {});
+        f.altKey('m');
+        QVERIFY(f->AppendMode && f->ModifyMode);
+        f.type(0, u"4"_s);
+        f.type(2, u"second case"_s);
+
+        save(f);
+        QCOMPARE(stored(DeviceKind::Host),
+                 QList<QStringList>({asStored({u"4"_s, {}, u"host 4"_s, {}, {}, {}, {}}),
+                                     asStored({u"4"_s, {}, u"second case"_s, {}, {}, {}, {}})}));
+        QVERIFY(!f->AppendMode && !f->ModifyMode);
+    }
+
+    void asksForAKindWhenNoneIsChosen_data()
+    {
+        QTest::addColumn<bool>("appending");
+        QTest::newRow("appending") << true;
+        QTest::newRow("modifying") << false;
+    }
+
+    void asksForAKindWhenNoneIsChosen()
+    {
+        QFETCH(bool, appending);
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.open());
+        if (appending) {
+            append(f, -1, {u"12"_s, u"2026-03-01"_s, u"flicker"_s});
+        } else {
+            f.clickOption(2); // an empty table: no kind stays selected
+            QCOMPARE(f.selectedKind(), -1);
+            f.click(f->Command2());
+            f.type(0, u"12"_s);
+            f.type(1, u"2026-03-01"_s);
+        }
+        const QStringList typed = f.boxes();
+
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        const MessageService::Request& m = f.messages.first();
+        QVERIFY2(m.prompt.contains(u"種類"_s), qPrintable(m.prompt));
+        QCOMPARE(m.title, QString());
+        QCOMPARE(m.icon, MessageService::Icon::Warning);
+        QCOMPARE(f->AppendMode, appending);
+        QCOMPARE(f->ModifyMode, !appending);
+        QCOMPARE(f.boxes(), typed);
+        QCOMPARE(stored(DeviceKind::Host).size(), 1);
+        for (DeviceKind kind : {DeviceKind::Monitor, DeviceKind::Printer})
+            QVERIFY(stored(kind).isEmpty());
+        QCOMPARE(statuses(f.registry), statuses(Module1()));
+    }
+
+    // A number with no entry for the kind is refused before anything is written, with the
+    // lookup's own warning.
+    void refusesAGroupNumberWithoutADevice_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("refused");
+
+        QTest::newRow("host 0") << 0 << u"0"_s << true;
+        QTest::newRow("host -3") << 0 << u"-3"_s << true;
+        QTest::newRow("host 52") << 0 << u"52"_s << true;
+        QTest::newRow("monitor 52") << 1 << u"52"_s << true;
+        QTest::newRow("monitor 0") << 1 << u"0"_s << true;
+        QTest::newRow("printer 6") << 2 << u"6"_s << true;
+        QTest::newRow("printer 51") << 2 << u"51"_s << true;
+        QTest::newRow("printer 0") << 2 << u"0"_s << true;
+        QTest::newRow("host 51") << 0 << u"51"_s << false;
+        QTest::newRow("monitor 1") << 1 << u"1"_s << false;
+        QTest::newRow("printer 5") << 2 << u"5"_s << false;
+    }
+
+    void refusesAGroupNumberWithoutADevice()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, number);
+        QFETCH(bool, refused);
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.open());
+        // The lookup's warning, for comparison.
+        f.type(0, u"99"_s, true);
+        QCOMPARE(f.messages.size(), 1);
+        const MessageService::Request lookupWarning = f.messages.takeFirst();
+        QCOMPARE(lookupWarning.title, u"錯誤輸入"_s);
+
+        const auto kindOf = static_cast<DeviceKind>(kind);
+        QList<QStringList> table = stored(kindOf);
+        const QStringList typed{number, u"2026-03-01"_s, u"dead"_s, {}, {}, {}, {}};
+        append(f, kind, typed);
+        f.registry.statusOf(kindOf)(1) = UnderMaintenance; // an entry the save must not reach
+        const QList<int> registry = statuses(f.registry);
+        save(f);
+        if (!refused) {
+            QVERIFY(f.messages.isEmpty());
+            table.append(asStored(typed));
+            QCOMPARE(stored(kindOf), table);
+            QCOMPARE(f.registry.statusOf(kindOf)(number.toInt()), qint16(Faulty));
+            return;
+        }
+        QCOMPARE(f.messages.size(), 1);
+        const MessageService::Request& m = f.messages.first();
+        QCOMPARE(m.prompt, lookupWarning.prompt);
+        QCOMPARE(m.title, u"錯誤輸入"_s);
+        QCOMPARE(m.icon, MessageService::Icon::Warning);
+        QCOMPARE(stored(kindOf), table);
+        QCOMPARE(statuses(f.registry), registry);
+        QVERIFY(f->AppendMode);
+        QCOMPARE(f.boxes(), typed);
+        QCOMPARE(f.selectedKind(), kind);
+    }
+
+    void groupNumberBeyondSixteenBitsIsAFailure()
+    {
+        Form2Fixture f;
+        QVERIFY(f.open());
+        append(f, 0, {u"40000"_s, u"2026-03-01"_s});
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        const MessageService::Request& m = f.messages.first();
+        QString expected;
+        try {
+            NumberReading::readInt16(u"40000"_s);
+        } catch (const AppError& error) {
+            expected = error.description();
+        }
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(m.prompt, expected);
+        QCOMPARE(m.title, programTitle);
+        QCOMPARE(m.icon, MessageService::Icon::None);
+        QVERIFY(f->AppendMode);
+        QVERIFY(stored(DeviceKind::Host).isEmpty());
+        QCOMPARE(statuses(f.registry), statuses(Module1()));
+    }
+
+    // A text the field does not take fails the write: the message names the field and the text,
+    // the transaction is rolled back, and the user is still editing.
+    void refusesTextTheFieldDoesNotTake_data()
+    {
+        QTest::addColumn<bool>("appending");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("append: letters as group number") << true << 0 << u"abc"_s;
+        QTest::newRow("append: number then letters") << true << 0 << u"12abc"_s;
+        QTest::newRow("append: letters in the fault date") << true << 1 << u"yesterday"_s;
+        QTest::newRow("append: letters in the maintenance date") << true << 3 << u"soon"_s;
+        QTest::newRow("append: letters in the fix date") << true << 5 << u"done"_s;
+        QTest::newRow("modify: letters in the fault date") << false << 1 << u"today"_s;
+        QTest::newRow("modify: letters as group number") << false << 0 << u"x"_s;
+    }
+
+    void refusesTextTheFieldDoesNotTake()
+    {
+        QFETCH(bool, appending);
+        QFETCH(int, box);
+        QFETCH(QString, text);
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.open());
+        f.registry.HostStatus(4) = UnderMaintenance;
+        f.registry.HostStatus(12) = UnderMaintenance;
+        const QList<QStringList> table = stored(DeviceKind::Host);
+        const QList<int> registry = statuses(f.registry);
+
+        if (appending) {
+            append(f, 0, {u"12"_s, u"2026-03-01"_s});
+        } else {
+            f.click(f->Command2());
+            f.type(2, u" changed"_s);
+        }
+        f.type(box, text, true);
+        const QStringList typed = f.boxes();
+        save(f);
+
+        QCOMPARE(f.messages.size(), 1);
+        const MessageService::Request& m = f.messages.first();
+        QVERIFY2(m.prompt.contains(Form2::boxField(box)) && m.prompt.contains(text), qPrintable(m.prompt));
+        QCOMPARE(m.title, programTitle);
+        QCOMPARE(m.icon, MessageService::Icon::None);
+        QVERIFY(!f.database().inTransaction());
+        QCOMPARE(stored(DeviceKind::Host), table);
+        QCOMPARE(statuses(f.registry), registry);
+        QCOMPARE(f->AppendMode, appending);
+        QCOMPARE(f->ModifyMode, !appending);
+        QCOMPARE(f.boxes(), typed);
+    }
+
+    // The append that failed is given up whole: mended and saved again, it is stored once.
+    void aFailedAppendCanBeMendedAndSavedAgain()
+    {
+        Form2Fixture f;
+        QVERIFY(f.open());
+        append(f, 1, {u"12"_s, u"last Monday"_s, u"dim"_s});
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY(stored(DeviceKind::Monitor).isEmpty());
+
+        f.type(1, u"2026-03-02"_s, true);
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(stored(DeviceKind::Monitor),
+                 QList<QStringList>({asStored({u"12"_s, u"2026-03-02"_s, u"dim"_s, {}, {}, {}, {}})}));
+        QCOMPARE(f.registry.MonitorStatus(12), qint16(Faulty));
+        QCOMPARE(f.current(1, Schema::FaultCause), u"dim"_s);
+        QVERIFY(!f->AppendMode);
+    }
+
+    // Another program writing the file: the save fails at its start, with the busy message, and
+    // can be made again once the file is free.
+    void aBusyFileFailsAtTheStart()
+    {
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.open());
+        f.database().setBusyTimeout(100);
+        f.registry.HostStatus(4) = UnderMaintenance;
+        f.click(f->Command2());
+        f.type(1, u"2026-03-01"_s);
+        const QStringList typed = f.boxes();
+
+        SecondConnection other(DataFolder::databasePath());
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages.first().prompt.contains(busyText), qPrintable(f.messages.first().prompt));
+        QCOMPARE(f.messages.first().title, programTitle);
+        QVERIFY(f->ModifyMode);
+        QCOMPARE(f.boxes(), typed);
+        QCOMPARE(f.registry.HostStatus(4), qint16(UnderMaintenance));
+        QVERIFY(!f.database().inTransaction());
+        QVERIFY(other.exec(u"ROLLBACK"_s));
+        QCOMPARE(stored(DeviceKind::Host).first().at(1), u"<null>"_s);
+
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(stored(DeviceKind::Host).first().at(1), u"2026-03-01"_s);
+        QCOMPARE(f.registry.HostStatus(4), qint16(Faulty));
+        QVERIFY(!f->ModifyMode);
+    }
+
+    // Another program reading the file keeps the commit from finishing: everything is undone.
+    void aCommitThatCannotFinishStoresNothing()
+    {
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.open());
+        f.database().setBusyTimeout(100);
+        f.registry.HostStatus(7) = UnderMaintenance;
+        append(f, 0, {u"7"_s, u"2026-03-01"_s});
+
+        SecondConnection reader(DataFolder::databasePath());
+        QVERIFY(reader.exec(u"BEGIN"_s));
+        QCOMPARE(reader
+                     .rows(u"SELECT count(*) FROM %1"_s.arg(
+                         Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host))))
+                     .size(),
+                 std::size_t(1));
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages.first().prompt.contains(busyText), qPrintable(f.messages.first().prompt));
+        QVERIFY(f->AppendMode);
+        QCOMPARE(f.registry.HostStatus(7), qint16(UnderMaintenance));
+        QVERIFY(!f.database().inTransaction());
+        QVERIFY(reader.exec(u"ROLLBACK"_s));
+        QCOMPARE(stored(DeviceKind::Host).size(), 1);
+
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(stored(DeviceKind::Host).size(), 2);
+        QCOMPARE(f.current(0, Schema::GroupNumber), u"7"_s);
+        QCOMPARE(f.registry.HostStatus(7), qint16(Faulty));
+    }
+
+    // The removal that a fix date asks for fails: it is rolled back, so the record stays stored,
+    // and the status is already in order.
+    void aFailedRemovalKeepsTheStoredRecord()
+    {
+        Form2Fixture f;
+        {
+            SecondConnection second(DataFolder::databasePath());
+            QVERIFY(second.exec(
+                u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
+                    Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host)))));
+        }
+        QVERIFY(f.open());
+        f.registry.HostStatus(7) = UnderMaintenance;
+        const QStringList typed{u"7"_s, {}, {}, u"2026-03-01"_s, {}, u"2026-03-05"_s, u"fixed"_s};
+        append(f, 0, typed);
+
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages.first().title, programTitle);
+        QCOMPARE(f.messages.first().icon, MessageService::Icon::None);
+        QVERIFY(!f.database().inTransaction());
+        QCOMPARE(stored(DeviceKind::Host), QList<QStringList>({asStored(typed)}));
+        QCOMPARE(f.registry.HostStatus(7), qint16(InOrder));
+        QVERIFY(f->AppendMode);
+        QCOMPARE(f.boxes(), typed);
+    }
+
+    void aReadOnlyFileCannotBeWritten()
+    {
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        std::unique_ptr<Database> db =
+            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        MainStandIn main;
+        QVERIFY(activateWindow(&main));
+        Form2 form(*db, f.registry, &main);
+        form.load();
+        QVERIFY(activateWindow(&form));
+
+        for (bool appending : {true, false}) {
+            QTest::mouseClick(appending ? form.Command1() : form.Command2(), Qt::LeftButton);
+            if (appending) {
+                clickOption(form, 0);
+                typeInto(form, 0, u"7"_s);
+            }
+            typeInto(form, 1, u"2026-03-01"_s);
+            f.messages.clear();
+            QTest::mouseClick(form.Command4(), Qt::LeftButton);
+            QCOMPARE(f.messages.size(), 1);
+            QVERIFY2(f.messages.first().prompt.contains(u"唯讀"_s), qPrintable(f.messages.first().prompt));
+            QCOMPARE(f.messages.first().title, programTitle);
+            QVERIFY(appending ? form.AppendMode : form.ModifyMode);
+            QCOMPARE(form.Text1(1)->Text(), u"2026-03-01"_s);
+            QCOMPARE(stored(DeviceKind::Host),
+                     QList<QStringList>({asStored({u"4"_s, {}, u"host 4"_s, {}, {}, {}, {}})}));
+            QCOMPARE(statuses(f.registry), statuses(Module1()));
+            QTest::mouseClick(form.Command5(), Qt::LeftButton);
+        }
+    }
+
+    // A fault of monitor 12, from the main window's button to the picture of seat 12.
+    void theRoadOfOneEvent()
+    {
+        Form2Fixture f;
+        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(Artwork::writeMissingPictures(DataFolder::path()).isEmpty());
+        std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
+        Module1 registry;
+        Form1 main(*db, registry);
+        main.load();
+        QVERIFY(activateWindow(&main));
+        const auto shownFile = [&] { return QFileInfo(main.Image1(11)->sourceFile()).fileName(); };
+        QCOMPARE(shownFile(), u"pc04.ico"_s);
+
+        QTest::mouseClick(main.Command2(), Qt::LeftButton);
+        Form2* form = main.maintenanceWindow();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(!main.isEnabled());
+        QCOMPARE(form->Option1().selectedIndex(), 0);
+
+        QTest::mouseClick(form->Command1(), Qt::LeftButton);
+        clickOption(*form, 1);
+        typeInto(*form, 0, u"12"_s);
+        typeInto(*form, 1, u"2026-03-01"_s);
+        typeInto(*form, 2, u"flicker"_s);
+        QTest::mouseClick(form->Command4(), Qt::LeftButton);
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(stored(DeviceKind::Monitor),
+                 QList<QStringList>({asStored({u"12"_s, u"2026-03-01"_s, u"flicker"_s, {}, {}, {}, {}})}));
+        QCOMPARE(registry.MonitorStatus(12), qint16(Faulty));
+        QCOMPARE(registry.HostStatus(12), qint16(InOrder));
+        QVERIFY(!form->AppendMode && !form->ModifyMode);
+
+        QTest::mouseClick(form->Command6(), Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+        QVERIFY(main.isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QTRY_COMPARE(shownFile(), u"broken01.ico"_s);
+        QCOMPARE(registry.ActivationMode, qint16(1));
+    }
+};
+
+QTEST_MAIN(SaveTest)
+#include "test_save.moc"
