@@ -165,8 +165,8 @@ void Form2::Command3_Click()
         return;
 
     try {
-        // While appending the boxes hold a record that was never stored: deleting it is giving it
-        // up, and the stored record the record set stands on is none of the user's business now.
+        // While appending, the boxes hold a record that was never stored: deleting it is giving it
+        // up. The stored record the record set stands on is not the one the user sees.
         if (AppendMode) {
             Command5_Click();
             return;
