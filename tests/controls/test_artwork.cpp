@@ -111,4 +111,4 @@ private slots:
 };
 
 QTEST_MAIN(Artwork_)
-#include "tst_artwork.moc"
+#include "test_artwork.moc"

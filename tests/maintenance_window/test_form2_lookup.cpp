@@ -318,4 +318,4 @@ private slots:
 };
 
 QTEST_MAIN(Form2Lookup)
-#include "tst_form2_lookup.moc"
+#include "test_form2_lookup.moc"

@@ -91,4 +91,4 @@ private slots:
 };
 
 QTEST_MAIN(DrawingControls)
-#include "tst_drawing.moc"
+#include "test_drawing.moc"

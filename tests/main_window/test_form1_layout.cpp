@@ -266,4 +266,4 @@ private slots:
 };
 
 QTEST_MAIN(Form1Layout)
-#include "tst_form1_layout.moc"
+#include "test_form1_layout.moc"

@@ -270,4 +270,4 @@ private slots:
 };
 
 QTEST_MAIN(Form2Kinds)
-#include "tst_form2_kinds.moc"
+#include "test_form2_kinds.moc"

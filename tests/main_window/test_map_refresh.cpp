@@ -234,4 +234,4 @@ private slots:
 };
 
 QTEST_MAIN(MapRefresh)
-#include "tst_map_refresh.moc"
+#include "test_map_refresh.moc"

@@ -147,4 +147,4 @@ private slots:
 };
 
 QTEST_MAIN(FormActivation)
-#include "tst_form_activation.moc"
+#include "test_form_activation.moc"

@@ -137,4 +137,4 @@ private slots:
 };
 
 QTEST_MAIN(OptionGroupSelection)
-#include "tst_optiongroup.moc"
+#include "test_optiongroup.moc"

@@ -91,4 +91,4 @@ private slots:
 };
 
 QTEST_MAIN(CommandButtonKeys)
-#include "tst_commandbutton.moc"
+#include "test_commandbutton.moc"

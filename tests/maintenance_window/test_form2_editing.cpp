@@ -215,4 +215,4 @@ private slots:
 };
 
 QTEST_MAIN(Form2Editing)
-#include "tst_form2_editing.moc"
+#include "test_form2_editing.moc"

@@ -306,4 +306,4 @@ private slots:
 };
 
 QTEST_MAIN(Form2Layout)
-#include "tst_form2_layout.moc"
+#include "test_form2_layout.moc"

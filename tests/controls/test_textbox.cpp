@@ -129,4 +129,4 @@ private slots:
 };
 
 QTEST_MAIN(TextBoxChange)
-#include "tst_textbox.moc"
+#include "test_textbox.moc"

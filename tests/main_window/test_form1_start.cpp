@@ -184,4 +184,4 @@ private:
 };
 
 QTEST_MAIN(Form1Start)
-#include "tst_form1_start.moc"
+#include "test_form1_start.moc"

@@ -121,4 +121,4 @@ private:
 };
 
 QTEST_MAIN(PictureLoading)
-#include "tst_picturebox.moc"
+#include "test_picturebox.moc"

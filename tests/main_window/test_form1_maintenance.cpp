@@ -57,4 +57,4 @@ private slots:
 };
 
 QTEST_MAIN(Form1Maintenance)
-#include "tst_form1_maintenance.moc"
+#include "test_form1_maintenance.moc"
