@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <algorithm>
 #include <limits>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,6 +108,8 @@ Database::Database(QString connectionName, QString path, bool readOnly)
 
 Database::~Database()
 {
+    for (Recordset* rs : m_recordsets)
+        rs->releaseStatements();
     if (m_db.isOpen()) {
         // Anything not committed is given up, as when the program ends.
         if (m_inTransaction)
@@ -134,6 +138,12 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
                                         : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
     if (!db->m_db.open())
         throw namingFile(describe(db->m_db.lastError(), path), path);
+    const QVariant handle = db->m_db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        db->m_native = *static_cast<sqlite3* const*>(handle.constData());
+    if (!db->m_native)
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"無法開啟資料庫檔案「%1」：資料庫驅動程式沒有提供 SQLite 連線。"_s.arg(shown(path)));
     // Everything up to here only reads: a file that is refused stays exactly as it was.
     db->validate();
     if (!readOnly)
@@ -338,6 +348,17 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table)
     return rs;
 }
 
+quint64 Database::generation(const QString& table) const
+{
+    const auto it = m_generation.find(table);
+    return it == m_generation.end() ? 0 : it->second;
+}
+
+const quint64* Database::generationCounter(const QString& table)
+{
+    return &m_generation[table];
+}
+
 void Database::touch(const QString& table)
 {
     ++m_generation[table];
@@ -419,6 +440,13 @@ void Database::fail(const QSqlError& error, const QString& doing) const
 {
     const AppError e = describe(error, m_path);
     throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
+}
+
+void Database::failNative(int resultCode, const QString& doing) const
+{
+    const QString message =
+        QString::fromUtf8(m_native ? sqlite3_errmsg(m_native) : sqlite3_errstr(resultCode));
+    fail(QSqlError(QString(), message, QSqlError::StatementError, QString::number(resultCode)), doing);
 }
 
 AppError Database::describe(const QSqlError& error, const QString& path)

@@ -8,10 +8,12 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class Recordset;
 class QSqlError;
+struct sqlite3;
 
 class Database
 {
@@ -53,9 +55,14 @@ public:
 
     // --- used by Recordset ---
     QSqlDatabase& connection() { return m_db; }
+    // The engine's own handle of the same connection, for the reads where the driver's
+    // conversion of every value would cost more than the read itself.
+    sqlite3* nativeHandle() const { return m_native; }
     // Bumped on every change the program stores in a table, so record sets know their cached
     // rows are stale.
-    quint64 generation(const QString& table) const { return m_generation.value(table); }
+    quint64 generation(const QString& table) const;
+    // The same counter, readable without a lookup; it stays valid as long as the database.
+    const quint64* generationCounter(const QString& table);
     void touch(const QString& table);
     // Another program may have committed changes since we last looked: if so every table counts
     // as changed. Cheap (one pragma); called where a walk or a search begins.
@@ -69,6 +76,8 @@ public:
     // Turns a failed statement into an AppError with a description a person understands; doing
     // says what failed ("儲存記錄" gives "無法儲存記錄：...").
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
+    // The same for a failed call on nativeHandle(), from the engine's result code.
+    [[noreturn]] void failNative(int resultCode, const QString& doing) const;
     // The description fail() would give, without the "無法...：" part.
     static AppError describe(const QSqlError& error, const QString& shownPath);
 
@@ -83,12 +92,14 @@ private:
 
     QString m_connectionName;
     QSqlDatabase m_db;
+    sqlite3* m_native = nullptr;
     QString m_path;
     int m_busyTimeout = 5000;
     qint64 m_dataVersion = -1;
     bool m_readOnly = false;
     bool m_inTransaction = false;
-    QHash<QString, quint64> m_generation;
+    // Node-based, so a counter's address never moves.
+    std::unordered_map<QString, quint64> m_generation;
     QHash<QString, qint64> m_highestRowid;
     std::vector<Recordset*> m_recordsets;
 };

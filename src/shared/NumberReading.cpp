@@ -138,6 +138,13 @@ qint16 readInt16(const QString& text)
 
 std::optional<qint16> fieldToInt16(const QVariant& value)
 {
+    // The common case first, without the general conversion: the rescan reads one per record.
+    if (value.typeId() == QMetaType::LongLong) {
+        const qlonglong whole = *static_cast<const qlonglong*>(value.constData());
+        if (whole < -32768 || whole > 32767)
+            return std::nullopt;
+        return static_cast<qint16>(whole);
+    }
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     switch (value.typeId()) {

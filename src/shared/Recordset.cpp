@@ -10,7 +10,9 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -78,9 +80,8 @@ void Field::setValue(const QVariant& value)
 // --- Recordset ---
 
 Recordset::Recordset(Database& db, QString table)
-    : m_db(db), m_table(std::move(table)), m_forwardQuery(db.connection()), m_backwardQuery(db.connection()),
-      m_countQuery(db.connection()), m_addedQuery(db.connection()), m_findQuery(db.connection()),
-      m_findAddedQuery(db.connection())
+    : m_db(db), m_table(std::move(table)), m_countQuery(db.connection()), m_addedQuery(db.connection()),
+      m_findQuery(db.connection()), m_findAddedQuery(db.connection())
 {
     m_isAsset = Schema::isAssetTable(m_table);
     const QString doing = u"開啟資料表「%1」"_s.arg(m_table);
@@ -94,7 +95,11 @@ Recordset::Recordset(Database& db, QString table)
         const QString name = columns.value(0).toString();
         m_types.push_back(m_isAsset ? Schema::assetFieldType(static_cast<int>(m_columns.size()))
                                     : Schema::maintenanceFieldType(name));
-        m_columns.push_back(name);
+        // The program's own field names share the constants' text, so that looking a field up by
+        // one of them (as every caller does) is a comparison of two pointers.
+        const QStringList& known = Schema::maintenanceFields();
+        const qsizetype same = known.indexOf(name);
+        m_columns.push_back(same >= 0 ? known.at(same) : name);
     }
     columns.finish();
 
@@ -108,13 +113,8 @@ Recordset::Recordset(Database& db, QString table)
     }
     highest.finish();
 
-    prepareOrFail(
-        db, m_forwardQuery,
-        u"SELECT rowid, * FROM %1 WHERE rowid >= ? AND rowid <= ? ORDER BY rowid LIMIT ?"_s.arg(quoted),
-        doing);
-    prepareOrFail(db, m_backwardQuery,
-                  u"SELECT rowid, * FROM %1 WHERE rowid <= ? ORDER BY rowid DESC LIMIT ?"_s.arg(quoted),
-                  doing);
+    m_slotOf.assign(m_columns.size(), -1);
+    m_generation = m_db.generationCounter(m_table);
     prepareOrFail(db, m_countQuery, u"SELECT count(*) FROM %1 WHERE rowid <= ?"_s.arg(quoted), doing);
     prepareOrFail(db, m_addedQuery,
                   u"SELECT rowid FROM %1 WHERE rowid >= ? AND rowid <= ? ORDER BY rowid"_s.arg(quoted),
@@ -124,7 +124,19 @@ Recordset::Recordset(Database& db, QString table)
 
 Recordset::~Recordset()
 {
+    releaseStatements();
     m_db.detach(this);
+}
+
+void Recordset::Finalize::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+void Recordset::releaseStatements()
+{
+    m_forwardStatement.reset();
+    m_backwardStatement.reset();
 }
 
 QString Recordset::fieldName(int position) const
@@ -136,6 +148,10 @@ QString Recordset::fieldName(int position) const
 
 Field Recordset::Fields(const QString& name)
 {
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].constData() == name.constData() && m_columns[c].size() == name.size())
+            return Field(this, static_cast<int>(c));
+    }
     const auto it = std::find(m_columns.begin(), m_columns.end(), name);
     if (it == m_columns.end())
         throw AppError(ErrorNumber::FieldMissing, u"資料表「%1」沒有欄位「%2」。"_s.arg(m_table, name));
@@ -200,6 +216,16 @@ void Recordset::MoveNext()
     if (m_eof)
         return;
     abandonEdit();
+    // A walk through the rows of the opening: the next one is the neighbour in the block.
+    if (m_onRecord && !m_bof && m_hadRowsAtOpen && cacheCovers(m_rowid)) {
+        const std::size_t hint = static_cast<std::size_t>(m_cacheHint);
+        if (hint + 1 < m_cacheRowids.size() && m_cacheRowids[hint] == m_rowid &&
+            m_cacheRowids[hint + 1] <= m_maxRowidAtOpen) {
+            m_cacheHint = static_cast<qsizetype>(hint + 1);
+            positionOn(m_cacheRowids[hint + 1]);
+            return;
+        }
+    }
     // Known to hold a record without asking again: the one we stand on is still there.
     const bool stoodOnRecord = m_onRecord && cacheCovers(m_rowid) && cacheIndexOf(m_rowid) >= 0;
     std::optional<qint64> next;
@@ -255,7 +281,7 @@ bool Recordset::hasCurrentRecord() const
 long Recordset::RecordCount()
 {
     m_db.checkExternalChanges();
-    const quint64 generation = m_db.generation(m_table);
+    const quint64 generation = *m_generation;
     if (m_countValid && m_countGeneration == generation)
         return m_count;
     const QString doing = u"讀取資料表「%1」"_s.arg(m_table);
@@ -349,7 +375,12 @@ std::optional<qint64> Recordset::seekForward(qint64 from)
     for (;;) {
         if (m_hadRowsAtOpen && s <= m_maxRowidAtOpen) {
             ensureCached(s, Direction::Forward);
-            const auto it = std::lower_bound(m_cacheRowids.begin(), m_cacheRowids.end(), s);
+            // A walk asks for the row after the one it stands on: the hint's neighbour.
+            const std::size_t hint = static_cast<std::size_t>(m_cacheHint);
+            const auto it =
+                hint + 1 < m_cacheRowids.size() && m_cacheRowids[hint] < s && m_cacheRowids[hint + 1] >= s
+                    ? m_cacheRowids.begin() + static_cast<std::ptrdiff_t>(hint + 1)
+                    : std::lower_bound(m_cacheRowids.begin(), m_cacheRowids.end(), s);
             if (it != m_cacheRowids.end() && *it <= m_maxRowidAtOpen) {
                 m_cacheHint = it - m_cacheRowids.begin();
                 return *it;
@@ -411,8 +442,7 @@ std::optional<qint64> Recordset::seekBackward(qint64 to)
 
 bool Recordset::cacheCovers(qint64 rowid) const
 {
-    return m_cacheValid && m_cacheGeneration == m_db.generation(m_table) && m_cacheLow <= rowid &&
-           rowid <= m_cacheHigh;
+    return m_cacheValid && m_cacheGeneration == *m_generation && m_cacheLow <= rowid && rowid <= m_cacheHigh;
 }
 
 void Recordset::ensureCached(qint64 rowid, Direction direction)
@@ -421,54 +451,133 @@ void Recordset::ensureCached(qint64 rowid, Direction direction)
         fill(rowid, direction);
 }
 
+sqlite3_stmt* Recordset::blockStatement(Direction direction)
+{
+    NativeStatement& statement = direction == Direction::Forward ? m_forwardStatement : m_backwardStatement;
+    if (statement)
+        return statement.get();
+    // Only the names the table itself reported, quoted: never anything typed.
+    QString columns = u"rowid"_s;
+    for (const int column : m_blockColumns)
+        columns += u", "_s + Schema::quotedName(m_columns[static_cast<std::size_t>(column)]);
+    const QString table = Schema::quotedName(m_table);
+    const QString sql =
+        direction == Direction::Forward
+            ? u"SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?3"_s.arg(columns, table)
+            : u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT ?3"_s.arg(columns, table);
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db.nativeHandle(), utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        m_db.failNative(rc, u"讀取資料表「%1」"_s.arg(m_table));
+    }
+    statement.reset(prepared);
+    return prepared;
+}
+
 void Recordset::fill(qint64 rowid, Direction direction)
 {
     m_cacheValid = false;
     m_cacheRowids.clear();
-    m_cacheValues.clear();
+    m_cacheCells.clear();
+    m_cacheBytes.clear();
     m_cacheHint = 0;
     const QString doing = u"讀取資料表「%1」"_s.arg(m_table);
     const bool forward = direction == Direction::Forward;
-    const qint64 upper = std::max(rowid, upperRowid());
-    QSqlQuery& query = forward ? m_forwardQuery : m_backwardQuery;
-    query.addBindValue(rowid);
-    if (forward)
-        query.addBindValue(upper);
-    query.addBindValue(blockRows);
-    execOrFail(m_db, query, doing);
+    // No upper bound in the query (it costs a comparison per row): rows past what this record set
+    // visits may come along in the last block and are passed over by the seeks.
+    sqlite3_stmt* statement = blockStatement(direction);
+    sqlite3_bind_int64(statement, 1, rowid);
+    sqlite3_bind_int(statement, 3, blockRows);
 
-    const std::size_t width = m_columns.size();
-    const int available = query.record().count() - 1;
-    while (query.next()) {
-        m_cacheRowids.push_back(query.value(0).toLongLong());
-        for (std::size_t c = 0; c < width; ++c) {
-            const int i = static_cast<int>(c);
-            QVariant value = i < available ? query.value(i + 1) : QVariant();
-            // The driver gives Null as a null QVariant of the column's type; callers expect an
-            // invalid one.
-            m_cacheValues.push_back(value.isNull() ? QVariant() : std::move(value));
+    const std::size_t width = m_blockColumns.size();
+    m_cacheRowids.reserve(blockRows);
+    m_cacheCells.reserve(blockRows * width);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        m_cacheRowids.push_back(sqlite3_column_int64(statement, 0));
+        for (std::size_t slot = 0; slot < width; ++slot) {
+            // The column's value object, read without a call per property through the statement;
+            // this connection is only ever used from one thread.
+            sqlite3_value* value = sqlite3_column_value(statement, int(slot) + 1);
+            Cell cell;
+            cell.type = sqlite3_value_type(value);
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.number = sqlite3_value_int64(value);
+                break;
+            case SQLITE_FLOAT: {
+                const double real = sqlite3_value_double(value);
+                std::memcpy(&cell.number, &real, sizeof real);
+                break;
+            }
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const auto* bytes = cell.type == SQLITE_TEXT
+                                        ? reinterpret_cast<const char*>(sqlite3_value_text(value))
+                                        : static_cast<const char*>(sqlite3_value_blob(value));
+                cell.length = sqlite3_value_bytes(value);
+                cell.number = qint64(m_cacheBytes.size());
+                if (cell.length > 0)
+                    m_cacheBytes.insert(m_cacheBytes.end(), bytes, bytes + cell.length);
+                break;
+            }
+            default:
+                break;
+            }
+            m_cacheCells.push_back(cell);
         }
     }
-    query.finish();
+    // Reset at once: a statement left open would hold the read lock and keep others from writing.
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE) {
+        m_cacheRowids.clear();
+        m_cacheCells.clear();
+        m_cacheBytes.clear();
+        m_db.failNative(rc, doing);
+    }
 
     const bool full = m_cacheRowids.size() == static_cast<std::size_t>(blockRows);
     if (forward) {
         m_cacheLow = rowid;
-        m_cacheHigh = full ? m_cacheRowids.back() : upper;
+        m_cacheHigh = full ? m_cacheRowids.back() : highestRowid;
     } else {
         std::reverse(m_cacheRowids.begin(), m_cacheRowids.end());
         if (width > 0) {
             const std::size_t rows = m_cacheRowids.size();
             for (std::size_t r = 0; r < rows / 2; ++r)
-                std::swap_ranges(m_cacheValues.begin() + static_cast<std::ptrdiff_t>(r * width),
-                                 m_cacheValues.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
-                                 m_cacheValues.begin() + static_cast<std::ptrdiff_t>((rows - 1 - r) * width));
+                std::swap_ranges(m_cacheCells.begin() + static_cast<std::ptrdiff_t>(r * width),
+                                 m_cacheCells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
+                                 m_cacheCells.begin() + static_cast<std::ptrdiff_t>((rows - 1 - r) * width));
         }
         m_cacheHigh = rowid;
         m_cacheLow = full ? m_cacheRowids.front() : lowestRowid;
     }
-    m_cacheGeneration = m_db.generation(m_table);
+    m_fillFrom = rowid;
+    m_fillDirection = direction;
+    m_cacheGeneration = *m_generation;
     m_cacheValid = true;
+}
+
+void Recordset::includeColumns(const std::vector<int>& columns)
+{
+    bool added = false;
+    for (const int column : columns) {
+        if (m_slotOf[static_cast<std::size_t>(column)] < 0) {
+            m_slotOf[static_cast<std::size_t>(column)] = static_cast<int>(m_blockColumns.size());
+            m_blockColumns.push_back(column);
+            added = true;
+        }
+    }
+    if (!added)
+        return;
+    releaseStatements();
+    // The same block again, now with the new columns, so that every value of a block comes from
+    // one read.
+    if (m_cacheValid)
+        fill(m_fillFrom, m_fillDirection);
 }
 
 qsizetype Recordset::cacheIndexOf(qint64 rowid)
@@ -483,15 +592,57 @@ qsizetype Recordset::cacheIndexOf(qint64 rowid)
     return m_cacheHint;
 }
 
-const QVariant* Recordset::currentRow()
+qsizetype Recordset::currentIndex(int column)
 {
     if (!m_onRecord)
         throw noCurrentRecord();
+    if (column >= 0 && m_slotOf[static_cast<std::size_t>(column)] < 0) {
+        ensureCached(m_rowid, Direction::Forward);
+        includeColumns({column});
+    }
     ensureCached(m_rowid, Direction::Forward);
     const qsizetype index = cacheIndexOf(m_rowid);
     if (index < 0)
         throw recordDeleted();
-    return m_cacheValues.data() + static_cast<std::size_t>(index) * m_columns.size();
+    return index;
+}
+
+qsizetype Recordset::currentIndexWithAll()
+{
+    if (!m_onRecord)
+        throw noCurrentRecord();
+    std::vector<int> all(m_columns.size());
+    for (std::size_t c = 0; c < all.size(); ++c)
+        all[c] = static_cast<int>(c);
+    ensureCached(m_rowid, Direction::Forward);
+    includeColumns(all);
+    ensureCached(m_rowid, Direction::Forward);
+    const qsizetype index = cacheIndexOf(m_rowid);
+    if (index < 0)
+        throw recordDeleted();
+    return index;
+}
+
+QVariant Recordset::cached(qsizetype index, int column) const
+{
+    // The value as the Qt driver would give it, Null as an invalid QVariant.
+    const Cell& cell = m_cacheCells[static_cast<std::size_t>(index) * m_blockColumns.size() +
+                                    static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])];
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(cell.number));
+    case SQLITE_FLOAT: {
+        double real;
+        std::memcpy(&real, &cell.number, sizeof real);
+        return QVariant(real);
+    }
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(m_cacheBytes.data() + cell.number, cell.length));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(m_cacheBytes.data() + cell.number, cell.length));
+    default:
+        return {};
+    }
 }
 
 // --- field values ---
@@ -506,16 +657,25 @@ Schema::FieldType Recordset::fieldType(int column) const
 QVariant Recordset::fieldValue(int column)
 {
     const bool present = static_cast<std::size_t>(column) < m_columns.size();
+    // The walk's case: the current record is the block's hinted row and the column is in it.
+    if (present && m_editMode == EditMode::None && m_onRecord &&
+        m_slotOf[static_cast<std::size_t>(column)] >= 0 && cacheCovers(m_rowid) &&
+        static_cast<std::size_t>(m_cacheHint) < m_cacheRowids.size() &&
+        m_cacheRowids[static_cast<std::size_t>(m_cacheHint)] == m_rowid)
+        return readForm(column, cached(m_cacheHint, column));
     if (m_editMode != EditMode::None)
         return present ? readForm(column, m_buffer[static_cast<std::size_t>(column)]) : QVariant();
-    const QVariant* row = currentRow();
-    return present ? readForm(column, row[column]) : QVariant();
+    if (!present) {
+        // Still a failure when no record is current, as for any other field.
+        currentIndex(-1);
+        return {};
+    }
+    const qsizetype index = currentIndex(column);
+    return readForm(column, cached(index, column));
 }
 
-QVariant Recordset::readForm(int column, const QVariant& stored) const
+QVariant Recordset::readForm(int column, QVariant stored) const
 {
-    if (!stored.isValid())
-        return {};
     if (fieldType(column) == Schema::FieldType::Date && stored.typeId() == QMetaType::QString) {
         // A date text in another form is shown as it stands rather than taken for a date.
         if (const std::optional<QDateTime> date = ValueConversion::parseStoredDate(stored.toString()))
@@ -599,6 +759,8 @@ void Recordset::checkWritable() const
 
 void Recordset::abandonEdit()
 {
+    if (m_editMode == EditMode::None && m_buffer.empty())
+        return;
     m_editMode = EditMode::None;
     m_buffer.clear();
     m_changed.clear();
@@ -623,8 +785,10 @@ void Recordset::AddNew()
 void Recordset::Edit()
 {
     checkWritable();
-    const QVariant* row = currentRow();
-    m_buffer.assign(row, row + m_columns.size());
+    const qsizetype index = currentIndexWithAll();
+    m_buffer.clear();
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+        m_buffer.push_back(cached(index, static_cast<int>(c)));
     m_changed.assign(m_columns.size(), false);
     m_editMode = EditMode::Edit;
     m_editRowid = m_rowid;

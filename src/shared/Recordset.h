@@ -6,11 +6,13 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class Database;
 class Recordset;
+struct sqlite3_stmt;
 
 // One field of the current record (or of the record begun by AddNew or Edit), by name or position.
 class Field
@@ -88,12 +90,14 @@ private:
     void setFieldValue(int column, const QVariant& value);
     Schema::FieldType fieldType(int column) const;
     QVariant storedForm(int column, const QVariant& value) const;
-    QVariant readForm(int column, const QVariant& stored) const;
+    QVariant readForm(int column, QVariant stored) const;
     void checkWritable() const;
     void abandonEdit();
     // The transaction was rolled back: the record begun is given up, and a record deleted in it
     // is there again, so the record set stands on it as before the Delete.
     void rolledBack();
+    // Before the connection closes: the engine refuses to close with statements still open.
+    void releaseStatements();
     void positionOn(qint64 rowid);
     bool isEmpty();
 
@@ -104,12 +108,34 @@ private:
     std::optional<qint64> seekBackward(qint64 to);
 
     // Block cache: every existing row with a rowid in [m_cacheLow, m_cacheHigh], as of the table's
-    // generation m_cacheGeneration.
+    // generation m_cacheGeneration, with the values of the columns asked for so far (m_slotOf).
+    // A walk that reads three fields fetches and converts three, not all of them.
     bool cacheCovers(qint64 rowid) const;
     void ensureCached(qint64 rowid, Direction direction);
     void fill(qint64 rowid, Direction direction);
     qsizetype cacheIndexOf(qint64 rowid);
-    const QVariant* currentRow();
+    // The index of the current record in the block, refetching the block when a column not yet
+    // in it is asked for (none for -1); throws when no record is current or it was deleted.
+    qsizetype currentIndex(int column);
+    qsizetype currentIndexWithAll();
+    void includeColumns(const std::vector<int>& columns);
+    sqlite3_stmt* blockStatement(Direction direction);
+    QVariant cached(qsizetype index, int column) const;
+
+    // A value of the block as the engine gave it; made a QVariant only when it is asked for, so a
+    // walk pays the conversion of a text only for the texts it reads.
+    struct Cell
+    {
+        qint64 number = 0; // the integer, the bits of the real, or the offset of the text's bytes
+        int length = 0;    // bytes of a text or blob
+        int type = 0;      // the engine's type code; 0 before any
+    };
+
+    struct Finalize
+    {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using NativeStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
     Database& m_db;
     QString m_table;
@@ -137,7 +163,13 @@ private:
     std::vector<bool> m_changed;
 
     std::vector<qint64> m_cacheRowids;
-    std::vector<QVariant> m_cacheValues; // m_columns.size() values per cached row
+    std::vector<Cell> m_cacheCells;  // m_blockColumns.size() cells per cached row
+    std::vector<char> m_cacheBytes;  // the texts and blobs of the cells
+    std::vector<int> m_blockColumns; // the columns the block holds, in slot order
+    std::vector<int> m_slotOf;       // per column its slot in a row of the block, or -1
+    const quint64* m_generation = nullptr;
+    qint64 m_fillFrom = 0;
+    Direction m_fillDirection = Direction::Forward;
     qint64 m_cacheLow = 0;
     qint64 m_cacheHigh = -1;
     quint64 m_cacheGeneration = 0;
@@ -148,8 +180,8 @@ private:
     quint64 m_countGeneration = 0;
     bool m_countValid = false;
 
-    QSqlQuery m_forwardQuery;
-    QSqlQuery m_backwardQuery;
+    NativeStatement m_forwardStatement;
+    NativeStatement m_backwardStatement;
     QSqlQuery m_countQuery;
     QSqlQuery m_addedQuery;
     int m_findColumn = -1;
