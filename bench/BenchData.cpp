@@ -1,0 +1,129 @@
+#include "BenchData.h"
+
+#include "Database.h"
+#include "PlainSqlite.h"
+#include "SampleClassroom.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QTemporaryDir& folder()
+{
+    // On the disk the program's own files would be on (not a RAM disk): a save's cost is its syncs.
+    static QTemporaryDir dir(QDir::tempPath() + u"/classroom-bench-XXXXXX"_s);
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "classroom-bench: cannot make a temporary folder\n");
+        std::exit(2);
+    }
+    return dir;
+}
+
+void bindText(sqlite3_stmt* stmt, int index, const QByteArray& text)
+{
+    sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+void fillMaintenance(const QString& path, int records)
+{
+    PlainSqlite db(path);
+    db.exec("BEGIN");
+    {
+        Statement insert(db, "INSERT INTO \"電腦主機維修\" (\"組別編號\", \"故障日期\", \"故障原因\", "
+                             "\"維修日期\", \"維修說明\") VALUES (?, ?, ?, ?, ?)");
+        for (int i = 0; i < records; ++i) {
+            sqlite3_stmt* s = insert.get();
+            sqlite3_bind_int(s, 1, i % 51 + 1);
+            bindText(s, 2, "2026-12-01");
+            bindText(s, 3, u"故障 %1"_s.arg(i).toUtf8());
+            if (i % 3 == 0) {
+                bindText(s, 4, "2026-12-05");
+                bindText(s, 5, u"維修中"_s.toUtf8());
+            } else {
+                sqlite3_bind_null(s, 4);
+                sqlite3_bind_null(s, 5);
+            }
+            insert.step();
+            insert.reset();
+        }
+    }
+    db.exec("COMMIT");
+}
+
+void fillAssets(const QString& path, int assets)
+{
+    static const char* const inserts[] = {"INSERT INTO \"電腦主機資產\" VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                                          "INSERT INTO \"螢幕資產\" VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                                          "INSERT INTO \"印表機資產\" VALUES (?, ?, ?, ?, ?, ?, ?, ?)"};
+    static const char* const names[] = {"電腦主機", "螢幕", "印表機"};
+    PlainSqlite db(path);
+    db.exec("BEGIN");
+    for (int t = 0; t < 3; ++t) {
+        Statement insert(db, inserts[t]);
+        for (int i = t; i < assets; i += 3) {
+            sqlite3_stmt* s = insert.get();
+            sqlite3_bind_int(s, 1, i / 3 % 51 + 1);
+            bindText(s, 2, names[t]);
+            bindText(s, 3, u"A-%1"_s.arg(i, 6, 10, QChar(u'0')).toUtf8());
+            bindText(s, 4, u"規格 %1，型號 X%2"_s.arg(i % 7).arg(i % 13).toUtf8());
+            sqlite3_bind_double(s, 5, 12000.5 + i % 100);
+            bindText(s, 6, "2020-09-01");
+            sqlite3_bind_int(s, 7, 1);
+            sqlite3_bind_int(s, 8, 5);
+            insert.step();
+            insert.reset();
+        }
+    }
+    db.exec("COMMIT");
+}
+
+QString made(const QString& name, void (*fill)(const QString&, int), int count)
+{
+    static QHash<QString, QString> files;
+    const QString key = name + QString::number(count);
+    if (const auto it = files.constFind(key); it != files.constEnd())
+        return *it;
+    const QString path = folder().filePath(u"%1-%2.mdb"_s.arg(name).arg(count));
+    Database::create(path);
+    fill(path, count);
+    // As the program's first start leaves it: with the indexes on the group numbers.
+    Database::open(path).reset();
+    files.insert(key, path);
+    return path;
+}
+
+} // namespace
+
+QString BenchData::maintenanceFile(int records)
+{
+    return made(u"maintenance"_s, fillMaintenance, records);
+}
+
+QString BenchData::assetFile(int assets)
+{
+    return made(u"assets"_s, fillAssets, assets);
+}
+
+QString BenchData::dataHome(int records)
+{
+    const QString home = folder().filePath(u"home-%1"_s.arg(records));
+    const QString kadu = home + u"/computer class asset/kadu"_s;
+    const QString database = kadu + u"/lsm.mdb"_s;
+    if (QFile::exists(database))
+        return home;
+    QDir().mkpath(kadu);
+    if (records > 0)
+        QFile::copy(maintenanceFile(records), database);
+    else
+        SampleClassroom::write(database);
+    return home;
+}

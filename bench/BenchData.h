@@ -1,0 +1,20 @@
+// The database files the measurements run on, made once per run in a temporary folder.
+#pragma once
+
+#include <QString>
+
+namespace BenchData {
+
+// A database whose host maintenance table holds this many records (group numbers 1 to 51 in
+// turn, every record a fault cause, every third a maintenance date and note), the indexes the
+// program makes at its first start included.
+QString maintenanceFile(int records);
+
+// A database whose three asset tables hold this many assets together, in turn.
+QString assetFile(int assets);
+
+// A data folder (for XDG_DATA_HOME) holding the sample classroom, or lsm.mdb with this many
+// host maintenance records when records > 0.
+QString dataHome(int records = 0);
+
+} // namespace BenchData

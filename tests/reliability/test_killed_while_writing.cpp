@@ -1,0 +1,155 @@
+// A program killed at any moment of a save or a delete loses nothing it reported saved, keeps
+// nothing it did not, and never leaves a record half written or the file damaged.
+#include "Database.h"
+#include "Schema.h"
+#include "SerialRecord.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QtTest>
+#include <set>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kills = 200;
+
+using Tables = std::array<std::set<qint64>, 3>; // serials per maintenance table, by kind
+
+struct Pending
+{
+    QString what; // add, edit, delete
+    int kind = 0;
+    qint64 serial = 0;    // add: the new one; edit and delete: the old one
+    qint64 newSerial = 0; // edit
+    bool rollBack = false;
+};
+
+Tables applied(Tables tables, const Pending& p)
+{
+    std::set<qint64>& table = tables[std::size_t(p.kind)];
+    if (p.what == u"add"_s) {
+        table.insert(p.serial);
+    } else if (p.what == u"edit"_s) {
+        table.erase(p.serial);
+        table.insert(p.newSerial);
+    } else {
+        table.erase(p.serial);
+    }
+    return tables;
+}
+
+std::optional<Pending> parseBegin(const QString& line)
+{
+    const QStringList words = line.split(u' ');
+    if (words.size() < 4 || words.at(0) != u"begin"_s)
+        return std::nullopt;
+    Pending p;
+    p.what = words.at(1);
+    p.kind = words.at(2).toInt();
+    p.serial = words.at(3).toLongLong();
+    int next = 4;
+    if (p.what == u"edit"_s)
+        p.newSerial = words.value(next++).toLongLong();
+    p.rollBack = words.value(next) == u"rollback"_s;
+    return p;
+}
+
+} // namespace
+
+class TestKilledWhileWriting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedAtRandomMomentsLosesNothing()
+    {
+        TemporaryDataHome home;
+        const QString path = home.root() + u"/lsm.mdb"_s;
+        Database::create(path);
+        const QString helper = QCoreApplication::applicationDirPath() + u"/reliability_helper"_s;
+        QVERIFY(QFile::exists(helper));
+
+        QRandomGenerator random(20261218);
+        Tables model;
+        qint64 nextSerial = 1;
+        int commitsSeen = 0;
+        int killedInFlight = 0; // kills that came while a save or delete was under way
+
+        for (int round = 0; round < kills; ++round) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(helper,
+                        {u"write"_s, path, QString::number(nextSerial), QString::number(random.generate())});
+            QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+            QVERIFY2(child.waitForReadyRead(20000), "the writer never got ready");
+            QVERIFY(child.canReadLine() || child.waitForReadyRead(5000));
+            QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+
+            // Any moment from right away to a few commits later.
+            QThread::usleep(random.bounded(25000u));
+            child.kill(); // SIGKILL: no handler, no clean-up
+            QVERIFY(child.waitForFinished(10000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+            std::optional<Pending> pending;
+            for (const QByteArray& raw : child.readAllStandardOutput().split('\n')) {
+                const QString line = QString::fromUtf8(raw.trimmed());
+                if (line.isEmpty())
+                    continue;
+                QVERIFY2(!line.startsWith(u"failed"_s), qPrintable(line));
+                if (const std::optional<Pending> begun = parseBegin(line)) {
+                    pending = begun;
+                    if (begun->what != u"delete"_s)
+                        nextSerial = std::max(
+                            nextSerial, (begun->what == u"add"_s ? begun->serial : begun->newSerial) + 1);
+                } else if (line == u"committed"_s) {
+                    QVERIFY(pending);
+                    model = applied(model, *pending);
+                    pending.reset();
+                    ++commitsSeen;
+                } else if (line == u"rolledback"_s) {
+                    pending.reset();
+                }
+            }
+            if (pending)
+                ++killedInFlight;
+
+            // What the next start of the program finds.
+            SecondConnection check(path);
+            const auto integrity = check.rows(u"PRAGMA integrity_check"_s);
+            QVERIFY(!integrity.empty());
+            QCOMPARE(integrity.front().front().toString(), u"ok"_s);
+            Tables found;
+            for (DeviceKind kind : allDeviceKinds) {
+                const auto rows =
+                    check.rows(u"SELECT * FROM %1"_s.arg(Schema::quotedName(Schema::maintenanceTable(kind))));
+                for (const std::vector<QVariant>& row : rows) {
+                    const std::optional<qint64> serial = SerialRecord::check(row);
+                    QVERIFY2(serial,
+                             qPrintable(u"a record that is not whole, after kill %1"_s.arg(round + 1)));
+                    QVERIFY2(found[std::size_t(int(kind))].insert(*serial).second, "a record stored twice");
+                }
+            }
+            if (found != model) {
+                // Only the one change under way may have reached the disk before the kill, and
+                // only if it was to be committed.
+                QVERIFY2(pending && !pending->rollBack && found == applied(model, *pending),
+                         qPrintable(
+                             u"after kill %1 the file holds other records than were saved"_s.arg(round + 1)));
+                model = found;
+            }
+        }
+        qInfo("%d kills, %d commits reported, %d kills during a save or delete", kills, commitsSeen,
+              killedInFlight);
+        // The kills must have come in the middle of the work, not only between runs.
+        QVERIFY(commitsSeen > kills);
+        QVERIFY(killedInFlight > kills / 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKilledWhileWriting)
+#include "test_killed_while_writing.moc"
