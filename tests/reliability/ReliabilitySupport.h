@@ -1,0 +1,32 @@
+// Pieces the reliability tests share: saving a self-checking record the way the maintenance window
+// does, reading back what the file holds, and the helper process.
+#pragma once
+
+#include "Schema.h"
+
+#include <QProcess>
+#include <QString>
+#include <optional>
+#include <set>
+
+class Database;
+class Recordset;
+
+namespace ReliabilitySupport {
+
+// BeginTrans, AddNew, the seven field writes, Update, CommitTrans; on a failure Rollback and the
+// failure passed on, as the save's handler does.
+void saveSerial(Database& db, Recordset& rs, qint64 serial);
+
+// The serials of the whole records of a maintenance table, through a connection of its own;
+// nullopt when the table holds a record that is not whole.
+std::optional<std::set<qint64>> serialsIn(const QString& path, DeviceKind kind);
+
+// PRAGMA integrity_check through a connection of its own.
+QString integrity(const QString& path);
+
+// Starts reliability_helper (beside the test) and waits for its first line; empty when it gave
+// none.
+QByteArray startHelper(QProcess& process, const QStringList& arguments);
+
+} // namespace ReliabilitySupport
