@@ -63,7 +63,19 @@ std::unique_ptr<Database> Startup::openDatabase()
             Database::create(path);
         // A picture that cannot be written only shows as a placeholder on the map.
         Artwork::writeMissingPictures(DataFolder::path());
-        return Database::open(path);
+        try {
+            return Database::open(path);
+        } catch (const AppError& e) {
+            if (e.number() != ErrorNumber::ReadOnly)
+                throw;
+            // A file this user may read but not write (read-only media, another user's file):
+            // the records can still be looked at; every save and delete then says it cannot write.
+            MessageService::show(
+                u"資料庫檔案「%1」無法寫入，所以以唯讀方式開啟：記錄可以查看，但變更無法儲存。\n\n%2"_s.arg(
+                    QDir::toNativeSeparators(path), e.description()),
+                std::nullopt, MessageService::Icon::Warning);
+            return Database::open(path, Database::OpenMode::ReadOnly);
+        }
     } catch (const AppError& e) {
         showStartupFailure(e.description());
         return nullptr;

@@ -1,4 +1,5 @@
 // The start of the program: the data folder, the first database, the pictures, refused files.
+#include "AppError.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "MessageService.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -142,20 +145,61 @@ private slots:
         QVERIFY(!QFile::exists(path + u"-wal"_s));
     }
 
-    void readOnlyFileIsRefused()
+    void readOnlyFileOpensReadOnly()
     {
+        // Set when this runs again as an unprivileged user, on the file the first run made.
+        const QByteArray preparedHome = qgetenv("CLASSROOM_TEST_DATA_HOME");
+        if (!preparedHome.isEmpty()) {
+            qputenv("XDG_DATA_HOME", preparedHome);
+        } else {
+            QVERIFY(DataFolder::ensureExists());
+            Database::create(DataFolder::databasePath());
+            QVERIFY(QFile::setPermissions(DataFolder::databasePath(),
+                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 #ifdef Q_OS_UNIX
-        if (geteuid() == 0)
-            QSKIP("root writes to read-only files");
+            if (geteuid() == 0) {
+                // Root writes any file whatever its mode: the start is shown as a user who cannot.
+                const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+                if (setpriv.isEmpty())
+                    QSKIP("running as root and no setpriv to become another user");
+                for (QString dir = DataFolder::path(); dir.startsWith(m_home->root());
+                     dir = QFileInfo(dir).path())
+                    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::ReadOther |
+                                                           QFile::ExeOther));
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(u"CLASSROOM_TEST_DATA_HOME"_s, m_home->root());
+                child.setProcessEnvironment(env);
+                child.setProcessChannelMode(QProcess::ForwardedChannels);
+                child.start(setpriv,
+                            {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s,
+                             QCoreApplication::applicationFilePath(), u"readOnlyFileOpensReadOnly"_s});
+                QVERIFY(child.waitForFinished(60000));
+                QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+                QCOMPARE(child.exitCode(), 0);
+                return;
+            }
 #endif
-        QVERIFY(DataFolder::ensureExists());
+        }
         const QString path = DataFolder::databasePath();
-        Database::create(path);
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(!QFileInfo(path).isWritable());
         const QByteArray before = readAll(path);
-        QCOMPARE(Startup::run(*qApp), 1);
+
+        std::unique_ptr<Database> db = Startup::openDatabase();
+        QVERIFY(db);
+        QVERIFY(db->isReadOnly());
         QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().icon, MessageService::Icon::Warning);
         QVERIFY(m_messages.first().prompt.contains(QDir::toNativeSeparators(path)));
+        QVERIFY2(m_messages.first().prompt.contains(u"唯讀"_s), qPrintable(m_messages.first().prompt));
+        try {
+            db->BeginTrans();
+            QFAIL("a read-only file took a transaction");
+        } catch (const AppError& e) {
+            QCOMPARE(e.number(), int(ErrorNumber::ReadOnly));
+        }
+        db.reset();
         QCOMPARE(readAll(path), before);
     }
 
