@@ -156,6 +156,23 @@ void Database::validate()
 {
     const auto refuse = [this](const QSqlError& error) { throw namingFile(describe(error, m_path), m_path); };
 
+    // A page damaged in the middle of the file passes every look at the header and the schema and
+    // would fail much later, half way through a walk or a save. quick_check reads every page once
+    // (about 0.3 s for a million records, a millisecond for a classroom) and changes nothing.
+    QSqlQuery check(m_db);
+    check.setForwardOnly(true);
+    if (!check.prepare(u"PRAGMA quick_check"_s) || !check.exec())
+        refuse(check.lastError());
+    QStringList problems;
+    while (check.next())
+        problems.append(check.value(0).toString());
+    check.finish();
+    if (problems != QStringList{u"ok"_s})
+        throw AppError(
+            ErrorNumber::NotADatabase,
+            u"資料庫檔案「%1」已損壞，本程式不會開啟或更改它。請改用備份的檔案。（檢查結果：%2）"_s.arg(
+                shown(m_path), problems.value(0)));
+
     QSqlQuery tables(m_db);
     tables.setForwardOnly(true);
     if (!tables.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s) || !tables.exec())

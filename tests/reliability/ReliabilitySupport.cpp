@@ -7,6 +7,13 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,4 +66,56 @@ QByteArray ReliabilitySupport::startHelper(QProcess& process, const QStringList&
             return {};
     }
     return process.readLine().trimmed();
+}
+
+bool ReliabilitySupport::runningAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+ReliabilitySupport::Rerun ReliabilitySupport::rerunUnprivileged(const QString& testFunction,
+                                                                const QString& dataHome)
+{
+    Rerun outcome;
+    const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+    if (setpriv.isEmpty()) {
+        outcome.whyNot = u"no setpriv to become another user"_s;
+        return outcome;
+    }
+    const QStringList become{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s};
+    if (QProcess::execute(setpriv, become + QStringList{u"true"_s}) != 0) {
+        outcome.whyNot = u"setpriv may not change the user here"_s;
+        return outcome;
+    }
+    // Every folder readable and passable, no file or folder writable for the other user.
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(dataHome, open);
+    QDirIterator it(dataHome, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFile::setPermissions(it.next(), open);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"CLASSROOM_TEST_DATA_HOME"_s, dataHome);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(setpriv, become + QStringList{QCoreApplication::applicationFilePath(), testFunction});
+    if (!child.waitForStarted(10000) || !child.waitForFinished(120000)) {
+        child.kill();
+        outcome.whyNot = u"the unprivileged run did not start or end: %1"_s.arg(child.errorString());
+        return outcome;
+    }
+    if (child.exitStatus() != QProcess::NormalExit) {
+        outcome.whyNot = u"the unprivileged run crashed"_s;
+        outcome.ran = true;
+        return outcome;
+    }
+    outcome.ran = true;
+    outcome.exitCode = child.exitCode();
+    return outcome;
 }

@@ -29,4 +29,16 @@ QString integrity(const QString& path);
 // none.
 QByteArray startHelper(QProcess& process, const QStringList& arguments);
 
+// Root writes any file whatever its mode. When the test runs as root, runs the test function
+// again as an unprivileged user (setpriv), with CLASSROOM_TEST_DATA_HOME set to dataHome (made
+// readable to that user); the outcome is the child's exit code, or the reason it could not run.
+struct Rerun
+{
+    bool ran = false;
+    int exitCode = -1;
+    QString whyNot;
+};
+bool runningAsRoot();
+Rerun rerunUnprivileged(const QString& testFunction, const QString& dataHome);
+
 } // namespace ReliabilitySupport
