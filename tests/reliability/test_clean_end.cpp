@@ -1,0 +1,119 @@
+// A clean end of the program, by "END &E" or by closing the main window, after a save: the
+// record is in the file and nothing is left beside it (no -journal, -wal or -shm file).
+#include "Application.h"
+#include "CommandButton.h"
+#include "DataFolder.h"
+#include "Database.h"
+#include "Form1.h"
+#include "Form2.h"
+#include "MessageService.h"
+#include "OptionButton.h"
+#include "Schema.h"
+#include "Startup.h"
+#include "TestSupport.h"
+#include "TextBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+Form1* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* form = qobject_cast<Form1*>(w))
+            return form;
+    }
+    return nullptr;
+}
+
+bool becomesActive(QWidget* window)
+{
+    return window && QTest::qWaitForWindowActive(window);
+}
+
+} // namespace
+
+class TestCleanEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanEnd_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("walBefore"); // another tool left the file in WAL mode
+        QTest::newRow("END &E") << u"button"_s << false;
+        QTest::newRow("closing the main window") << u"close"_s << false;
+        QTest::newRow("END &E, file left in WAL mode") << u"button"_s << true;
+    }
+
+    void cleanEnd()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, walBefore);
+        TemporaryDataHome home;
+        MessageService::setHandler([](const MessageService::Request&) { return MessageService::Answer::Ok; });
+        QVERIFY(DataFolder::ensureExists());
+        const QString path = DataFolder::databasePath();
+        Database::create(path);
+        if (walBefore) {
+            SecondConnection tool(path);
+            const auto mode = tool.rows(u"PRAGMA journal_mode = WAL"_s);
+            QCOMPARE(mode.at(0).at(0).toString(), u"wal"_s);
+        }
+
+        bool steps = false;
+        QTimer::singleShot(0, [&] {
+            Form1* form = mainWindow();
+            if (!becomesActive(form))
+                return;
+            QTest::mouseClick(form->Command2(), Qt::LeftButton);
+            Form2* maintenance = form->maintenanceWindow();
+            if (!becomesActive(maintenance))
+                return;
+            maintenance->Command1_Click();
+            maintenance->Option1(1)->click();
+            maintenance->Text1(0)->setText(u"12"_s);
+            maintenance->Text1(1)->setText(u"2026/12/18"_s);
+            maintenance->Text1(2)->setText(u"螢幕閃爍"_s);
+            maintenance->Command4_Click();
+            maintenance->Command6_Click();
+            if (!becomesActive(form))
+                return;
+            steps = true;
+            if (end == u"button"_s)
+                QTest::mouseClick(form->Command3(), Qt::LeftButton);
+            else
+                form->close();
+        });
+        QObject guard;
+        QTimer::singleShot(20000, &guard, [] { QCoreApplication::exit(99); });
+        QCOMPARE(Startup::run(*qApp), 0);
+        QVERIFY(steps);
+        MessageService::setHandler({});
+
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            QVERIFY2(!QFile::exists(path + QLatin1String(suffix)), suffix);
+        SecondConnection check(path);
+        const auto rows = check.rows(u"SELECT 組別編號, 故障日期, 故障原因 FROM 螢幕維護"_s);
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.at(0).at(0).toLongLong(), 12);
+        QCOMPARE(rows.at(0).at(1).toString(), u"2026-12-18"_s);
+        QCOMPARE(check.rows(u"PRAGMA journal_mode"_s).at(0).at(0).toString(), u"delete"_s);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    TestCleanEnd test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_clean_end.moc"
