@@ -60,6 +60,45 @@ double radixLiteral(const QString& s, qsizetype start, int radix)
     return static_cast<double>(static_cast<qint32>(static_cast<quint32>(value)));
 }
 
+// The power of ten of the first significant digit of a number read above (sign, digits with at
+// most one point, an optional "e" exponent), saturated far beyond any double.
+qint64 decimalOrder(const QByteArray& number)
+{
+    const qsizetype e = number.indexOf('e');
+    QByteArray mantissa = e < 0 ? number : number.left(e);
+    if (mantissa.startsWith('+') || mantissa.startsWith('-'))
+        mantissa.remove(0, 1);
+    const qsizetype point = mantissa.indexOf('.');
+    const QByteArray whole = point < 0 ? mantissa : mantissa.left(point);
+    const QByteArray fraction = point < 0 ? QByteArray() : mantissa.mid(point + 1);
+    constexpr qint64 far = 1000000000;
+    qint64 order = -far; // all zeros: as small as can be
+    qsizetype lead = 0;
+    while (lead < whole.size() && whole.at(lead) == '0')
+        ++lead;
+    if (lead < whole.size()) {
+        order = whole.size() - lead - 1;
+    } else {
+        qsizetype zeros = 0;
+        while (zeros < fraction.size() && fraction.at(zeros) == '0')
+            ++zeros;
+        if (zeros < fraction.size())
+            order = -(zeros + 1);
+    }
+    qint64 exponent = 0;
+    if (e >= 0) {
+        qsizetype i = e + 1;
+        const bool down = i < number.size() && number.at(i) == '-';
+        if (i < number.size() && (number.at(i) == '-' || number.at(i) == '+'))
+            ++i;
+        for (; i < number.size(); ++i)
+            exponent = std::min(far, exponent * 10 + (number.at(i) - '0'));
+        if (down)
+            exponent = -exponent;
+    }
+    return order + exponent;
+}
+
 } // namespace
 
 double leadingNumber(const QString& text)
@@ -110,9 +149,12 @@ double leadingNumber(const QString& text)
     const double value = number.toDouble(&ok);
     if (ok)
         return value;
-    // Only an exponent beyond the range of a double gets here.
-    return number.startsWith('-') ? -std::numeric_limits<double>::infinity()
-                                  : std::numeric_limits<double>::infinity();
+    // Only a number beyond the range of a double gets here: too small to hold ("1E-400", or a
+    // point and four hundred zeros before the digits) is as good as 0; too large is infinite.
+    const bool negative = number.startsWith('-');
+    return decimalOrder(number) < 0 ? (negative ? -0.0 : 0.0)
+                                    : (negative ? -std::numeric_limits<double>::infinity()
+                                                : std::numeric_limits<double>::infinity());
 }
 
 std::optional<qint16> roundToInt16(double value)

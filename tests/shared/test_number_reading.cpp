@@ -41,6 +41,10 @@ private slots:
         QTest::newRow("exponent D") << u"1D2"_s << false << 100;
         QTest::newRow("negative exponent") << u"25e-1"_s << false << 2;
         QTest::newRow("exponent without digits") << u"7E"_s << false << 7;
+        QTest::newRow("exponent below a double") << u"73D-7725"_s << false << 0;
+        QTest::newRow("negative, exponent below a double") << u"-1E-400"_s << false << 0;
+        QTest::newRow("zeros below a double") << u"."_s + QString(400, u'0') + u"1305"_s << false << 0;
+        QTest::newRow("digits beyond a double") << u"1"_s + QString(400, u'0') << true << 0;
         QTest::newRow("hexadecimal") << u"&H1F"_s << false << 31;
         QTest::newRow("hexadecimal, small letters") << u"&h1f"_s << false << 31;
         QTest::newRow("octal") << u"&O17"_s << false << 15;
