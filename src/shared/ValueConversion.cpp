@@ -136,9 +136,11 @@ std::optional<QDateTime> readDate(const QString& text, const QLocale& locale)
         return std::nullopt;
     if (const std::optional<QDate> date = yearFirstDate(datePart))
         return wallClock(*date, time);
+    // The shown form always has a four-digit year, and Qt takes yyyy only as four digits, so a
+    // short year never lands in the first century; a year written as 0262 is shown so again and
+    // must read back. A year before 1 (Qt reads "-2026" for yyyy) has no stored form.
     const QDate shown = locale.toDate(datePart, shortDateFormat(locale));
-    // The shown form always has a four-digit year; a short year would land in the first century.
-    if (shown.isValid() && shown.year() >= 1000)
+    if (shown.isValid() && shown.year() >= 1)
         return wallClock(shown, time);
     return std::nullopt;
 }

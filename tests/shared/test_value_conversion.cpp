@@ -52,6 +52,8 @@ private slots:
         QTest::newRow("ko_KR, blanks in the date") << u"ko_KR"_s << timed << u"2026. 12. 18. 14:05:09"_s;
         QTest::newRow("bg_BG, literal") << u"bg_BG"_s << date << u"18.12.2026 г."_s;
         QTest::newRow("ar_EG, other digits") << u"ar_EG"_s << date << QString();
+        QTest::newRow("C, a year before 1000")
+            << u"C"_s << QDateTime(QDate(262, 3, 18), QTime(0, 0), Qt::UTC) << u"18 Mar 0262"_s;
         QTest::newRow("leap day") << u"en_US"_s << QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC)
                                   << u"2/29/2024"_s;
     }
@@ -98,6 +100,13 @@ private slots:
         QTest::newRow("impossible hour") << u"2026-12-18 25:00"_s << refused;
         QTest::newRow("time alone") << u"14:05"_s << refused;
         QTest::newRow("a number") << u"46009"_s << refused;
+    }
+
+    void yearBeforeOneIsRefused()
+    {
+        // Qt reads a sign into a year-first locale form; such a date has no stored form.
+        QVERIFY(!ValueConversion::readDate(u"-2026/1/5"_s, QLocale(u"zh_TW"_s)));
+        QVERIFY(!ValueConversion::readDate(u"-2026. 01. 05."_s, QLocale(u"hu_HU"_s)));
     }
 
     void readDate()
