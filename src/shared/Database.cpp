@@ -108,8 +108,11 @@ Database::Database(QString connectionName, QString path, bool readOnly)
 
 Database::~Database()
 {
+    // A record set that outlives the database (a test's, a window's torn down later) must not
+    // reach back into it.
     for (Recordset* rs : m_recordsets)
-        rs->releaseStatements();
+        rs->orphan();
+    m_recordsets.clear();
     if (m_db.isOpen()) {
         // Anything not committed is given up, as when the program ends.
         if (m_inTransaction)

@@ -125,7 +125,16 @@ Recordset::Recordset(Database& db, QString table)
 Recordset::~Recordset()
 {
     releaseStatements();
-    m_db.detach(this);
+    if (!m_orphaned)
+        m_db.detach(this);
+}
+
+void Recordset::orphan()
+{
+    releaseStatements();
+    for (QSqlQuery* query : {&m_countQuery, &m_addedQuery, &m_findQuery, &m_findAddedQuery})
+        *query = QSqlQuery();
+    m_orphaned = true;
 }
 
 void Recordset::Finalize::operator()(sqlite3_stmt* statement) const

@@ -98,6 +98,9 @@ private:
     void rolledBack();
     // Before the connection closes: the engine refuses to close with statements still open.
     void releaseStatements();
+    // The database goes first: let go of everything of it, so that the record set can still be
+    // destroyed (and is good for nothing else).
+    void orphan();
     void positionOn(qint64 rowid);
     bool isEmpty();
 
@@ -180,6 +183,7 @@ private:
     quint64 m_countGeneration = 0;
     bool m_countValid = false;
 
+    bool m_orphaned = false;
     NativeStatement m_forwardStatement;
     NativeStatement m_backwardStatement;
     QSqlQuery m_countQuery;
