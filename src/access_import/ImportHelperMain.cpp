@@ -16,16 +16,28 @@
 #include <malloc.h>
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZER_BUILD 1
+#endif
+#endif
+#ifndef ADDRESS_SANITIZER_BUILD
+#define ADDRESS_SANITIZER_BUILD 0
+#endif
+
 namespace {
 
 void limitResources()
 {
 #ifdef Q_OS_UNIX
     // A damaged length field can make libmdb ask for gigabytes: fail fast instead of swapping, and
-    // leave no core file behind when it crashes.
+    // leave no core file behind when it crashes. (Not under AddressSanitizer, whose shadow memory
+    // alone is terabytes of address space; it has its own limit on what one allocation may ask.)
+#if !defined(__SANITIZE_ADDRESS__) && !ADDRESS_SANITIZER_BUILD
     constexpr rlim_t memoryLimit = rlim_t(1024) * 1024 * 1024;
     const rlimit memory{memoryLimit, memoryLimit};
     setrlimit(RLIMIT_AS, &memory);
+#endif
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
 #endif
