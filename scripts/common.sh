@@ -53,3 +53,53 @@ build_project() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
     cmake --build "$BUILD_DIR" --parallel "$jobs"
 }
+
+# The second build of scripts/test: everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer, to run the whole suite again.
+ASAN_BUILD_DIR="$ROOT/build-asan"
+# The libFuzzer targets, built with clang.
+FUZZ_BUILD_DIR="$ROOT/build-fuzz"
+
+build_sanitized() {
+    local jobs
+    jobs="$(nproc 2>/dev/null || echo 2)"
+    cmake -S "$ROOT" -B "$ASAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCLASSROOM_SANITIZE=ON -DCLASSROOM_BENCH=OFF
+    cmake --build "$ASAN_BUILD_DIR" --parallel "$jobs"
+}
+
+# Every sanitizer report fails the run, leaks included: the suite runs with no suppression.
+sanitizer_environment() {
+    export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+}
+
+FUZZERS=(fuzz_number_reading fuzz_date_reading fuzz_field_conversion)
+
+build_fuzzers() {
+    local jobs
+    jobs="$(nproc 2>/dev/null || echo 2)"
+    cmake -S "$ROOT" -B "$FUZZ_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER=clang++ -DCLASSROOM_FUZZ=ON -DBUILD_TESTING=OFF -DCLASSROOM_BENCH=OFF
+    cmake --build "$FUZZ_BUILD_DIR" --parallel "$jobs" --target "${FUZZERS[@]}"
+}
+
+# run_fuzzers SECONDS: each target for that long, from the seeds in fuzz/corpus/ (which stay as
+# they are: what the run finds goes to a temporary corpus). A failing input is kept in
+# build-fuzz/artifacts/.
+run_fuzzers() {
+    local seconds="$1" work name
+    work="$(mktemp -d)"
+    mkdir -p "$FUZZ_BUILD_DIR/artifacts"
+    for name in "${FUZZERS[@]}"; do
+        local seeds="$ROOT/fuzz/corpus/${name#fuzz_}"
+        mkdir -p "$work/$name"
+        echo "Fuzzing ${name#fuzz_} for ${seconds} s"
+        "$FUZZ_BUILD_DIR/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+            -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD_DIR/artifacts/$name-" \
+            "$work/$name" "$seeds" 2>"$work/$name.log" ||
+            { tail -n 60 "$work/$name.log"; rm -rf "$work"; return 1; }
+        grep -E "^stat::number_of_executed_units" "$work/$name.log" | sed "s/^/  /" || true
+    done
+    rm -rf "$work"
+}
