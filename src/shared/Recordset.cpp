@@ -18,8 +18,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Rows fetched per block: a walk over a whole table costs one query per block, not per field.
+// Rows fetched per block: a walk over a whole table costs one query per block, not per field. A
+// walk that goes on block after block gets longer blocks (each query starts with a search for its
+// first row), up to the largest; any other read starts small again.
 constexpr int blockRows = 512;
+constexpr int largestBlockRows = 8192;
 constexpr qint64 lowestRowid = std::numeric_limits<qint64>::min();
 constexpr qint64 highestRowid = std::numeric_limits<qint64>::max();
 
@@ -488,22 +491,25 @@ sqlite3_stmt* Recordset::blockStatement(Direction direction)
 
 void Recordset::fill(qint64 rowid, Direction direction)
 {
+    const bool forward = direction == Direction::Forward;
+    const bool goingOn = forward && m_cacheValid && m_fillDirection == Direction::Forward &&
+                         m_cacheHigh != highestRowid && rowid == m_cacheHigh + 1;
+    const int rows = goingOn ? std::min(largestBlockRows, m_blockRows * 2) : blockRows;
     m_cacheValid = false;
     m_cacheRowids.clear();
     m_cacheCells.clear();
     m_cacheBytes.clear();
     m_cacheHint = 0;
     const QString doing = u"讀取資料表「%1」"_s.arg(m_table);
-    const bool forward = direction == Direction::Forward;
     // No upper bound in the query (it costs a comparison per row): rows past what this record set
     // visits may come along in the last block and are passed over by the seeks.
     sqlite3_stmt* statement = blockStatement(direction);
     sqlite3_bind_int64(statement, 1, rowid);
-    sqlite3_bind_int(statement, 3, blockRows);
+    sqlite3_bind_int(statement, 3, rows);
 
     const std::size_t width = m_blockColumns.size();
-    m_cacheRowids.reserve(blockRows);
-    m_cacheCells.reserve(blockRows * width);
+    m_cacheRowids.reserve(std::size_t(rows));
+    m_cacheCells.reserve(std::size_t(rows) * width);
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         m_cacheRowids.push_back(sqlite3_column_int64(statement, 0));
@@ -548,7 +554,7 @@ void Recordset::fill(qint64 rowid, Direction direction)
         m_db.failNative(rc, doing);
     }
 
-    const bool full = m_cacheRowids.size() == static_cast<std::size_t>(blockRows);
+    const bool full = m_cacheRowids.size() == static_cast<std::size_t>(rows);
     if (forward) {
         m_cacheLow = rowid;
         m_cacheHigh = full ? m_cacheRowids.back() : highestRowid;
@@ -566,6 +572,7 @@ void Recordset::fill(qint64 rowid, Direction direction)
     }
     m_fillFrom = rowid;
     m_fillDirection = direction;
+    m_blockRows = rows;
     m_cacheGeneration = *m_generation;
     m_cacheValid = true;
 }

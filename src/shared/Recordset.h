@@ -173,6 +173,7 @@ private:
     const quint64* m_generation = nullptr;
     qint64 m_fillFrom = 0;
     Direction m_fillDirection = Direction::Forward;
+    int m_blockRows = 0; // of the last fill
     qint64 m_cacheLow = 0;
     qint64 m_cacheHigh = -1;
     quint64 m_cacheGeneration = 0;
