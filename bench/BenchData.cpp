@@ -108,6 +108,15 @@ QString BenchData::maintenanceFile(int records)
     return made(u"maintenance"_s, fillMaintenance, records);
 }
 
+QString BenchData::maintenanceCopy(int records, const QString& name)
+{
+    const QString source = maintenanceFile(records);
+    const QString copy = source + u"."_s + name;
+    QFile::remove(copy);
+    QFile::copy(source, copy);
+    return copy;
+}
+
 QString BenchData::assetFile(int assets)
 {
     return made(u"assets"_s, fillAssets, assets);

@@ -10,6 +10,9 @@ namespace BenchData {
 // program makes at its first start included.
 QString maintenanceFile(int records);
 
+// A fresh copy of that database under a name of its own, for a measurement that writes.
+QString maintenanceCopy(int records, const QString& name);
+
 // A database whose three asset tables hold this many assets together, in turn.
 QString assetFile(int assets);
 

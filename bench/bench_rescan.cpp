@@ -1,9 +1,9 @@
-// The map rescan: the walk the main window's activation makes over a maintenance table, beside a
-// bare sqlite3 scan of the same three columns.
+// The map rescan: the walk the main window's activation makes over a maintenance table (the same
+// function), beside a bare sqlite3 scan of the same three columns.
 #include "BenchData.h"
 #include "Database.h"
+#include "MapStatus.h"
 #include "Module1.h"
-#include "NumberReading.h"
 #include "PlainSqlite.h"
 #include "Recordset.h"
 #include "Schema.h"
@@ -12,31 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
-
-bool isEmptyValue(const QVariant& value)
-{
-    return !value.isValid() || value.isNull() || value.toString().isEmpty();
-}
-
-// Form1's rescan, step for step: the record-set operations and the conversion it makes.
-void rescanWalk(Recordset& records, StatusArray& status)
-{
-    if (records.RecordCount() <= 0)
-        return;
-    records.MoveFirst();
-    while (!records.Eof()) {
-        const std::optional<qint16> n =
-            NumberReading::fieldToInt16(records.Fields(Schema::GroupNumber).Value());
-        if (n && status.hasEntry(*n)) {
-            if (!isEmptyValue(records.Fields(Schema::MaintenanceNote).Value()))
-                status(*n) = UnderMaintenance;
-            else if (!isEmptyValue(records.Fields(Schema::FaultCause).Value()))
-                status(*n) = Faulty;
-        }
-        records.MoveNext();
-    }
-}
 
 void rescanProgram(benchmark::State& state)
 {
@@ -45,7 +23,30 @@ void rescanProgram(benchmark::State& state)
     const auto rs = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
     Module1 registry;
     for (auto _ : state) {
-        rescanWalk(*rs, registry.HostStatus);
+        MapStatus::rescan(*rs, registry.HostStatus);
+        benchmark::DoNotOptimize(registry.HostStatus(1));
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+
+// The rescan as the main window makes it when the maintenance window comes back after a save:
+// the table changed, so nothing the record set knew of it still holds.
+void rescanAfterSave(benchmark::State& state)
+{
+    const int records = int(state.range(0));
+    const auto db = Database::open(BenchData::maintenanceCopy(records, u"after-save"_s));
+    const auto rs = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
+    const auto editing = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
+    Module1 registry;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db->BeginTrans();
+        editing->Edit();
+        editing->Fields(Schema::GroupNumber).setValue(editing->Fields(Schema::GroupNumber).Value());
+        editing->Update();
+        db->CommitTrans();
+        state.ResumeTiming();
+        MapStatus::rescan(*rs, registry.HostStatus);
         benchmark::DoNotOptimize(registry.HostStatus(1));
     }
     state.SetItemsProcessed(state.iterations() * records);
@@ -101,6 +102,13 @@ void openEngine(benchmark::State& state)
 
 BENCHMARK(rescanProgram)
     ->Name("rescan/program")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(TableReporter::leastOfFive);
+BENCHMARK(rescanAfterSave)
+    ->Name("rescan/after-save")
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)

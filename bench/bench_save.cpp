@@ -7,7 +7,6 @@
 #include "Schema.h"
 #include "TableReporter.h"
 
-#include <QFile>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,15 +17,6 @@ namespace {
 constexpr int startRecords = 1000;
 constexpr int saves = 100;
 
-QString freshCopy(const QString& name)
-{
-    const QString source = BenchData::maintenanceFile(startRecords);
-    const QString copy = source + u"."_s + name;
-    QFile::remove(copy);
-    QFile::copy(source, copy);
-    return copy;
-}
-
 // The seven boxes of a typical new case, as typed.
 const QStringList typed{u"7"_s,          u"2026/12/18"_s,     u"螢幕閃爍，開機後數分鐘黑畫面"_s,
                         u"2026/12/19"_s, u"更換電源供應器"_s, QString(),
@@ -34,7 +24,7 @@ const QStringList typed{u"7"_s,          u"2026/12/18"_s,     u"螢幕閃爍，�
 
 void saveProgram(benchmark::State& state)
 {
-    const auto db = Database::open(freshCopy(u"save-program"_s));
+    const auto db = Database::open(BenchData::maintenanceCopy(startRecords, u"save-program"_s));
     const auto rs = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
     const QStringList& fields = Schema::maintenanceFields();
     for (auto _ : state) {
@@ -50,7 +40,7 @@ void saveProgram(benchmark::State& state)
 
 void saveEngine(benchmark::State& state)
 {
-    PlainSqlite db(freshCopy(u"save-engine"_s));
+    PlainSqlite db(BenchData::maintenanceCopy(startRecords, u"save-engine"_s));
     Statement insert(db, "INSERT INTO \"電腦主機維修\" VALUES (?, ?, ?, ?, ?, ?, ?)");
     const QByteArray cause = typed.at(2).toUtf8();
     const QByteArray note = typed.at(4).toUtf8();
@@ -72,7 +62,7 @@ void saveEngine(benchmark::State& state)
 
 void deleteProgram(benchmark::State& state)
 {
-    const auto db = Database::open(freshCopy(u"delete-program"_s));
+    const auto db = Database::open(BenchData::maintenanceCopy(startRecords, u"delete-program"_s));
     const auto rs = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
     rs->MoveLast();
     for (auto _ : state) {
@@ -85,7 +75,7 @@ void deleteProgram(benchmark::State& state)
 
 void deleteEngine(benchmark::State& state)
 {
-    PlainSqlite db(freshCopy(u"delete-engine"_s));
+    PlainSqlite db(BenchData::maintenanceCopy(startRecords, u"delete-engine"_s));
     Statement remove(db, "DELETE FROM \"電腦主機維修\" WHERE rowid = ?");
     sqlite3_int64 rowid = startRecords;
     for (auto _ : state) {

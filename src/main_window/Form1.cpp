@@ -10,8 +10,8 @@
 #include "Line.h"
 #include "MainWindowArtwork.h"
 #include "MapPictures.h"
+#include "MapStatus.h"
 #include "Module1.h"
-#include "NumberReading.h"
 #include "PictureBox.h"
 #include "Recordset.h"
 #include "Schema.h"
@@ -213,33 +213,6 @@ const QString faultyPicture = u"broken01.ico"_s;
 const QString maintenancePicture = u"maintain01.ico"_s;
 const QString printerPicture = u"print.bmp"_s;
 
-bool isEmptyValue(const QVariant& value)
-{
-    return !value.isValid() || value.isNull() || value.toString().isEmpty();
-}
-
-// Walks one maintenance record set into its status array. Nothing is cleared first: an entry
-// keeps what earlier rescans, saves and deletes left unless a record of the table overwrites it.
-void rescan(Recordset& records, StatusArray& status)
-{
-    if (records.RecordCount() <= 0)
-        return;
-    records.MoveFirst();
-    while (!records.Eof()) {
-        // A group number that is missing, not a number, beyond 16 bits or without an entry has
-        // no place on the map; the record is passed over and the others still count.
-        const std::optional<qint16> n =
-            NumberReading::fieldToInt16(records.Fields(Schema::GroupNumber).Value());
-        if (n && status.hasEntry(*n)) {
-            if (!isEmptyValue(records.Fields(Schema::MaintenanceNote).Value()))
-                status(*n) = UnderMaintenance;
-            else if (!isEmptyValue(records.Fields(Schema::FaultCause).Value()))
-                status(*n) = Faulty;
-        }
-        records.MoveNext();
-    }
-}
-
 } // namespace
 
 Form1::Form1(Database& database, Module1& registry, QWidget* parent)
@@ -420,9 +393,9 @@ void Form1::Form_Load()
 void Form1::Form_Activate()
 {
     if (m_registry.ActivationMode == 1) {
-        rescan(m_Data4.recordset(), m_registry.HostStatus);
-        rescan(m_Data5.recordset(), m_registry.MonitorStatus);
-        rescan(m_Data6.recordset(), m_registry.PrinterStatus);
+        MapStatus::rescan(m_Data4.recordset(), m_registry.HostStatus);
+        MapStatus::rescan(m_Data5.recordset(), m_registry.MonitorStatus);
+        MapStatus::rescan(m_Data6.recordset(), m_registry.PrinterStatus);
     }
     paintMap();
     m_registry.ActivationMode = 1;

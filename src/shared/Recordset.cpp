@@ -75,6 +75,11 @@ QVariant Field::Value() const
     return m_rs->fieldValue(m_column);
 }
 
+bool Field::isEmpty() const
+{
+    return m_rs->fieldIsEmpty(m_column);
+}
+
 void Field::setValue(const QVariant& value)
 {
     m_rs->setFieldValue(m_column, value);
@@ -83,8 +88,7 @@ void Field::setValue(const QVariant& value)
 // --- Recordset ---
 
 Recordset::Recordset(Database& db, QString table)
-    : m_db(db), m_table(std::move(table)), m_countQuery(db.connection()), m_addedQuery(db.connection()),
-      m_findQuery(db.connection()), m_findAddedQuery(db.connection())
+    : m_db(db), m_table(std::move(table)), m_findQuery(db.connection()), m_findAddedQuery(db.connection())
 {
     m_isAsset = Schema::isAssetTable(m_table);
     const QString doing = u"開啟資料表「%1」"_s.arg(m_table);
@@ -118,10 +122,6 @@ Recordset::Recordset(Database& db, QString table)
 
     m_slotOf.assign(m_columns.size(), -1);
     m_generation = m_db.generationCounter(m_table);
-    prepareOrFail(db, m_countQuery, u"SELECT count(*) FROM %1 WHERE rowid <= ?"_s.arg(quoted), doing);
-    prepareOrFail(db, m_addedQuery,
-                  u"SELECT rowid FROM %1 WHERE rowid >= ? AND rowid <= ? ORDER BY rowid"_s.arg(quoted),
-                  doing);
     m_db.attach(this);
 }
 
@@ -135,7 +135,7 @@ Recordset::~Recordset()
 void Recordset::orphan()
 {
     releaseStatements();
-    for (QSqlQuery* query : {&m_countQuery, &m_addedQuery, &m_findQuery, &m_findAddedQuery})
+    for (QSqlQuery* query : {&m_findQuery, &m_findAddedQuery})
         *query = QSqlQuery();
     m_orphaned = true;
 }
@@ -275,16 +275,6 @@ void Recordset::MovePrevious()
     m_eof = !stoodOnRecord && isEmpty();
 }
 
-bool Recordset::Eof() const
-{
-    return m_eof;
-}
-
-bool Recordset::Bof() const
-{
-    return m_bof;
-}
-
 bool Recordset::hasCurrentRecord() const
 {
     return m_onRecord;
@@ -292,33 +282,10 @@ bool Recordset::hasCurrentRecord() const
 
 long Recordset::RecordCount()
 {
+    // Whether it holds a record, not a total: counting would walk the whole table again after
+    // every change, and the first record's block is the one MoveFirst reads next anyway.
     m_db.checkExternalChanges();
-    const quint64 generation = *m_generation;
-    if (m_countValid && m_countGeneration == generation)
-        return m_count;
-    const QString doing = u"讀取資料表「%1」"_s.arg(m_table);
-    qint64 count = 0;
-    if (m_hadRowsAtOpen) {
-        m_countQuery.addBindValue(m_maxRowidAtOpen);
-        execOrFail(m_db, m_countQuery, doing);
-        if (m_countQuery.next())
-            count = m_countQuery.value(0).toLongLong();
-        m_countQuery.finish();
-    }
-    if (!m_added.empty()) {
-        m_addedQuery.addBindValue(m_added.front());
-        m_addedQuery.addBindValue(m_added.back());
-        execOrFail(m_db, m_addedQuery, doing);
-        while (m_addedQuery.next()) {
-            if (std::binary_search(m_added.begin(), m_added.end(), m_addedQuery.value(0).toLongLong()))
-                ++count;
-        }
-        m_addedQuery.finish();
-    }
-    m_count = static_cast<long>(std::min<qint64>(count, std::numeric_limits<long>::max()));
-    m_countGeneration = generation;
-    m_countValid = true;
-    return m_count;
+    return isEmpty() ? 0 : 1;
 }
 
 void Recordset::FindFirst(const QString& field, qint64 value)
@@ -530,6 +497,12 @@ void Recordset::fill(qint64 rowid, Direction direction)
             }
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
+                if (!m_slotKeepsBytes[slot]) {
+                    // Only whether it is empty is asked: the length, without the bytes. The file
+                    // holds UTF-8, so the length needs no conversion of the text.
+                    cell.length = sqlite3_value_bytes(value);
+                    break;
+                }
                 const auto* bytes = cell.type == SQLITE_TEXT
                                         ? reinterpret_cast<const char*>(sqlite3_value_text(value))
                                         : static_cast<const char*>(sqlite3_value_blob(value));
@@ -577,23 +550,40 @@ void Recordset::fill(qint64 rowid, Direction direction)
     m_cacheValid = true;
 }
 
-void Recordset::includeColumns(const std::vector<int>& columns)
+void Recordset::includeColumns(const std::vector<int>& columns, ColumnUse use)
 {
+    const char keepBytes = use == ColumnUse::Value ? 1 : 0;
     bool added = false;
+    bool widened = false;
     for (const int column : columns) {
-        if (m_slotOf[static_cast<std::size_t>(column)] < 0) {
+        const int slot = m_slotOf[static_cast<std::size_t>(column)];
+        if (slot < 0) {
             m_slotOf[static_cast<std::size_t>(column)] = static_cast<int>(m_blockColumns.size());
             m_blockColumns.push_back(column);
+            m_slotKeepsBytes.push_back(keepBytes);
             added = true;
+        } else if (keepBytes && !m_slotKeepsBytes[static_cast<std::size_t>(slot)]) {
+            // Asked so far only whether it is empty, now for its value: the same query, read whole.
+            m_slotKeepsBytes[static_cast<std::size_t>(slot)] = 1;
+            widened = true;
         }
     }
-    if (!added)
-        return;
-    releaseStatements();
+    if (added)
+        releaseStatements();
     // The same block again, now with the new columns, so that every value of a block comes from
     // one read.
-    if (m_cacheValid)
+    if ((added || widened) && m_cacheValid)
         fill(m_fillFrom, m_fillDirection);
+}
+
+bool Recordset::onHintedRow(int column, ColumnUse use) const
+{
+    if (m_editMode != EditMode::None || !m_onRecord || static_cast<std::size_t>(column) >= m_columns.size())
+        return false;
+    const int slot = m_slotOf[static_cast<std::size_t>(column)];
+    return slot >= 0 && (use == ColumnUse::Emptiness || m_slotKeepsBytes[static_cast<std::size_t>(slot)]) &&
+           cacheCovers(m_rowid) && static_cast<std::size_t>(m_cacheHint) < m_cacheRowids.size() &&
+           m_cacheRowids[static_cast<std::size_t>(m_cacheHint)] == m_rowid;
 }
 
 qsizetype Recordset::cacheIndexOf(qint64 rowid)
@@ -608,13 +598,16 @@ qsizetype Recordset::cacheIndexOf(qint64 rowid)
     return m_cacheHint;
 }
 
-qsizetype Recordset::currentIndex(int column)
+qsizetype Recordset::currentIndex(int column, ColumnUse use)
 {
     if (!m_onRecord)
         throw noCurrentRecord();
-    if (column >= 0 && m_slotOf[static_cast<std::size_t>(column)] < 0) {
-        ensureCached(m_rowid, Direction::Forward);
-        includeColumns({column});
+    if (column >= 0) {
+        const int slot = m_slotOf[static_cast<std::size_t>(column)];
+        if (slot < 0 || (use == ColumnUse::Value && !m_slotKeepsBytes[static_cast<std::size_t>(slot)])) {
+            ensureCached(m_rowid, Direction::Forward);
+            includeColumns({column}, use);
+        }
     }
     ensureCached(m_rowid, Direction::Forward);
     const qsizetype index = cacheIndexOf(m_rowid);
@@ -631,7 +624,7 @@ qsizetype Recordset::currentIndexWithAll()
     for (std::size_t c = 0; c < all.size(); ++c)
         all[c] = static_cast<int>(c);
     ensureCached(m_rowid, Direction::Forward);
-    includeColumns(all);
+    includeColumns(all, ColumnUse::Value);
     ensureCached(m_rowid, Direction::Forward);
     const qsizetype index = cacheIndexOf(m_rowid);
     if (index < 0)
@@ -653,11 +646,28 @@ QVariant Recordset::cached(qsizetype index, int column) const
         return QVariant(real);
     }
     case SQLITE_TEXT:
+        Q_ASSERT(m_slotKeepsBytes[static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])]);
         return QVariant(QString::fromUtf8(m_cacheBytes.data() + cell.number, cell.length));
     case SQLITE_BLOB:
         return QVariant(QByteArray(m_cacheBytes.data() + cell.number, cell.length));
     default:
         return {};
+    }
+}
+
+bool Recordset::cachedIsEmpty(qsizetype index, int column) const
+{
+    const Cell& cell = m_cacheCells[static_cast<std::size_t>(index) * m_blockColumns.size() +
+                                    static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])];
+    switch (cell.type) {
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        return cell.length == 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -672,13 +682,13 @@ Schema::FieldType Recordset::fieldType(int column) const
 
 QVariant Recordset::fieldValue(int column)
 {
-    const bool present = static_cast<std::size_t>(column) < m_columns.size();
-    // The walk's case: the current record is the block's hinted row and the column is in it.
-    if (present && m_editMode == EditMode::None && m_onRecord &&
-        m_slotOf[static_cast<std::size_t>(column)] >= 0 && cacheCovers(m_rowid) &&
-        static_cast<std::size_t>(m_cacheHint) < m_cacheRowids.size() &&
-        m_cacheRowids[static_cast<std::size_t>(m_cacheHint)] == m_rowid)
+    if (onHintedRow(column, ColumnUse::Value)) {
+        // Only a date field's text may need reading as a date.
+        if (fieldType(column) != Schema::FieldType::Date)
+            return cached(m_cacheHint, column);
         return readForm(column, cached(m_cacheHint, column));
+    }
+    const bool present = static_cast<std::size_t>(column) < m_columns.size();
     if (m_editMode != EditMode::None)
         return present ? readForm(column, m_buffer[static_cast<std::size_t>(column)]) : QVariant();
     if (!present) {
@@ -688,6 +698,30 @@ QVariant Recordset::fieldValue(int column)
     }
     const qsizetype index = currentIndex(column);
     return readForm(column, cached(index, column));
+}
+
+bool Recordset::fieldIsEmpty(int column)
+{
+    if (onHintedRow(column, ColumnUse::Emptiness))
+        return cachedIsEmpty(m_cacheHint, column);
+    const bool present = static_cast<std::size_t>(column) < m_columns.size();
+    if (m_editMode != EditMode::None) {
+        if (!present)
+            return true;
+        const QVariant& value = m_buffer[static_cast<std::size_t>(column)];
+        if (!value.isValid() || value.isNull())
+            return true;
+        if (value.typeId() == QMetaType::QString)
+            return value.toString().isEmpty();
+        if (value.typeId() == QMetaType::QByteArray)
+            return value.toByteArray().isEmpty();
+        return false;
+    }
+    if (!present) {
+        currentIndex(-1);
+        return true;
+    }
+    return cachedIsEmpty(currentIndex(column, ColumnUse::Emptiness), column);
 }
 
 QVariant Recordset::readForm(int column, QVariant stored) const

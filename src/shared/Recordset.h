@@ -21,6 +21,9 @@ public:
     // Null is an invalid QVariant. Integers come as qlonglong, reals as double, a valid date of a
     // date field as QDate (QDateTime when it carries a time), anything else as QString.
     QVariant Value() const;
+    // True for Null and for a zero-length text or blob, as Value() would show them. Made for walks
+    // that only ask whether a field holds anything: the text itself is not read for it.
+    bool isEmpty() const;
     // Only between AddNew/Edit and Update. Takes a text or Null (an invalid QVariant) and
     // converts it to the field's type; a text that does not convert fails with an AppError naming
     // the field and the text, and the record keeps what it had. The empty text stores Null, so the
@@ -54,9 +57,9 @@ public:
     void MoveLast();
     // True past the last record, and at once when the record set holds none. (Not "EOF": that
     // name is a macro of the C library.)
-    bool Eof() const;
-    bool Bof() const;
-    // At least 1 when the record set holds a record, 0 when it holds none; not a total.
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    // 1 when the record set holds a record, 0 when it holds none; not a total.
     long RecordCount();
 
     // Positions on the first record, in record-set order, whose field equals value; when none
@@ -87,6 +90,7 @@ private:
     enum class Direction { Forward, Backward };
 
     QVariant fieldValue(int column);
+    bool fieldIsEmpty(int column);
     void setFieldValue(int column, const QVariant& value);
     Schema::FieldType fieldType(int column) const;
     QVariant storedForm(int column, const QVariant& value) const;
@@ -119,11 +123,18 @@ private:
     qsizetype cacheIndexOf(qint64 rowid);
     // The index of the current record in the block, refetching the block when a column not yet
     // in it is asked for (none for -1); throws when no record is current or it was deleted.
-    qsizetype currentIndex(int column);
+    // What a read needs of a column in the block: its value, or only whether it is empty (its
+    // type and length; the bytes of its texts are then not copied out of the engine).
+    enum class ColumnUse { Value, Emptiness };
+    qsizetype currentIndex(int column, ColumnUse use = ColumnUse::Value);
     qsizetype currentIndexWithAll();
-    void includeColumns(const std::vector<int>& columns);
+    void includeColumns(const std::vector<int>& columns, ColumnUse use);
+    // The current record is the block's hinted row and the column's slot serves the use: the
+    // walk's case, answered without a search.
+    bool onHintedRow(int column, ColumnUse use) const;
     sqlite3_stmt* blockStatement(Direction direction);
     QVariant cached(qsizetype index, int column) const;
+    bool cachedIsEmpty(qsizetype index, int column) const;
 
     // A value of the block as the engine gave it; made a QVariant only when it is asked for, so a
     // walk pays the conversion of a text only for the texts it reads.
@@ -166,10 +177,11 @@ private:
     std::vector<bool> m_changed;
 
     std::vector<qint64> m_cacheRowids;
-    std::vector<Cell> m_cacheCells;  // m_blockColumns.size() cells per cached row
-    std::vector<char> m_cacheBytes;  // the texts and blobs of the cells
-    std::vector<int> m_blockColumns; // the columns the block holds, in slot order
-    std::vector<int> m_slotOf;       // per column its slot in a row of the block, or -1
+    std::vector<Cell> m_cacheCells;     // m_blockColumns.size() cells per cached row
+    std::vector<char> m_cacheBytes;     // the texts and blobs of the cells
+    std::vector<int> m_blockColumns;    // the columns the block holds, in slot order
+    std::vector<int> m_slotOf;          // per column its slot in a row of the block, or -1
+    std::vector<char> m_slotKeepsBytes; // per slot: its texts and blobs are copied into the block
     const quint64* m_generation = nullptr;
     qint64 m_fillFrom = 0;
     Direction m_fillDirection = Direction::Forward;
@@ -180,15 +192,9 @@ private:
     bool m_cacheValid = false;
     qsizetype m_cacheHint = 0;
 
-    long m_count = 0;
-    quint64 m_countGeneration = 0;
-    bool m_countValid = false;
-
     bool m_orphaned = false;
     NativeStatement m_forwardStatement;
     NativeStatement m_backwardStatement;
-    QSqlQuery m_countQuery;
-    QSqlQuery m_addedQuery;
     int m_findColumn = -1;
     QSqlQuery m_findQuery;
     QSqlQuery m_findAddedQuery;

@@ -46,6 +46,7 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("error");
         QTest::newRow("read a field") << u"read"_s << int(ErrorNumber::NoCurrentRecord);
+        QTest::newRow("ask whether a field is empty") << u"empty"_s << int(ErrorNumber::NoCurrentRecord);
         QTest::newRow("write a field") << u"write"_s << int(ErrorNumber::NoCurrentRecord);
         QTest::newRow("Edit") << u"edit"_s << int(ErrorNumber::NoCurrentRecord);
         QTest::newRow("Delete") << u"delete"_s << int(ErrorNumber::NoCurrentRecord);
@@ -71,6 +72,7 @@ private slots:
 
         const QHash<QString, std::function<void()>> operations{
             {u"read"_s, [&] { rs->Fields(group).Value(); }},
+            {u"empty"_s, [&] { rs->Fields(group).isEmpty(); }},
             {u"write"_s, [&] { rs->Fields(group).setValue(u"1"_s); }},
             {u"edit"_s, [&] { rs->Edit(); }},
             {u"delete"_s, [&] { rs->Delete(); }},
@@ -316,6 +318,8 @@ private slots:
 
         QCOMPARE(failureOf([&] { mainView->Fields(group).Value(); })->number(),
                  int(ErrorNumber::RecordDeleted));
+        QCOMPARE(failureOf([&] { mainView->Fields(Schema::FaultCause).isEmpty(); })->number(),
+                 int(ErrorNumber::RecordDeleted));
         QCOMPARE(failureOf([&] { mainView->Edit(); })->number(), int(ErrorNumber::RecordDeleted));
         mainView->MoveNext();
         QCOMPARE(mainView->Fields(group).Value().toLongLong(), 3);
@@ -548,11 +552,122 @@ private slots:
         QCOMPARE(backwards, expected);
         expected.append(qlonglong(5000));
         QCOMPARE(walk(*editing, group), expected);
-        QCOMPARE(editing->RecordCount(), long(expected.size()));
+        QCOMPARE(editing->RecordCount(), 1);
         mainView->FindFirst(group, 2000);
         QCOMPARE(mainView->Fields(group).Value().toLongLong(), 2000);
         mainView->MoveNext();
         QCOMPARE(mainView->Fields(group).Value().toLongLong(), 2001);
+    }
+
+    void isEmptyAgreesWithTheValue_data()
+    {
+        QTest::addColumn<QString>("stored"); // as another tool may have stored it
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("Null") << u"NULL"_s << true;
+        QTest::newRow("zero-length text") << u"''"_s << true;
+        QTest::newRow("a space") << u"' '"_s << false;
+        QTest::newRow("text") << u"'螢幕閃爍'"_s << false;
+        QTest::newRow("integer 0") << u"0"_s << false;
+        QTest::newRow("real 0") << u"0.0"_s << false;
+        QTest::newRow("zero-length blob") << u"X''"_s << true;
+        QTest::newRow("one zero byte") << u"X'00'"_s << false;
+    }
+
+    void isEmptyAgreesWithTheValue()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, empty);
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"INSERT INTO 螢幕維護 (組別編號, 故障原因) VALUES (1, %1)"_s.arg(stored)));
+        }
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        Field cause = rs->Fields(Schema::FaultCause);
+        QCOMPARE(cause.isEmpty(), empty);
+        // Asked first only whether it is empty, then for the value: the whole value comes.
+        const QVariant value = cause.Value();
+        QCOMPARE(!value.isValid() || value.toString().isEmpty(), empty);
+        QCOMPARE(cause.isEmpty(), empty);
+
+        // A record begun by Edit answers from what it holds now.
+        rs->Edit();
+        QCOMPARE(cause.isEmpty(), empty);
+        cause.setValue(u"x"_s);
+        QVERIFY(!cause.isEmpty());
+        cause.setValue(QString());
+        QVERIFY(cause.isEmpty());
+        rs->CancelUpdate();
+        QCOMPARE(cause.isEmpty(), empty);
+    }
+
+    void walkAskingForEmptinessThenForTexts()
+    {
+        // Several fetched blocks; every odd record has a cause.
+        constexpr int total = 2000;
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"BEGIN"_s));
+            for (int n = 1; n <= total; ++n)
+                QVERIFY(tool.exec(u"INSERT INTO 螢幕維護 (組別編號, 故障原因) VALUES (?, ?)"_s,
+                                  {n, n % 2 ? QVariant(u"cause %1"_s.arg(n)) : QVariant()}));
+            QVERIFY(tool.exec(u"COMMIT"_s));
+        }
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        const Field number = rs->Fields(group);
+        const Field cause = rs->Fields(Schema::FaultCause);
+        int seen = 0;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            const qlonglong n = number.Value().toLongLong();
+            QCOMPARE(n, ++seen);
+            QCOMPARE(cause.isEmpty(), n % 2 == 0);
+            // Half way through a block, the texts are asked for too.
+            if (n >= 777 && n % 2)
+                QCOMPARE(cause.Value().toString(), u"cause %1"_s.arg(n));
+        }
+        QCOMPARE(seen, total);
+        rs->MovePrevious();
+        QCOMPARE(cause.Value().toString(), QString());
+        rs->MovePrevious();
+        QCOMPARE(cause.Value().toString(), u"cause %1"_s.arg(total - 1));
+    }
+
+    void recordCountSaysWhetherARecordIsLeft()
+    {
+        // More records than one fetched block, so the first visible one lies further on.
+        constexpr int total = 700;
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"BEGIN"_s));
+            for (int n = 1; n <= total; ++n)
+                QVERIFY(tool.exec(u"INSERT INTO 螢幕維護 (組別編號) VALUES (?)"_s, {n}));
+            QVERIFY(tool.exec(u"COMMIT"_s));
+        }
+        Database& db = m_fx->open();
+        auto mainView = db.OpenRecordset(monitors);
+        auto editing = db.OpenRecordset(monitors);
+        QCOMPARE(mainView->RecordCount(), 1);
+        for (editing->MoveFirst(); editing->Fields(group).Value().toLongLong() < total; editing->MoveNext())
+            editing->Delete();
+        QCOMPARE(mainView->RecordCount(), 1); // the last is left
+        editing->Delete();
+        QCOMPARE(mainView->RecordCount(), 0);
+
+        // A record added through another record set is not one of this set's.
+        editing->AddNew();
+        editing->Fields(group).setValue(u"5000"_s);
+        editing->Update();
+        QCOMPARE(mainView->RecordCount(), 0);
+        QCOMPARE(editing->RecordCount(), 1);
+        mainView->AddNew();
+        mainView->Fields(group).setValue(u"6000"_s);
+        mainView->Update();
+        QCOMPARE(mainView->RecordCount(), 1);
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"DELETE FROM 螢幕維護"_s));
+        }
+        QCOMPARE(mainView->RecordCount(), 0);
+        QCOMPARE(editing->RecordCount(), 0);
     }
 
     void changesByAnotherProgramAreSeen()

@@ -1,0 +1,16 @@
+// The map's reading of a maintenance table: which devices are faulty or under maintenance.
+#pragma once
+
+class Recordset;
+class StatusArray;
+
+namespace MapStatus {
+
+// Walks the maintenance record set from its first record to its end into the status array. A
+// record with a maintenance note marks its device under maintenance, else one with a fault cause
+// marks it faulty; a later record overwrites an earlier one. Nothing is cleared first: an entry
+// keeps what earlier rescans, saves and deletes left unless a record of the table overwrites it.
+// The record set is left on its end.
+void rescan(Recordset& records, StatusArray& status);
+
+} // namespace MapStatus
