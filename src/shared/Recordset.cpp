@@ -70,16 +70,6 @@ bool isWholeNumberType(int typeId)
 
 // --- Field ---
 
-QVariant Field::Value() const
-{
-    return m_rs->fieldValue(m_column);
-}
-
-bool Field::isEmpty() const
-{
-    return m_rs->fieldIsEmpty(m_column);
-}
-
 void Field::setValue(const QVariant& value)
 {
     m_rs->setFieldValue(m_column, value);
@@ -576,16 +566,6 @@ void Recordset::includeColumns(const std::vector<int>& columns, ColumnUse use)
         fill(m_fillFrom, m_fillDirection);
 }
 
-bool Recordset::onHintedRow(int column, ColumnUse use) const
-{
-    if (m_editMode != EditMode::None || !m_onRecord || static_cast<std::size_t>(column) >= m_columns.size())
-        return false;
-    const int slot = m_slotOf[static_cast<std::size_t>(column)];
-    return slot >= 0 && (use == ColumnUse::Emptiness || m_slotKeepsBytes[static_cast<std::size_t>(slot)]) &&
-           cacheCovers(m_rowid) && static_cast<std::size_t>(m_cacheHint) < m_cacheRowids.size() &&
-           m_cacheRowids[static_cast<std::size_t>(m_cacheHint)] == m_rowid;
-}
-
 qsizetype Recordset::cacheIndexOf(qint64 rowid)
 {
     const qsizetype n = static_cast<qsizetype>(m_cacheRowids.size());
@@ -632,42 +612,31 @@ qsizetype Recordset::currentIndexWithAll()
     return index;
 }
 
-QVariant Recordset::cached(qsizetype index, int column) const
+const Recordset::Cell& Recordset::cellAt(qsizetype index, int column) const
 {
+    return m_cacheCells[static_cast<std::size_t>(index) * m_blockColumns.size() +
+                        static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])];
+}
+
+QVariant Recordset::valueOf(const Cell& cell) const
+{
+    static_assert(Cell::integer == SQLITE_INTEGER && Cell::real == SQLITE_FLOAT &&
+                  Cell::text == SQLITE_TEXT && Cell::blob == SQLITE_BLOB && Cell::null == SQLITE_NULL);
     // The value as the Qt driver would give it, Null as an invalid QVariant.
-    const Cell& cell = m_cacheCells[static_cast<std::size_t>(index) * m_blockColumns.size() +
-                                    static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])];
     switch (cell.type) {
-    case SQLITE_INTEGER:
+    case Cell::integer:
         return QVariant(qlonglong(cell.number));
-    case SQLITE_FLOAT: {
+    case Cell::real: {
         double real;
         std::memcpy(&real, &cell.number, sizeof real);
         return QVariant(real);
     }
-    case SQLITE_TEXT:
-        Q_ASSERT(m_slotKeepsBytes[static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])]);
+    case Cell::text:
         return QVariant(QString::fromUtf8(m_cacheBytes.data() + cell.number, cell.length));
-    case SQLITE_BLOB:
+    case Cell::blob:
         return QVariant(QByteArray(m_cacheBytes.data() + cell.number, cell.length));
     default:
         return {};
-    }
-}
-
-bool Recordset::cachedIsEmpty(qsizetype index, int column) const
-{
-    const Cell& cell = m_cacheCells[static_cast<std::size_t>(index) * m_blockColumns.size() +
-                                    static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])];
-    switch (cell.type) {
-    case SQLITE_TEXT:
-    case SQLITE_BLOB:
-        return cell.length == 0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return false;
-    default:
-        return true;
     }
 }
 
@@ -680,14 +649,8 @@ Schema::FieldType Recordset::fieldType(int column) const
     return m_isAsset ? Schema::assetFieldType(column) : Schema::FieldType::Any;
 }
 
-QVariant Recordset::fieldValue(int column)
+QVariant Recordset::fieldValueElsewhere(int column)
 {
-    if (onHintedRow(column, ColumnUse::Value)) {
-        // Only a date field's text may need reading as a date.
-        if (fieldType(column) != Schema::FieldType::Date)
-            return cached(m_cacheHint, column);
-        return readForm(column, cached(m_cacheHint, column));
-    }
     const bool present = static_cast<std::size_t>(column) < m_columns.size();
     if (m_editMode != EditMode::None)
         return present ? readForm(column, m_buffer[static_cast<std::size_t>(column)]) : QVariant();
@@ -697,13 +660,11 @@ QVariant Recordset::fieldValue(int column)
         return {};
     }
     const qsizetype index = currentIndex(column);
-    return readForm(column, cached(index, column));
+    return readForm(column, valueOf(cellAt(index, column)));
 }
 
-bool Recordset::fieldIsEmpty(int column)
+bool Recordset::fieldIsEmptyElsewhere(int column)
 {
-    if (onHintedRow(column, ColumnUse::Emptiness))
-        return cachedIsEmpty(m_cacheHint, column);
     const bool present = static_cast<std::size_t>(column) < m_columns.size();
     if (m_editMode != EditMode::None) {
         if (!present)
@@ -721,7 +682,7 @@ bool Recordset::fieldIsEmpty(int column)
         currentIndex(-1);
         return true;
     }
-    return cachedIsEmpty(currentIndex(column, ColumnUse::Emptiness), column);
+    return cellAt(currentIndex(column, ColumnUse::Emptiness), column).isEmpty();
 }
 
 QVariant Recordset::readForm(int column, QVariant stored) const
@@ -838,7 +799,7 @@ void Recordset::Edit()
     const qsizetype index = currentIndexWithAll();
     m_buffer.clear();
     for (std::size_t c = 0; c < m_columns.size(); ++c)
-        m_buffer.push_back(cached(index, static_cast<int>(c)));
+        m_buffer.push_back(valueOf(cellAt(index, static_cast<int>(c))));
     m_changed.assign(m_columns.size(), false);
     m_editMode = EditMode::Edit;
     m_editRowid = m_rowid;

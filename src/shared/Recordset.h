@@ -89,8 +89,11 @@ private:
     enum class EditMode { None, AddNew, Edit };
     enum class Direction { Forward, Backward };
 
+    // Inline for the walk's case (see hintedCell); every other case goes to the Elsewhere form.
     QVariant fieldValue(int column);
     bool fieldIsEmpty(int column);
+    QVariant fieldValueElsewhere(int column);
+    bool fieldIsEmptyElsewhere(int column);
     void setFieldValue(int column, const QVariant& value);
     Schema::FieldType fieldType(int column) const;
     QVariant storedForm(int column, const QVariant& value) const;
@@ -129,20 +132,26 @@ private:
     qsizetype currentIndex(int column, ColumnUse use = ColumnUse::Value);
     qsizetype currentIndexWithAll();
     void includeColumns(const std::vector<int>& columns, ColumnUse use);
-    // The current record is the block's hinted row and the column's slot serves the use: the
-    // walk's case, answered without a search.
-    bool onHintedRow(int column, ColumnUse use) const;
+    // The walk's case, answered without a search: the current record is the block's hinted row
+    // and the column's slot serves the use. Null in every other case.
+    struct Cell;
+    const Cell* hintedCell(int column, ColumnUse use) const;
     sqlite3_stmt* blockStatement(Direction direction);
-    QVariant cached(qsizetype index, int column) const;
-    bool cachedIsEmpty(qsizetype index, int column) const;
+    const Cell& cellAt(qsizetype index, int column) const;
+    QVariant valueOf(const Cell& cell) const;
 
     // A value of the block as the engine gave it; made a QVariant only when it is asked for, so a
     // walk pays the conversion of a text only for the texts it reads.
     struct Cell
     {
+        // The engine's type codes.
+        static constexpr int integer = 1, real = 2, text = 3, blob = 4, null = 5;
         qint64 number = 0; // the integer, the bits of the real, or the offset of the text's bytes
         int length = 0;    // bytes of a text or blob
         int type = 0;      // the engine's type code; 0 before any
+
+        // Null, or a text or blob of no bytes.
+        bool isEmpty() const { return type != integer && type != real && length == 0; }
     };
 
     struct Finalize
@@ -199,3 +208,43 @@ private:
     QSqlQuery m_findQuery;
     QSqlQuery m_findAddedQuery;
 };
+
+inline QVariant Field::Value() const
+{
+    return m_rs->fieldValue(m_column);
+}
+
+inline bool Field::isEmpty() const
+{
+    return m_rs->fieldIsEmpty(m_column);
+}
+
+inline const Recordset::Cell* Recordset::hintedCell(int column, ColumnUse use) const
+{
+    if (m_editMode != EditMode::None || !m_onRecord || static_cast<std::size_t>(column) >= m_slotOf.size())
+        return nullptr;
+    const int slot = m_slotOf[static_cast<std::size_t>(column)];
+    if (slot < 0 || (use == ColumnUse::Value && !m_slotKeepsBytes[static_cast<std::size_t>(slot)]))
+        return nullptr;
+    const auto hint = static_cast<std::size_t>(m_cacheHint);
+    if (!m_cacheValid || m_cacheGeneration != *m_generation || hint >= m_cacheRowids.size() ||
+        m_cacheRowids[hint] != m_rowid)
+        return nullptr;
+    return &m_cacheCells[hint * m_blockColumns.size() + static_cast<std::size_t>(slot)];
+}
+
+inline QVariant Recordset::fieldValue(int column)
+{
+    // Only a date field's text may need reading as a date.
+    if (const Cell* cell = hintedCell(column, ColumnUse::Value);
+        cell && m_types[static_cast<std::size_t>(column)] != Schema::FieldType::Date)
+        return valueOf(*cell);
+    return fieldValueElsewhere(column);
+}
+
+inline bool Recordset::fieldIsEmpty(int column)
+{
+    if (const Cell* cell = hintedCell(column, ColumnUse::Emptiness))
+        return cell->isEmpty();
+    return fieldIsEmptyElsewhere(column);
+}
