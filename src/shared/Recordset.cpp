@@ -212,22 +212,12 @@ void Recordset::MoveLast()
     }
 }
 
-void Recordset::MoveNext()
+void Recordset::moveNextElsewhere()
 {
     m_deleteUncommitted = false;
     if (m_eof)
         return;
     abandonEdit();
-    // A walk through the rows of the opening: the next one is the neighbour in the block.
-    if (m_onRecord && !m_bof && m_hadRowsAtOpen && cacheCovers(m_rowid)) {
-        const std::size_t hint = static_cast<std::size_t>(m_cacheHint);
-        if (hint + 1 < m_cacheRowids.size() && m_cacheRowids[hint] == m_rowid &&
-            m_cacheRowids[hint + 1] <= m_maxRowidAtOpen) {
-            m_cacheHint = static_cast<qsizetype>(hint + 1);
-            positionOn(m_cacheRowids[hint + 1]);
-            return;
-        }
-    }
     // Known to hold a record without asking again: the one we stand on is still there.
     const bool stoodOnRecord = m_onRecord && cacheCovers(m_rowid) && cacheIndexOf(m_rowid) >= 0;
     std::optional<qint64> next;

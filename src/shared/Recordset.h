@@ -100,6 +100,7 @@ private:
     QVariant readForm(int column, QVariant stored) const;
     void checkWritable() const;
     void abandonEdit();
+    void moveNextElsewhere();
     // The transaction was rolled back: the record begun is given up, and a record deleted in it
     // is there again, so the record set stands on it as before the Delete.
     void rolledBack();
@@ -247,4 +248,20 @@ inline bool Recordset::fieldIsEmpty(int column)
     if (const Cell* cell = hintedCell(column, ColumnUse::Emptiness))
         return cell->isEmpty();
     return fieldIsEmptyElsewhere(column);
+}
+
+inline void Recordset::MoveNext()
+{
+    // A walk through the rows of the opening, with nothing begun: the next one is the neighbour
+    // in the block. Every other case goes the long way.
+    const auto hint = static_cast<std::size_t>(m_cacheHint);
+    if (m_onRecord && !m_bof && !m_eof && m_editMode == EditMode::None && m_buffer.empty() && m_cacheValid &&
+        m_cacheGeneration == *m_generation && hint + 1 < m_cacheRowids.size() &&
+        m_cacheRowids[hint] == m_rowid && m_hadRowsAtOpen && m_cacheRowids[hint + 1] <= m_maxRowidAtOpen) {
+        m_deleteUncommitted = false;
+        m_cacheHint = static_cast<qsizetype>(hint + 1);
+        m_rowid = m_cacheRowids[hint + 1];
+        return;
+    }
+    moveNextElsewhere();
 }
