@@ -41,6 +41,22 @@ void DatabaseFixture::insertCase(const QString& table, const QVariantList& field
                fields);
 }
 
+bool DatabaseFixture::insertNumbered(const QString& table, int count,
+                                     const std::function<QVariant(int)>& causeOf)
+{
+    SecondConnection other(path());
+    const QString insert = u"INSERT INTO %1 (%2, %3) VALUES (?, ?)"_s.arg(
+        Schema::quotedName(table), Schema::quotedName(Schema::GroupNumber),
+        Schema::quotedName(Schema::FaultCause));
+    if (!other.exec(u"BEGIN"_s))
+        return false;
+    for (int n = 1; n <= count; ++n) {
+        if (!other.exec(insert, {n, causeOf ? causeOf(n) : QVariant()}))
+            return false;
+    }
+    return other.exec(u"COMMIT"_s);
+}
+
 QVariantList walk(Recordset& rs, const QString& field)
 {
     QVariantList values;

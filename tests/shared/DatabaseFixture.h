@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,9 @@ public:
 
     // Stores a maintenance record as another tool would: the seven fields in table order.
     void insertCase(const QString& table, const QVariantList& fields);
+    // Stores records with the group numbers 1 to count in one transaction, as another tool would,
+    // each with the fault cause causeOf gives (none without it). False when a statement failed.
+    bool insertNumbered(const QString& table, int count, const std::function<QVariant(int)>& causeOf = {});
 
 private:
     TemporaryDataHome m_home;

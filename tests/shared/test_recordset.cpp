@@ -518,13 +518,7 @@ private slots:
     {
         // Enough rows for several fetched blocks, with deletions on and around their edges.
         constexpr qlonglong total = 2100;
-        {
-            SecondConnection tool(m_fx->path());
-            QVERIFY(tool.exec(u"BEGIN"_s));
-            for (qlonglong n = 1; n <= total; ++n)
-                QVERIFY(tool.exec(u"INSERT INTO 螢幕維護 (組別編號) VALUES (?)"_s, {n}));
-            QVERIFY(tool.exec(u"COMMIT"_s));
-        }
+        QVERIFY(m_fx->insertNumbered(monitors, total));
         Database& db = m_fx->open();
         auto mainView = db.OpenRecordset(monitors);
         auto editing = db.OpenRecordset(monitors);
@@ -604,14 +598,8 @@ private slots:
     {
         // Several fetched blocks; every odd record has a cause.
         constexpr int total = 2000;
-        {
-            SecondConnection tool(m_fx->path());
-            QVERIFY(tool.exec(u"BEGIN"_s));
-            for (int n = 1; n <= total; ++n)
-                QVERIFY(tool.exec(u"INSERT INTO 螢幕維護 (組別編號, 故障原因) VALUES (?, ?)"_s,
-                                  {n, n % 2 ? QVariant(u"cause %1"_s.arg(n)) : QVariant()}));
-            QVERIFY(tool.exec(u"COMMIT"_s));
-        }
+        QVERIFY(m_fx->insertNumbered(
+            monitors, total, [](int n) { return n % 2 ? QVariant(u"cause %1"_s.arg(n)) : QVariant(); }));
         auto rs = m_fx->open().OpenRecordset(monitors);
         const Field number = rs->Fields(group);
         const Field cause = rs->Fields(Schema::FaultCause);
@@ -635,13 +623,7 @@ private slots:
     {
         // More records than one fetched block, so the first visible one lies further on.
         constexpr int total = 700;
-        {
-            SecondConnection tool(m_fx->path());
-            QVERIFY(tool.exec(u"BEGIN"_s));
-            for (int n = 1; n <= total; ++n)
-                QVERIFY(tool.exec(u"INSERT INTO 螢幕維護 (組別編號) VALUES (?)"_s, {n}));
-            QVERIFY(tool.exec(u"COMMIT"_s));
-        }
+        QVERIFY(m_fx->insertNumbered(monitors, total));
         Database& db = m_fx->open();
         auto mainView = db.OpenRecordset(monitors);
         auto editing = db.OpenRecordset(monitors);
