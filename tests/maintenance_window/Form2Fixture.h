@@ -83,5 +83,10 @@ private:
     std::unique_ptr<Form2> m_form;
 };
 
+// All 107 entries of the registry, hosts, monitors, then printers; slot gives the place of the
+// entry n of a kind (0 hosts, 1 monitors, 2 printers) in that list.
+QList<int> statuses(const Module1& registry);
+int slot(int kind, int n);
+
 // Shows the window and waits until it is the active one.
 bool activateWindow(QWidget* window);

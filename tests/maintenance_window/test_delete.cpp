@@ -43,19 +43,6 @@ QStringList causes(DeviceKind kind)
     return all;
 }
 
-// All 107 entries of the registry, hosts, monitors, then printers.
-QList<int> statuses(const Module1& registry)
-{
-    QList<int> all;
-    for (int n = 1; n <= 51; ++n)
-        all.append(registry.HostStatus(n));
-    for (int n = 1; n <= 51; ++n)
-        all.append(registry.MonitorStatus(n));
-    for (int n = 1; n <= 5; ++n)
-        all.append(registry.PrinterStatus(n));
-    return all;
-}
-
 // Every entry Faulty, so that a write of InOrder shows wherever it lands.
 void allFaulty(Module1& registry)
 {
@@ -64,11 +51,6 @@ void allFaulty(Module1& registry)
         for (int n = 1; n <= status.upperBound(); ++n)
             status(n) = Faulty;
     }
-}
-
-int slot(int kind, int n)
-{
-    return kind * 51 + n - 1;
 }
 
 // The messages other than the confirmation.

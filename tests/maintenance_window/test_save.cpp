@@ -52,24 +52,6 @@ QStringList asStored(const QStringList& boxes)
     return texts;
 }
 
-// All 107 entries of the registry, hosts, monitors, then printers.
-QList<int> statuses(const Module1& registry)
-{
-    QList<int> all;
-    for (int n = 1; n <= 51; ++n)
-        all.append(registry.HostStatus(n));
-    for (int n = 1; n <= 51; ++n)
-        all.append(registry.MonitorStatus(n));
-    for (int n = 1; n <= 5; ++n)
-        all.append(registry.PrinterStatus(n));
-    return all;
-}
-
-int slot(int kind, int n)
-{
-    return kind * 51 + n - 1;
-}
-
 // "append &A", the kind (none for -1), then the boxes that have text.
 void append(Form2Fixture& f, int kind, const QStringList& boxes)
 {
