@@ -113,6 +113,9 @@ Database::~Database()
     for (Recordset* rs : m_recordsets)
         rs->orphan();
     m_recordsets.clear();
+    // The engine refuses to close a connection with a statement still prepared.
+    sqlite3_finalize(m_dataVersionQuery);
+    m_dataVersionQuery = nullptr;
     if (m_db.isOpen()) {
         // Anything not committed is given up, as when the program ends.
         if (m_inTransaction)
@@ -392,12 +395,18 @@ void Database::touchAll()
 
 void Database::checkExternalChanges()
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"PRAGMA data_version"_s) || !query.exec() || !query.next())
+    // Prepared once on the engine's own handle: this runs at the start of every walk and search.
+    if (!m_dataVersionQuery && sqlite3_prepare_v3(m_native, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                                  &m_dataVersionQuery, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_dataVersionQuery);
+        m_dataVersionQuery = nullptr;
         return;
-    const qint64 version = query.value(0).toLongLong();
-    query.finish();
+    }
+    const bool read = sqlite3_step(m_dataVersionQuery) == SQLITE_ROW;
+    const qint64 version = read ? sqlite3_column_int64(m_dataVersionQuery, 0) : -1;
+    sqlite3_reset(m_dataVersionQuery);
+    if (!read)
+        return;
     if (m_dataVersion >= 0 && version != m_dataVersion)
         touchAll();
     m_dataVersion = version;

@@ -14,6 +14,7 @@
 class Recordset;
 class QSqlError;
 struct sqlite3;
+struct sqlite3_stmt;
 
 class Database
 {
@@ -93,6 +94,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     sqlite3* m_native = nullptr;
+    sqlite3_stmt* m_dataVersionQuery = nullptr;
     QString m_path;
     int m_busyTimeout = 5000;
     qint64 m_dataVersion = -1;
