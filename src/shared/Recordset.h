@@ -125,11 +125,12 @@ private:
     void ensureCached(qint64 rowid, Direction direction);
     void fill(qint64 rowid, Direction direction);
     qsizetype cacheIndexOf(qint64 rowid);
-    // The index of the current record in the block, refetching the block when a column not yet
-    // in it is asked for (none for -1); throws when no record is current or it was deleted.
     // What a read needs of a column in the block: its value, or only whether it is empty (its
     // type and length; the bytes of its texts are then not copied out of the engine).
     enum class ColumnUse { Value, Emptiness };
+    // The index of the current record in the block, refetching the block when a column not yet
+    // in it (or not yet for this use) is asked for (none for -1); throws when no record is
+    // current or it was deleted.
     qsizetype currentIndex(int column, ColumnUse use = ColumnUse::Value);
     qsizetype currentIndexWithAll();
     void includeColumns(const std::vector<int>& columns, ColumnUse use);
