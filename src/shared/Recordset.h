@@ -138,6 +138,8 @@ private:
     // and the column's slot serves the use. Null in every other case.
     struct Cell;
     const Cell* hintedCell(int column, ColumnUse use) const;
+    // The current record is the block's hinted row, with no record begun: the walk's case.
+    bool onHintedRow() const;
     sqlite3_stmt* blockStatement(Direction direction);
     const Cell& cellAt(qsizetype index, int column) const;
     QVariant valueOf(const Cell& cell) const;
@@ -221,18 +223,22 @@ inline bool Field::isEmpty() const
     return m_rs->fieldIsEmpty(m_column);
 }
 
+inline bool Recordset::onHintedRow() const
+{
+    const auto hint = static_cast<std::size_t>(m_cacheHint);
+    return m_onRecord && m_editMode == EditMode::None && m_cacheValid && m_cacheGeneration == *m_generation &&
+           hint < m_cacheRowids.size() && m_cacheRowids[hint] == m_rowid;
+}
+
 inline const Recordset::Cell* Recordset::hintedCell(int column, ColumnUse use) const
 {
-    if (m_editMode != EditMode::None || !m_onRecord || static_cast<std::size_t>(column) >= m_slotOf.size())
+    if (static_cast<std::size_t>(column) >= m_slotOf.size() || !onHintedRow())
         return nullptr;
     const int slot = m_slotOf[static_cast<std::size_t>(column)];
     if (slot < 0 || (use == ColumnUse::Value && !m_slotKeepsBytes[static_cast<std::size_t>(slot)]))
         return nullptr;
-    const auto hint = static_cast<std::size_t>(m_cacheHint);
-    if (!m_cacheValid || m_cacheGeneration != *m_generation || hint >= m_cacheRowids.size() ||
-        m_cacheRowids[hint] != m_rowid)
-        return nullptr;
-    return &m_cacheCells[hint * m_blockColumns.size() + static_cast<std::size_t>(slot)];
+    return &m_cacheCells[static_cast<std::size_t>(m_cacheHint) * m_blockColumns.size() +
+                         static_cast<std::size_t>(slot)];
 }
 
 inline QVariant Recordset::fieldValue(int column)
@@ -256,9 +262,8 @@ inline void Recordset::MoveNext()
     // A walk through the rows of the opening, with nothing begun: the next one is the neighbour
     // in the block. Every other case goes the long way.
     const auto hint = static_cast<std::size_t>(m_cacheHint);
-    if (m_onRecord && !m_bof && !m_eof && m_editMode == EditMode::None && m_buffer.empty() && m_cacheValid &&
-        m_cacheGeneration == *m_generation && hint + 1 < m_cacheRowids.size() &&
-        m_cacheRowids[hint] == m_rowid && m_hadRowsAtOpen && m_cacheRowids[hint + 1] <= m_maxRowidAtOpen) {
+    if (onHintedRow() && !m_bof && !m_eof && m_buffer.empty() && hint + 1 < m_cacheRowids.size() &&
+        m_hadRowsAtOpen && m_cacheRowids[hint + 1] <= m_maxRowidAtOpen) {
         m_deleteUncommitted = false;
         m_cacheHint = static_cast<qsizetype>(hint + 1);
         m_rowid = m_cacheRowids[hint + 1];
