@@ -336,7 +336,7 @@ void Database::CommitTrans()
     if (execFixed(u"COMMIT"_s, &error)) {
         m_inTransaction = false;
         for (Recordset* rs : m_recordsets)
-            rs->m_deleteUncommitted = false;
+            rs->committed();
         return;
     }
     // A COMMIT that fails (busy readers, a full disk) may leave the transaction open: undo it, so

@@ -260,6 +260,22 @@ bool Recordset::hasCurrentRecord() const
     return m_onRecord;
 }
 
+void Recordset::restore(const Position& position)
+{
+    abandonEdit();
+    m_deleteUncommitted = false;
+    m_bof = position.bof;
+    m_eof = position.eof;
+    m_onRecord = position.onRecord;
+    m_rowid = position.rowid;
+}
+
+void Recordset::committed()
+{
+    m_deleteUncommitted = false;
+    m_addedInTransaction = 0;
+}
+
 long Recordset::RecordCount()
 {
     // Whether it holds a record, not a total: counting would walk the whole table again after
@@ -773,6 +789,8 @@ void Recordset::rolledBack()
     if (m_deleteUncommitted)
         m_onRecord = true;
     m_deleteUncommitted = false;
+    m_added.resize(m_added.size() - m_addedInTransaction);
+    m_addedInTransaction = 0;
 }
 
 void Recordset::AddNew()
@@ -827,6 +845,8 @@ void Recordset::Update()
             query.addBindValue(v);
         execOrFail(m_db, query, doing);
         m_added.push_back(rowid);
+        if (m_db.inTransaction())
+            ++m_addedInTransaction;
         m_db.touch(m_table);
         abandonEdit();
         return;

@@ -81,6 +81,20 @@ public:
     QString table() const { return m_table; }
     bool hasCurrentRecord() const;
 
+    // Where the record set stands (on a record, before the first, past the last), to come back
+    // to it after a change that was given up.
+    struct Position
+    {
+        bool bof = true;
+        bool eof = true;
+        bool onRecord = false;
+        qint64 rowid = 0;
+    };
+    Position position() const { return {m_bof, m_eof, m_onRecord, m_rowid}; }
+    // Stands where position() said, giving up a record begun; a record that has gone since is
+    // not current (reading it fails, the next move goes on from its place).
+    void restore(const Position& position);
+
 private:
     friend class Database;
     friend class Field;
@@ -104,6 +118,8 @@ private:
     // The transaction was rolled back: the record begun is given up, and a record deleted in it
     // is there again, so the record set stands on it as before the Delete.
     void rolledBack();
+    // The transaction was committed: what it added and deleted stays.
+    void committed();
     // Before the connection closes: the engine refuses to close with statements still open.
     void releaseStatements();
     // The database goes first: let go of everything of it, so that the record set can still be
@@ -174,6 +190,10 @@ private:
     bool m_hadRowsAtOpen = false;
     qint64 m_maxRowidAtOpen = 0;
     std::vector<qint64> m_added;
+    // How many of the last rows of m_added were added inside the open transaction: a roll-back
+    // takes them back, so that a row another program stores later under the same rowid is never
+    // taken for one of ours.
+    std::size_t m_addedInTransaction = 0;
 
     // No record is current when on BOF, on EOF or right after Delete (m_rowid then keeps the
     // deleted record's place for the next move).

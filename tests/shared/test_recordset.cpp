@@ -428,6 +428,37 @@ private slots:
         QCOMPARE(rows[0][1].toString(), u"kept"_s);
     }
 
+    // A record added and removed in one transaction that is rolled back: the record set comes
+    // back where it stood, and the rowid it had given out is not its own any more, so the row
+    // another program stores there later is not visited.
+    void rolledBackAddAndRemoveLeavesNoTrace()
+    {
+        m_fx->insertCase(monitors, {qlonglong(1)});
+        m_fx->insertCase(monitors, {qlonglong(2)});
+        Database& db = m_fx->open();
+        auto rs = db.OpenRecordset(monitors);
+        rs->MoveNext();
+        const Recordset::Position before = rs->position();
+
+        db.BeginTrans();
+        rs->AddNew();
+        rs->Fields(group).setValue(u"9"_s);
+        rs->Update();
+        rs->MoveLast();
+        QCOMPARE(rs->Fields(group).Value().toLongLong(), 9);
+        rs->Delete();
+        db.Rollback();
+        rs->restore(before);
+
+        QCOMPARE(rs->Fields(group).Value().toLongLong(), 2);
+        SecondConnection other(m_fx->path());
+        QVERIFY(other.exec(u"INSERT INTO \"螢幕維護\" (\"組別編號\") VALUES (7)"_s));
+        QCOMPARE(other.rows(u"SELECT max(rowid) FROM \"螢幕維護\""_s).at(0).at(0).toLongLong(), 3);
+        QCOMPARE(walk(*rs, group), numbers({1, 2}));
+        rs->FindFirst(group, 7);
+        QVERIFY(rs->NoMatch());
+    }
+
     void commitKeepsAndRollbackWithoutTransactionDoesNothing()
     {
         Database& db = m_fx->open();
