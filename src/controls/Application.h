@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <exception>
 
 class Application : public QApplication
 {
@@ -17,4 +18,17 @@ public:
 
     // Exit status the program ends with after such a failure.
     static constexpr int failureExitStatus = 1;
+
+    // The run-time error report of a failure: its number and description.
+    static QString runtimeErrorText(const std::exception_ptr& failure);
+
+    // The database cannot be read at all any more: says so, with the failure, and ends the
+    // program with failureExitStatus. Nothing is written on the way out.
+    static void endAfterFailure(const std::exception_ptr& failure, QWidget* parent = nullptr);
+
+    // For tests: how many failures reached notify()'s last resort, and the exit status the
+    // program was asked to end with after a failure (0 when none).
+    static int lastResortCount();
+    static int endStatus();
+    static void resetFailureRecord();
 };

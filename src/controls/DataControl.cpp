@@ -13,6 +13,12 @@ void DataControl::open(Database& database, const QString& table)
     m_table = table;
 }
 
+void DataControl::reopen(Database& database)
+{
+    std::unique_ptr<Recordset> fresh = database.OpenRecordset(m_table);
+    m_recordset = std::move(fresh);
+}
+
 Recordset& DataControl::recordset() const
 {
     Q_ASSERT(m_recordset);

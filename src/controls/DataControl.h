@@ -18,6 +18,9 @@ public:
     // Opens the record set on the table; throws AppError when the table cannot be opened.
     void open(Database& database, const QString& table);
     bool isOpen() const { return m_recordset != nullptr; }
+    // A new record set on the same table, positioned on its first record, in place of the one
+    // open; throws AppError when the table cannot be opened, and the old one then stays.
+    void reopen(Database& database);
 
     QString Caption() const { return m_caption; }
     QString RecordSource() const { return m_table; }

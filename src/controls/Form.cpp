@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "Application.h"
+#include "MessageService.h"
 #include "Twips.h"
 
 #include <QEvent>
@@ -13,6 +15,19 @@ namespace {
 // The activation rule is about the whole program's windows, so this is program-wide by nature.
 quint64 lastActiveForm = 0;
 quint64 nextFormId = 1;
+
+// Counts a raised handler for as long as it runs, however it ends.
+class HandlerDepth
+{
+public:
+    explicit HandlerDepth(int& depth) : m_depth(depth) { ++m_depth; }
+    ~HandlerDepth() { --m_depth; }
+    HandlerDepth(const HandlerDepth&) = delete;
+    HandlerDepth& operator=(const HandlerDepth&) = delete;
+
+private:
+    int& m_depth;
+};
 
 } // namespace
 
@@ -83,7 +98,7 @@ bool Form::event(QEvent* event)
         lastActiveForm = m_id;
         const bool handled = QWidget::event(event);
         if (run)
-            Form_Activate();
+            raise([this] { Form_Activate(); });
         return handled;
     }
     return QWidget::event(event);
@@ -95,4 +110,59 @@ void Form::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.drawImage(0, 0, m_background);
+}
+
+void Form::raise(const std::function<void()>& handler)
+{
+    if (m_handlerDepth > 0) {
+        const HandlerDepth depth(m_handlerDepth);
+        try {
+            handler();
+        } catch (...) {
+            if (!m_raisedFailure)
+                m_raisedFailure = std::current_exception();
+        }
+        return;
+    }
+    std::exception_ptr failure;
+    {
+        const HandlerDepth depth(m_handlerDepth);
+        try {
+            handler();
+            rethrowRaised();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_raisedFailure = nullptr;
+    }
+    if (!failure)
+        return;
+    MessageService::show(Application::runtimeErrorText(failure), std::nullopt, MessageService::Icon::Critical,
+                         MessageService::Buttons::Ok, MessageService::Answer::Ok, this);
+    recoverOrEnd();
+}
+
+void Form::rethrowRaised()
+{
+    if (std::exception_ptr failure = std::exchange(m_raisedFailure, nullptr))
+        std::rethrow_exception(failure);
+}
+
+void Form::recoverOrEnd()
+{
+    std::exception_ptr failure;
+    {
+        // Whatever recovery raises counts as part of it.
+        const HandlerDepth depth(m_handlerDepth);
+        try {
+            recover();
+            rethrowRaised();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_raisedFailure = nullptr;
+    }
+    if (!failure)
+        return;
+    Application::endAfterFailure(failure, this);
 }

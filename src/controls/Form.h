@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <exception>
+#include <functional>
 
 class Form : public QWidget
 {
@@ -39,6 +41,23 @@ protected:
     // and dialogs that are no Form do not count.
     virtual void Form_Activate() {}
 
+    // Runs a handler that Qt raised: a click, a key, a focus, an activation. A failure the
+    // handler does not trap itself never goes back into Qt: it is reported as a run-time error,
+    // then recover() brings the window back to what the file holds. Only when that fails too
+    // does the program end, after saying so.
+    // Raised inside another handler (the window writing a box, which raises the box's change
+    // handler), a failure is kept instead and thrown again by rethrowRaised() where the window's
+    // own code goes on, so the outer handler meets it as its own failure.
+    void raise(const std::function<void()>& handler);
+    // Throws a failure kept from a handler raised inside the one running now.
+    void rethrowRaised();
+    // Brings the window back to what the database file holds now: the record sets read again,
+    // the window shown as its activation shows it. Throws when the file cannot be read.
+    virtual void recover() {}
+    // After a failure that a handler trapped and reported itself but that shows the window's
+    // view of the file is out of date: recover(), and end the program when even that fails.
+    void recoverOrEnd();
+
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -48,4 +67,7 @@ private:
     bool m_loaded = false;
     bool m_activatePending = true;
     QImage m_background;
+    // How many raised handlers are running on this form, one inside the other.
+    int m_handlerDepth = 0;
+    std::exception_ptr m_raisedFailure;
 };

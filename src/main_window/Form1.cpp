@@ -381,7 +381,7 @@ void Form1::openRecordSources()
 
 void Form1::Form_Load()
 {
-    m_registry.ActivationMode = 1;
+    m_registry.ActivationMode = Activation::Rescan;
     for (int i = 1; i <= seatCount; ++i) {
         m_registry.HostStatus(i) = 0;
         m_registry.MonitorStatus(i) = 0;
@@ -392,13 +392,13 @@ void Form1::Form_Load()
 
 void Form1::Form_Activate()
 {
-    if (m_registry.ActivationMode == 1) {
+    if (m_registry.ActivationMode == Activation::Rescan) {
         MapStatus::rescan(m_Data4.recordset(), m_registry.HostStatus);
         MapStatus::rescan(m_Data5.recordset(), m_registry.MonitorStatus);
         MapStatus::rescan(m_Data6.recordset(), m_registry.PrinterStatus);
     }
     paintMap();
-    m_registry.ActivationMode = 1;
+    m_registry.ActivationMode = Activation::Rescan;
 }
 
 void Form1::paintMap()

@@ -2,13 +2,13 @@
 
 #include "AppError.h"
 #include "CommandButton.h"
+#include "Database.h"
 #include "Fonts.h"
 #include "Label.h"
 #include "Line.h"
 #include "MaintenanceArtwork.h"
 #include "MessageService.h"
 #include "Module1.h"
-#include "NumberReading.h"
 #include "OptionButton.h"
 #include "PictureBox.h"
 #include "Recordset.h"
@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QScopedValueRollback>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -142,29 +143,13 @@ constexpr LinePlace linePlaces[14] = {
 };
 // clang-format on
 
-// Group numbers: hosts and monitors share the numbers of the 51 workstation groups; 5 printers.
-constexpr int groupCount[Form2::kindCount] = {51, 51, 5};
-
 const QString rangeTitle = u"錯誤輸入"_s;
 const QString rangePrompt = u"組別編號輸入錯誤：電腦主機與螢幕為 1 到 51，印表機為 1 到 5。"_s;
-
-// The group number typed in box 0; nullopt when it lies beyond the 16-bit range, which is as
-// wrong as any other number outside a kind's range.
-std::optional<qint16> readGroupNumber(const QString& text)
-{
-    try {
-        return NumberReading::readInt16(text);
-    } catch (const AppError& error) {
-        if (error.number() != ErrorNumber::Overflow)
-            throw;
-        return std::nullopt;
-    }
-}
 
 } // namespace
 
 Form2::Form2(Database& db, Module1& registry, QWidget* mainWindow, QWidget* parent)
-    : Form(parent), m_database(db), m_registry(registry), m_mainWindow(mainWindow)
+    : Form(parent), m_database(db), m_registry(registry), m_cases(db, registry), m_mainWindow(mainWindow)
 {
     setObjectName(u"Form2"_s);
     setCaption(u"Form2"_s);
@@ -264,7 +249,7 @@ void Form2::createKindRow()
         option->installEventFilter(this);
         m_Option1.add(option);
     }
-    connect(&m_Option1, &OptionGroup::Click, this, &Form2::Option1_Click);
+    connect(&m_Option1, &OptionGroup::Click, this, [this](int index) { raise([this, index] { Option1_Click(index); }); });
 }
 
 void Form2::createBoxes()
@@ -274,7 +259,7 @@ void Form2::createBoxes()
         auto* box = new TextBox(this, place.multiLine ? TextBox::Lines::Multi : TextBox::Lines::Single);
         box->setObjectName(u"Text1(%1)"_s.arg(i));
         box->setFrame(place.left, place.top, place.width, place.height);
-        connect(box, &TextBox::Change, this, [this, i] { Text1_Change(i); });
+        connect(box, &TextBox::Change, this, [this, i] { raise([this, i] { Text1_Change(i); }); });
         m_Text1[i] = box;
     }
 }
@@ -300,12 +285,15 @@ void Form2::createButtons()
     m_Command6 = buttons[5];
     m_Command6->setPicture(Artwork::exitBadge());
 
-    connect(m_Command1, &QAbstractButton::clicked, this, &Form2::Command1_Click);
-    connect(m_Command2, &QAbstractButton::clicked, this, &Form2::Command2_Click);
-    connect(m_Command3, &QAbstractButton::clicked, this, &Form2::Command3_Click);
-    connect(m_Command4, &QAbstractButton::clicked, this, &Form2::Command4_Click);
-    connect(m_Command5, &QAbstractButton::clicked, this, &Form2::Command5_Click);
-    connect(m_Command6, &QAbstractButton::clicked, this, &Form2::Command6_Click);
+    const auto onClick = [this](CommandButton* button, void (Form2::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { raise([this, handler] { (this->*handler)(); }); });
+    };
+    onClick(m_Command1, &Form2::Command1_Click);
+    onClick(m_Command2, &Form2::Command2_Click);
+    onClick(m_Command3, &Form2::Command3_Click);
+    onClick(m_Command4, &Form2::Command4_Click);
+    onClick(m_Command5, &Form2::Command5_Click);
+    onClick(m_Command6, &Form2::Command6_Click);
 }
 
 void Form2::arrangeTabOrder()
@@ -326,6 +314,13 @@ void Form2::openRecordSources()
     m_Data1.open(m_database, Schema::maintenanceTable(DeviceKind::Host));
     m_Data2.open(m_database, Schema::maintenanceTable(DeviceKind::Monitor));
     m_Data3.open(m_database, Schema::maintenanceTable(DeviceKind::Printer));
+}
+
+std::optional<DeviceKind> Form2::kindAt(int index)
+{
+    if (index < 0 || index >= kindCount)
+        return std::nullopt;
+    return static_cast<DeviceKind>(index);
 }
 
 DataControl& Form2::dataOf(int kind)
@@ -359,7 +354,7 @@ bool Form2::eventFilter(QObject* watched, QEvent* event)
         if (focus->reason() != Qt::ActiveWindowFocusReason) {
             for (int i = 0; i < kindCount; ++i) {
                 if (watched == m_Option1(i) && m_Option1.Value(i))
-                    Option1_GotFocus(i);
+                    raise([this, i] { Option1_GotFocus(i); });
             }
         }
     }
@@ -368,7 +363,7 @@ bool Form2::eventFilter(QObject* watched, QEvent* event)
 
 void Form2::Form_Load()
 {
-    m_registry.ActivationMode = 2;
+    m_registry.ActivationMode = Activation::FromRegistry;
 }
 
 void Form2::Form_Activate()
@@ -376,13 +371,13 @@ void Form2::Form_Activate()
     // Always the first kind that has a record, in this order, whatever kind was in use before.
     if (m_Data1.recordset().RecordCount() > 0) {
         Display_Data1();
-        m_Option1.setValue(0, true);
+        selectKind(0, true);
     } else if (m_Data2.recordset().RecordCount() > 0) {
         Display_Data2();
-        m_Option1.setValue(1, true);
+        selectKind(1, true);
     } else if (m_Data3.recordset().RecordCount() > 0) {
         Display_Data3();
-        m_Option1.setValue(2, true);
+        selectKind(2, true);
     } else {
         Clear_Display();
     }
@@ -429,9 +424,12 @@ void Form2::Text1_Change(int Index)
     const int kind = m_Option1.selectedIndex();
     if (kind < 0)
         return;
-    const std::optional<qint16> n = readGroupNumber(text);
-    if (!n || *n < 1 || *n > groupCount[kind]) {
-        showRangeMessage();
+    const std::optional<qint16> n = m_cases.lookupNumber(text, *kindAt(kind));
+    if (!n) {
+        // A number the window wrote itself (another kind's record, shown under this kind) is
+        // nothing the user typed wrong: it is only not looked up.
+        if (!m_windowWritesGroupNumber)
+            showRangeMessage();
         return;
     }
     Recordset& records = dataOf(kind).recordset();
@@ -454,11 +452,14 @@ void Form2::displayRecord(DataControl& data)
     Recordset& records = data.recordset();
     // Box 0 goes first, and writing it may look the number up and move this very record set:
     // each field after it is read when its box is filled, so the boxes show the record found.
-    m_Text1[0]->setText(ValueConversion::displayText(records.Fields(Schema::GroupNumber).Value()));
+    {
+        const QScopedValueRollback<bool> windowWrites(m_windowWritesGroupNumber, true);
+        writeBox(0, ValueConversion::displayText(records.Fields(Schema::GroupNumber).Value()));
+    }
     for (int i = 1; i < boxCount; ++i) {
         const QVariant value = records.Fields(boxField(i)).Value();
         const bool shownEmpty = boxPlaces[i].date && ValueConversion::isZeroDate(value);
-        m_Text1[i]->setText(shownEmpty ? QString() : ValueConversion::displayText(value));
+        writeBox(i, shownEmpty ? QString() : ValueConversion::displayText(value));
     }
 }
 
@@ -480,9 +481,28 @@ void Form2::Display_Data3()
 void Form2::Clear_Display()
 {
     for (int i = 0; i < kindCount; ++i)
-        m_Option1.setValue(i, false);
-    for (TextBox* box : m_Text1)
-        box->setText(QString());
+        selectKind(i, false);
+    const QScopedValueRollback<bool> windowWrites(m_windowWritesGroupNumber, true);
+    for (int i = 0; i < boxCount; ++i)
+        writeBox(i, QString());
+}
+
+void Form2::writeBox(int index, const QString& text)
+{
+    m_Text1.at(static_cast<std::size_t>(index))->setText(text);
+    rethrowRaised();
+}
+
+void Form2::selectKind(int index, bool value)
+{
+    m_Option1.setValue(index, value);
+    rethrowRaised();
+}
+
+void Form2::focusKind(int index)
+{
+    m_Option1(index)->setFocus(Qt::OtherFocusReason);
+    rethrowRaised();
 }
 
 void Form2::Command1_Click()
@@ -491,7 +511,7 @@ void Form2::Command1_Click()
     // The option's focus handler runs inside setFocus, so the window is appending before the
     // focus moves: otherwise it would show the host record again in the boxes just emptied.
     AppendMode = true;
-    m_Option1(0)->setFocus(Qt::OtherFocusReason);
+    focusKind(0);
 }
 
 void Form2::Command2_Click()
@@ -500,7 +520,7 @@ void Form2::Command2_Click()
     ModifyMode = true;
     for (int i = 0; i < kindCount; ++i) {
         if (m_Option1.Value(i)) {
-            m_Option1(i)->setFocus(Qt::OtherFocusReason);
+            focusKind(i);
             break;
         }
     }
@@ -529,5 +549,15 @@ void Form2::closeEvent(QCloseEvent* event)
     // The frame's close control leaves the window as "end &E" does; the main window has no way
     // of its own out of being disabled.
     event->ignore();
-    Command6_Click();
+    raise([this] { Command6_Click(); });
+}
+
+void Form2::recover()
+{
+    // Nothing half done stays open, and every record set reads the file as it is now; the window
+    // then comes up as on its activation, on the first kind that has a record.
+    m_database.Rollback();
+    for (DataControl* data : {&m_Data1, &m_Data2, &m_Data3})
+        data->reopen(m_database);
+    Form_Activate();
 }

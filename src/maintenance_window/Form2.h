@@ -3,6 +3,7 @@
 
 #include "DataControl.h"
 #include "Form.h"
+#include "MaintenanceCases.h"
 #include "OptionGroup.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <optional>
 
 class CommandButton;
 class Database;
@@ -54,8 +56,8 @@ public:
     void Display_Data2();
     void Display_Data3();
     void Clear_Display();
-    // Copies the seven boxes into the record begun on the selected kind's record set (Form2Editing.cpp).
-    void Write_Record();
+    // The record as the seven boxes hold it, in field order, for the save to write (Form2Editing.cpp).
+    MaintenanceCases::Texts Write_Record() const;
 
     // The field of the maintenance tables that box Index shows, the same for the three kinds.
     static QString boxField(int Index);
@@ -88,6 +90,7 @@ protected:
     void Form_Activate() override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void recover() override;
 
 private:
     void createLines();
@@ -100,12 +103,23 @@ private:
     void openRecordSources();
 
     DataControl& dataOf(int kind);
+    // The device kind of an option's index; none for -1.
+    static std::optional<DeviceKind> kindAt(int index);
     void displayRecord(DataControl& data);
+    // The window's own writes to its controls, which raise their handlers at once: a failure of
+    // such a handler is this code's failure.
+    void writeBox(int index, const QString& text);
+    void selectKind(int index, bool value);
+    void focusKind(int index);
     // The warning for a group number that names no device of the selected kind.
     void showRangeMessage();
 
     Database& m_database;
     Module1& m_registry;
+    MaintenanceCases m_cases;
+    // True while the window itself writes the group number (a display, Clear_Display): the lookup
+    // then warns about no number, since nobody typed one.
+    bool m_windowWritesGroupNumber = false;
     QPointer<QWidget> m_mainWindow;
 
     CommandButton* m_Command1 = nullptr;

@@ -25,15 +25,21 @@ private:
     std::vector<qint16> m_entries;
 };
 
+// The values of Module1::ActivationMode.
+namespace Activation {
+constexpr qint16 NotLoaded = 0;    // before the main window has loaded
+constexpr qint16 Rescan = 1;       // the main window's next activation rescans the maintenance tables
+constexpr qint16 FromRegistry = 2; // it paints from the registry alone
+} // namespace Activation
+
 class Module1
 {
 public:
     StatusArray HostStatus{51};
     StatusArray MonitorStatus{51};
     StatusArray PrinterStatus{5};
-    // 1: the main window's next activation rescans the maintenance tables; 2: it paints from the
-    // registry alone; 0 before the main window has loaded.
-    qint16 ActivationMode = 0;
+    // One of the Activation values.
+    qint16 ActivationMode = Activation::NotLoaded;
 
     StatusArray& statusOf(DeviceKind kind);
 };

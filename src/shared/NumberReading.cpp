@@ -175,7 +175,12 @@ qint16 readInt16(const QString& text)
 {
     if (const std::optional<qint16> value = roundToInt16(leadingNumber(text)))
         return *value;
-    throw AppError(ErrorNumber::Overflow, u"溢位：「%1」超出 -32768 到 32767 的範圍。"_s.arg(text));
+    throw overflowOf(text);
+}
+
+AppError overflowOf(const QString& text)
+{
+    return AppError(ErrorNumber::Overflow, u"溢位：「%1」超出 -32768 到 32767 的範圍。"_s.arg(text));
 }
 
 std::optional<qint16> fieldToInt16(const QVariant& value)

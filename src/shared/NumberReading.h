@@ -1,6 +1,8 @@
 // The reading of a group number from a typed text: the leading number, rounded to a 16-bit integer.
 #pragma once
 
+#include "AppError.h"
+
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -20,6 +22,9 @@ std::optional<qint16> roundToInt16(double value);
 
 // leadingNumber then roundToInt16; a value outside the 16-bit range raises AppError (Overflow).
 qint16 readInt16(const QString& text);
+
+// The failure of a number typed as text that lies outside the 16-bit range.
+AppError overflowOf(const QString& text);
 
 // A stored field value as a 16-bit integer (numbers rounded half to even; a text only when it is
 // a number as a whole, so "7abc" gives none); nullopt for Null, empty, non-numeric text or a

@@ -145,12 +145,24 @@ std::optional<QDateTime> readDate(const QString& text, const QLocale& locale)
     return std::nullopt;
 }
 
-std::optional<qint32> readWholeNumber(const QString& text)
+bool isWholeNumberText(const QString& text)
 {
     static const QRegularExpression pattern(u"^[+-]?[0-9]+$"_s);
-    const QString trimmed = text.trimmed();
-    if (!pattern.match(trimmed).hasMatch())
+    return pattern.match(text.trimmed()).hasMatch();
+}
+
+AppError refusedText(const QString& field, const QString& text, Schema::FieldType type)
+{
+    const QString hint = type == Schema::FieldType::Date ? u"請輸入日期，例如 2026/12/18。"_s
+                                                         : u"請輸入整數，例如 12。"_s;
+    return AppError(ErrorNumber::TypeMismatch, u"「%1」不接受「%2」：%3"_s.arg(field, text, hint));
+}
+
+std::optional<qint32> readWholeNumber(const QString& text)
+{
+    if (!isWholeNumberText(text))
         return std::nullopt;
+    const QString trimmed = text.trimmed();
     bool ok = false;
     const qlonglong value = trimmed.toLongLong(&ok);
     if (!ok || value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())

@@ -1,6 +1,7 @@
 // How field values become the text a person sees, and how typed text becomes a field value.
 #pragma once
 
+#include "AppError.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -32,6 +33,12 @@ std::optional<QDateTime> readDate(const QString& text, const QLocale& locale = Q
 
 // Reads a typed whole number with optional surrounding blanks and sign, in the 32-bit range.
 std::optional<qint32> readWholeNumber(const QString& text);
+
+// True when the text is a whole number as readWholeNumber reads it, of any size.
+bool isWholeNumberText(const QString& text);
+
+// The failure of a text that a field of that type does not take, naming the field and the text.
+AppError refusedText(const QString& field, const QString& text, Schema::FieldType type);
 
 // The stored form of a date: YYYY-MM-DD, with " hh:mm:ss" only when the time is not midnight.
 QString storedDateText(const QDateTime& value);

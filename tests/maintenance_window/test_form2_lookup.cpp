@@ -289,31 +289,59 @@ private slots:
                 {u"5"_s, ValueConversion::displayText(QDate(2026, 1, 1)), u"first five"_s, {}, {}, {}, {}}));
     }
 
-    void aNumberOutOfRangeForTheSelectedKindWarnsInTheMiddleOfTheDisplay()
+    // The window writing another kind's number into box 0 (reopened on the hosts while "printer"
+    // is still selected, or cancelled, saved or deleted back onto them) is nobody's typing: no
+    // warning, and nothing is looked up for the number; the display goes on as before.
+    void aNumberTheWindowWritesIsNeverWarnedAbout_data()
     {
+        QTest::addColumn<int>("way"); // 0 reopening, 1 cancel, 2 save, 3 delete
+        QTest::newRow("reopening") << 0;
+        QTest::newRow("cancel") << 1;
+        QTest::newRow("save") << 2;
+        QTest::newRow("delete") << 3;
+    }
+
+    void aNumberTheWindowWritesIsNeverWarnedAbout()
+    {
+        QFETCH(int, way);
         Form2Fixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(0, 12)}));
-        QVERIFY(f.add(DeviceKind::Printer, {named(2, 3)}));
+        QVERIFY(f.add(DeviceKind::Printer, {named(2, 3), named(2, 4)}));
         QVERIFY(f.open());
         f.clickOption(2);
         QCOMPARE(f.boxes().at(2), u"printer 3"_s);
-        f.click(f->Command6());
-
-        QStringList shownAtTheMessage;
-        MessageService::setHandler([&](const MessageService::Request& request) {
-            f.messages.append(request);
-            shownAtTheMessage = f.boxes();
-            return MessageService::Answer::Ok;
-        });
-        // Reopened on the hosts while "printer" is still selected: host 12 is no printer number.
-        QVERIFY(f.open());
-        QCOMPARE(f.messages.size(), 1);
-        verifyRangeMessage(f.messages.first());
-        QCOMPARE(shownAtTheMessage.at(0), u"12"_s);
-        QCOMPARE(shownAtTheMessage.at(2), u"printer 3"_s);
+        switch (way) {
+        case 0:
+            f.click(f->Command6());
+            QVERIFY(f.open());
+            break;
+        case 1:
+            f.click(f->Command5());
+            break;
+        case 2:
+            f.click(f->Command2());
+            f.type(6, u" checked"_s);
+            f.click(f->Command4());
+            f.click(f->Command5());
+            break;
+        default:
+            f.click(f->Command3());
+            break;
+        }
+        QVERIFY2(f.messages.size() == (way == 3 ? 1 : 0), // the delete's own question
+                 qPrintable(f.messages.isEmpty() ? QString() : f.messages.last().prompt));
         QCOMPARE(f.selectedKind(), 0);
+        QCOMPARE(f.boxes().at(0), u"12"_s);
         QCOMPARE(f.boxes().at(2), u"host 12"_s);
-        QCOMPARE(f.current(2, Schema::FaultCause), u"printer 3"_s);
+        // The printer record set was not moved by a lookup of 12: it stands where the user left
+        // it, or where the save (its last record) or the delete (the next one) put it.
+        QCOMPARE(f.current(2, Schema::FaultCause), way >= 2 ? u"printer 4"_s : u"printer 3"_s);
+
+        // Typed by the user, the same number still gets the warning.
+        f.clickOption(2);
+        f.type(0, u"12"_s, true);
+        QCOMPARE(f.messages.size(), way == 3 ? 2 : 1);
+        verifyRangeMessage(f.messages.last());
     }
 };
 

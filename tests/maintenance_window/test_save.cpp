@@ -634,31 +634,63 @@ private slots:
         QCOMPARE(f.registry.HostStatus(7), qint16(Faulty));
     }
 
-    // The removal that a fix date asks for fails: it is rolled back, so the record stays stored,
-    // and the status is already in order.
-    void aFailedRemovalKeepsTheStoredRecord()
+    // A fix date closes the case: the record is written and removed in one transaction. When the
+    // removal fails, nothing of the save stays: the table, the status and the window are as they
+    // were, and the same save made again once the file lets it closes the case once.
+    void aClosingSaveThatFailsLeavesEverythingAsItWas_data()
     {
+        QTest::addColumn<bool>("appending");
+        QTest::newRow("append") << true;
+        QTest::newRow("modify") << false;
+    }
+
+    void aClosingSaveThatFailsLeavesEverythingAsItWas()
+    {
+        QFETCH(bool, appending);
         Form2Fixture f;
+        const QString hosts = Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host));
         {
             SecondConnection second(DataFolder::databasePath());
             QVERIFY(second.exec(
-                u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
-                    Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host)))));
+                u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(hosts)));
         }
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4), named(u"host"_s, 7)}));
         QVERIFY(f.open());
         f.registry.HostStatus(7) = UnderMaintenance;
-        const QStringList typed{u"7"_s, {}, {}, u"2026-03-01"_s, {}, u"2026-03-05"_s, u"fixed"_s};
-        append(f, 0, typed);
+        const QList<QStringList> table = stored(DeviceKind::Host);
+        if (appending) {
+            append(f, 0, {u"7"_s, {}, {}, u"2026-03-01"_s, {}, u"2026-03-05"_s, u"fixed"_s});
+        } else {
+            lookUp(f, 7);
+            f.click(f->Command2());
+            f.type(5, u"2026-03-05"_s);
+        }
+        const QStringList typed = f.boxes();
 
         save(f);
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages.first().title, programTitle);
         QCOMPARE(f.messages.first().icon, MessageService::Icon::None);
         QVERIFY(!f.database().inTransaction());
-        QCOMPARE(stored(DeviceKind::Host), QList<QStringList>({asStored(typed)}));
-        QCOMPARE(f.registry.HostStatus(7), qint16(InOrder));
-        QVERIFY(f->AppendMode);
+        QCOMPARE(stored(DeviceKind::Host), table);
+        QCOMPARE(f.registry.HostStatus(7), qint16(UnderMaintenance));
+        QCOMPARE(f->AppendMode, appending);
+        QCOMPARE(f->ModifyMode, !appending);
         QCOMPARE(f.boxes(), typed);
+        QCOMPARE(f.current(0, Schema::GroupNumber), appending ? u"4"_s : u"7"_s);
+
+        {
+            SecondConnection second(DataFolder::databasePath());
+            QVERIFY(second.exec(u"DROP TRIGGER keep"_s));
+        }
+        save(f);
+        QCOMPARE(f.messages.size(), 1);
+        QList<QStringList> left = table;
+        if (!appending)
+            left.removeLast();
+        QCOMPARE(stored(DeviceKind::Host), left);
+        QCOMPARE(f.registry.HostStatus(7), qint16(InOrder));
+        QVERIFY(!f->AppendMode && !f->ModifyMode);
     }
 
     void aReadOnlyFileCannotBeWritten()
