@@ -349,9 +349,12 @@ void Form1::createPanel()
     m_Command3 = makeButton(command3Place, u"Command3"_s);
     m_Command3->setPicture(Artwork::exitEmblem());
 
-    connect(m_Command1, &QAbstractButton::clicked, this, &Form1::Command1_Click);
-    connect(m_Command2, &QAbstractButton::clicked, this, &Form1::Command2_Click);
-    connect(m_Command3, &QAbstractButton::clicked, this, &Form1::Command3_Click);
+    const auto onClick = [this](CommandButton* button, void (Form1::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { raise([this, handler] { (this->*handler)(); }); });
+    };
+    onClick(m_Command1, &Form1::Command1_Click);
+    onClick(m_Command2, &Form1::Command2_Click);
+    onClick(m_Command3, &Form1::Command3_Click);
 
     setTabOrder(m_Command1, m_Command2);
     setTabOrder(m_Command2, m_Command3);
@@ -365,7 +368,7 @@ void Form1::createGrid()
     m_MSFlexGrid1->setObjectName(u"MSFlexGrid1"_s);
     m_MSFlexGrid1->Move(gridLeft, gridTop, gridWidth, gridHeight);
     m_MSFlexGrid1->hide();
-    connect(m_MSFlexGrid1, &FlexGrid::Click, this, &Form1::MSFlexGrid1_Click);
+    connect(m_MSFlexGrid1, &FlexGrid::Click, this, [this] { raise([this] { MSFlexGrid1_Click(); }); });
     setTabOrder(m_Command3, m_MSFlexGrid1);
 }
 
@@ -444,6 +447,17 @@ void Form1::Command3_Click()
 {
     // Ends the run at once: exit() leaves the event loop without asking any window to close.
     QCoreApplication::exit(0);
+}
+
+void Form1::recover()
+{
+    // Every record set reads the file as it is now; the map is rescanned from it and the buttons
+    // are back, whatever the failed handler had got to.
+    for (DataControl* data : {&m_Data1, &m_Data2, &m_Data3, &m_Data4, &m_Data5, &m_Data6})
+        data->reopen(m_database);
+    MSFlexGrid1_Click();
+    m_registry.ActivationMode = Activation::Rescan;
+    Form_Activate();
 }
 
 void Form1::closeEvent(QCloseEvent* event)

@@ -67,6 +67,7 @@ protected:
     void Form_Load() override;
     void Form_Activate() override;
     void closeEvent(QCloseEvent* event) override;
+    void recover() override;
 
 private:
     void createLines();
