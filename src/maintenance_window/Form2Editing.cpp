@@ -46,6 +46,11 @@ bool viewIsOutOfDate(const AppError& error)
     }
 }
 
+bool isAfterCommit(const AppError& error)
+{
+    return dynamic_cast<const MaintenanceCases::AfterCommit*>(&error) != nullptr;
+}
+
 } // namespace
 
 MaintenanceCases::Texts Form2::Write_Record() const
@@ -62,9 +67,11 @@ void Form2::Command4_Click()
         return;
     const auto edit = AppendMode ? MaintenanceCases::Edit::Append : MaintenanceCases::Edit::Modify;
     const int kind = m_Option1.selectedIndex();
+    bool written = false;
     try {
         const MaintenanceCases::SaveResult result =
             m_cases.save(edit, kindAt(kind), kind >= 0 ? &dataOf(kind).recordset() : nullptr, Write_Record());
+        written = result == MaintenanceCases::SaveResult::Stored || result == MaintenanceCases::SaveResult::Closed;
         switch (result) {
         case MaintenanceCases::SaveResult::EmptyGroupNumber:
             warn(emptyGroupPrompt, this);
@@ -85,10 +92,12 @@ void Form2::Command4_Click()
         AppendMode = false;
         ModifyMode = false;
     } catch (const AppError& error) {
-        // The modes stay: the user can mend what was typed and save again.
+        // Nothing was written: the modes stay, and the user can mend what was typed and save
+        // again. Once it was written, or when the file changed under the window, the window
+        // shows the file as it is instead.
         m_database.Rollback();
         reportFailure(error, this);
-        if (viewIsOutOfDate(error))
+        if (written || isAfterCommit(error) || viewIsOutOfDate(error))
             recoverOrEnd();
     }
 }
@@ -100,6 +109,7 @@ void Form2::Command3_Click()
                              this) != MessageService::Answer::Ok)
         return;
 
+    bool deleted = false;
     try {
         // While appending, the boxes hold a record that was never stored: deleting it is giving it
         // up. The stored record the record set stands on is not the one the user sees.
@@ -111,11 +121,12 @@ void Form2::Command3_Click()
         if (kind < 0)
             return;
         m_cases.remove(*kindAt(kind), dataOf(kind).recordset());
+        deleted = true;
         Form_Activate();
     } catch (const AppError& error) {
         m_database.Rollback();
         reportFailure(error, this);
-        if (viewIsOutOfDate(error))
+        if (deleted || isAfterCommit(error) || viewIsOutOfDate(error))
             recoverOrEnd();
     }
 }

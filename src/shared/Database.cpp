@@ -150,6 +150,10 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     if (!db->m_native)
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法開啟資料庫檔案「%1」：資料庫驅動程式沒有提供 SQLite 連線。"_s.arg(shown(path)));
+    // A quoted name that names no column must be an error, not a string: otherwise a column that
+    // another program dropped would read back as its own name in every record.
+    sqlite3_db_config(db->m_native, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db->m_native, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Everything up to here only reads: a file that is refused stays exactly as it was.
     db->validate();
     if (!readOnly)
@@ -502,6 +506,14 @@ AppError Database::describe(const QSqlError& error, const QString& path)
         return AppError(ErrorNumber::EngineFailure,
                         u"資料不符合資料表的限制，無法儲存（%1）。"_s.arg(error.databaseText()));
     default:
+        // Another program changed the tables under the program: say so by the numbers the
+        // callers know (the engine's text for these two has been the same for decades).
+        if (error.databaseText().startsWith(u"no such column"_s))
+            return AppError(ErrorNumber::FieldMissing,
+                            u"資料庫檔案「%1」的資料表少了欄位（%2）。"_s.arg(file, error.databaseText()));
+        if (error.databaseText().startsWith(u"no such table"_s))
+            return AppError(ErrorNumber::TableMissing,
+                            u"資料庫檔案「%1」少了資料表（%2）。"_s.arg(file, error.databaseText()));
         return AppError(ErrorNumber::EngineFailure, u"資料庫作業失敗：%1"_s.arg(error.databaseText()));
     }
 }

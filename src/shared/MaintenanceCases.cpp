@@ -136,16 +136,20 @@ MaintenanceCases::SaveResult MaintenanceCases::save(Edit edit, std::optional<Dev
     }
     status(n) = newStatus;
 
-    if (!closing) {
-        records->MoveLast();
-        return SaveResult::Stored;
-    }
-    if (edit == Edit::Append) {
-        records->MoveNext();
-        if (records->RecordCount() > 0)
-            records->MovePrevious();
-    } else {
-        standAfterRemoval(*records);
+    try {
+        if (!closing) {
+            records->MoveLast();
+            return SaveResult::Stored;
+        }
+        if (edit == Edit::Append) {
+            records->MoveNext();
+            if (records->RecordCount() > 0)
+                records->MovePrevious();
+        } else {
+            standAfterRemoval(*records);
+        }
+    } catch (const AppError& error) {
+        throw AfterCommit(error);
     }
     return SaveResult::Closed;
 }
@@ -167,6 +171,10 @@ std::optional<qint16> MaintenanceCases::remove(DeviceKind kind, Recordset& recor
     StatusArray& status = m_registry.statusOf(kind);
     if (group && status.hasEntry(*group))
         status(*group) = InOrder;
-    standAfterRemoval(records);
+    try {
+        standAfterRemoval(records);
+    } catch (const AppError& error) {
+        throw AfterCommit(error);
+    }
     return group;
 }

@@ -3,6 +3,7 @@
 // leaves in the registry. Widget-free: it answers, the maintenance window shows.
 #pragma once
 
+#include "AppError.h"
 #include "Module1.h"
 #include "Schema.h"
 
@@ -32,6 +33,14 @@ public:
         NoSuchDevice,     // a whole number that names no device of the kind
     };
 
+    // A failure after the change was committed: the file and the registry hold it, only putting
+    // the record set on its record afterwards failed.
+    class AfterCommit : public AppError
+    {
+    public:
+        explicit AfterCommit(const AppError& error) : AppError(error) {}
+    };
+
     MaintenanceCases(Database& database, Module1& registry);
 
     // The device a number typed for a lookup names: the leading number of the text, rounded to
@@ -51,14 +60,15 @@ public:
     // fails (Overflow) before the kind is looked at; any other text the field would not take
     // fails (TypeMismatch, naming the field and the text) once a kind is chosen. A failure of
     // the write rolls everything back, leaves records where it stood and is thrown as AppError;
-    // the table and the registry are then exactly as they were.
+    // the table and the registry are then exactly as they were. A failure once the change is in
+    // the file is thrown as AfterCommit.
     SaveResult save(Edit edit, std::optional<DeviceKind> kind, Recordset* records, const Texts& texts);
 
     // Deletes the current record of records (the kind's record set) and gives its own device
     // (by the group number the record carries) the status in order; the record set then stands
     // on the record that followed, or on the new last one, or on none. Returns the group number
     // whose entry was written, if the record carried one. A failure of the delete rolls back,
-    // leaves records where it stood and is thrown as AppError.
+    // leaves records where it stood and is thrown as AppError; one after the commit as AfterCommit.
     std::optional<qint16> remove(DeviceKind kind, Recordset& records);
 
 private:

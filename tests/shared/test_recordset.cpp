@@ -697,6 +697,25 @@ private slots:
         QCOMPARE(walk(*rs, Schema::FaultCause), (QVariantList{u"after"_s}));
     }
 
+    // The engine would read a quoted name that names no column as a string: a column another
+    // program dropped must fail to read, not show its own name in every record.
+    void aColumnDroppedByAnotherProgramFailsToRead()
+    {
+        m_fx->insertCase(monitors, {qlonglong(1), QVariant(), u"cause"_s, QVariant(), u"note"_s});
+        auto rs = m_fx->open().OpenRecordset(monitors);
+        QCOMPARE(rs->Fields(Schema::MaintenanceNote).Value().toString(), u"note"_s);
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"ALTER TABLE 螢幕維護 DROP COLUMN 維修說明"_s));
+        }
+        const std::optional<AppError> failure = failureOf([&] {
+            rs->MoveFirst();
+            rs->Fields(Schema::MaintenanceNote).Value();
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), int(ErrorNumber::FieldMissing));
+    }
+
 private:
     std::unique_ptr<DatabaseFixture> m_fx;
 };

@@ -1,0 +1,190 @@
+// Another program changes the file under the open maintenance window: the user's next step gets a
+// message, the window reads the file again and shows what it holds, and the program goes on; it
+// ends, leaving the file as it was, only when the file can no longer be read at all. No failure
+// ever reaches the application's last resort.
+#include "Application.h"
+#include "CommandButton.h"
+#include "DataFolder.h"
+#include "Form2Fixture.h"
+#include "Recordset.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum Change { RecordDeleted, TableEmptied, ColumnDropped };
+enum Action { ClickHost, ModifyAndSave, Delete, TypeNine };
+
+const QString hosts = Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host));
+
+QString changeSql(Change change)
+{
+    switch (change) {
+    case RecordDeleted:
+        return u"DELETE FROM %1 WHERE %2 = 4"_s.arg(hosts, Schema::quotedName(Schema::GroupNumber));
+    case TableEmptied:
+        return u"DELETE FROM %1"_s.arg(hosts);
+    case ColumnDropped:
+        return u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(hosts, Schema::quotedName(Schema::MaintenanceNote));
+    }
+    return {};
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class OutsideChanges : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theWindowReadsTheFileAgain_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("kind");     // shown afterwards
+        QTest::addColumn<QString>("cause"); // box 2 afterwards
+
+        QTest::newRow("record deleted, click") << int(RecordDeleted) << int(ClickHost) << true << 0 << u"host 9"_s;
+        QTest::newRow("record deleted, save") << int(RecordDeleted) << int(ModifyAndSave) << true << 0
+                                              << u"host 9"_s;
+        QTest::newRow("record deleted, delete") << int(RecordDeleted) << int(Delete) << true << 0 << u"host 9"_s;
+        QTest::newRow("record deleted, lookup") << int(RecordDeleted) << int(TypeNine) << false << 0
+                                                << u"host 9"_s;
+        QTest::newRow("table emptied, click") << int(TableEmptied) << int(ClickHost) << false << -1 << QString();
+        QTest::newRow("table emptied, save") << int(TableEmptied) << int(ModifyAndSave) << true << 1
+                                             << u"monitor 2"_s;
+        QTest::newRow("table emptied, delete") << int(TableEmptied) << int(Delete) << true << 1
+                                               << u"monitor 2"_s;
+    }
+
+    void theWindowReadsTheFileAgain()
+    {
+        QFETCH(int, change);
+        QFETCH(int, action);
+        QFETCH(bool, fails);
+        QFETCH(int, kind);
+        QFETCH(QString, cause);
+        Application::resetFailureRecord();
+        Form2Fixture f;
+        QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
+        QVERIFY(f.add(DeviceKind::Monitor, {Case{2, {}, u"monitor 2"_s}}));
+        QVERIFY(f.open());
+        QCOMPARE(f.boxes().at(2), u"host 4"_s);
+        {
+            SecondConnection other(DataFolder::databasePath());
+            QVERIFY(other.exec(changeSql(static_cast<Change>(change))));
+        }
+
+        act(f, static_cast<Action>(action));
+
+        QCOMPARE(Application::lastResortCount(), 0);
+        QCOMPARE(Application::endStatus(), 0);
+        const qsizetype questions = action == Delete ? 1 : 0;
+        QCOMPARE(f.messages.size() - questions, fails ? 1 : 0);
+        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        QVERIFY(!f.database().inTransaction());
+        QCOMPARE(f.selectedKind(), kind);
+        QCOMPARE(f.boxes().at(2), cause);
+        // The window is usable again: it saves what the user appends next.
+        f.click(f->Command1());
+        f.clickOption(0);
+        f.type(0, u"12"_s);
+        f.type(1, u"2026-03-01"_s);
+        f.click(f->Command4());
+        QCOMPARE(f.messages.size() - questions, fails ? 1 : 0);
+        QCOMPARE(f.registry.HostStatus(12), qint16(Faulty));
+        SecondConnection check(DataFolder::databasePath());
+        QCOMPARE(check.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::GroupNumber), hosts))
+                     .back()
+                     .at(0)
+                     .toLongLong(),
+                 12);
+    }
+
+    // A column the window reads is gone: the window cannot show any host record, so after the
+    // message the program ends, and the file holds nothing the user did not ask for.
+    void aFileThatCannotBeReadEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("click") << int(ClickHost);
+        QTest::newRow("save") << int(ModifyAndSave);
+        QTest::newRow("delete") << int(Delete);
+        QTest::newRow("lookup") << int(TypeNine);
+    }
+
+    void aFileThatCannotBeReadEndsTheProgram()
+    {
+        QFETCH(int, action);
+        Application::resetFailureRecord();
+        Form2Fixture f;
+        QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
+        QVERIFY(f.open());
+        {
+            SecondConnection other(DataFolder::databasePath());
+            QVERIFY(other.exec(changeSql(ColumnDropped)));
+        }
+        const QByteArray before = bytesOf(DataFolder::databasePath());
+
+        act(f, static_cast<Action>(action));
+
+        QCOMPARE(Application::lastResortCount(), 0);
+        QCOMPARE(Application::endStatus(), Application::failureExitStatus);
+        QVERIFY(!f.messages.isEmpty());
+        QVERIFY2(f.messages.last().prompt.contains(Schema::MaintenanceNote), qPrintable(f.messages.last().prompt));
+        QCOMPARE(f.messages.last().icon, MessageService::Icon::Critical);
+        QVERIFY(!f.database().inTransaction());
+        if (action != Delete) {
+            QCOMPARE(bytesOf(DataFolder::databasePath()), before);
+            return;
+        }
+        // The delete the user confirmed was made; showing what is left is what failed.
+        SecondConnection check(DataFolder::databasePath());
+        const auto left = check.rows(u"SELECT %1 FROM %2"_s.arg(Schema::quotedName(Schema::GroupNumber), hosts));
+        QCOMPARE(left.size(), std::size_t(1));
+        QCOMPARE(left.at(0).at(0).toLongLong(), 9);
+    }
+
+private:
+    static void act(Form2Fixture& f, Action action)
+    {
+        switch (action) {
+        case ClickHost:
+            // From another kind, so that the click chooses the hosts again.
+            f.clickOption(1);
+            f.clickOption(0);
+            break;
+        case ModifyAndSave:
+            f.click(f->Command2());
+            f.type(2, u" checked"_s);
+            f.click(f->Command4());
+            break;
+        case Delete:
+            f.click(f->Command3());
+            break;
+        case TypeNine:
+            f.type(0, u"9"_s, true);
+            break;
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    OutsideChanges test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_outside_changes.moc"
