@@ -1,5 +1,6 @@
 #include "Form.h"
 
+#include "AppError.h"
 #include "Application.h"
 #include "MessageService.h"
 #include "Twips.h"
@@ -164,5 +165,17 @@ void Form::recoverOrEnd()
     }
     if (!failure)
         return;
+    // A file another program is writing can be read again in a moment: say so and go on, and the
+    // user's next step reads it again. Anything else means the file cannot be read at all.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppError& e) {
+        if (e.number() == ErrorNumber::DatabaseBusy) {
+            MessageService::show(e.description(), std::nullopt, MessageService::Icon::Warning,
+                                 MessageService::Buttons::Ok, MessageService::Answer::Ok, this);
+            return;
+        }
+    } catch (...) {
+    }
     Application::endAfterFailure(failure, this);
 }

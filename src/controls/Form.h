@@ -44,7 +44,8 @@ protected:
     // Runs a handler that Qt raised: a click, a key, a focus, an activation. A failure the
     // handler does not trap itself never goes back into Qt: it is reported as a run-time error,
     // then recover() brings the window back to what the file holds. Only when that fails too
-    // does the program end, after saying so.
+    // (and not for a file another program holds for the moment) does the program end, after
+    // saying so.
     // Raised inside another handler (the window writing a box, which raises the box's change
     // handler), a failure is kept instead and thrown again by rethrowRaised() where the window's
     // own code goes on, so the outer handler meets it as its own failure.
@@ -55,7 +56,8 @@ protected:
     // the window shown as its activation shows it. Throws when the file cannot be read.
     virtual void recover() {}
     // After a failure that a handler trapped and reported itself but that shows the window's
-    // view of the file is out of date: recover(), and end the program when even that fails.
+    // view of the file is out of date: recover(), and end the program when even that fails,
+    // unless only because another program holds the file for the moment.
     void recoverOrEnd();
 
     bool event(QEvent* event) override;

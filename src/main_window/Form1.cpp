@@ -453,9 +453,9 @@ void Form1::recover()
 {
     // Every record set reads the file as it is now; the map is rescanned from it and the buttons
     // are back, whatever the failed handler had got to.
+    MSFlexGrid1_Click();
     for (DataControl* data : {&m_Data1, &m_Data2, &m_Data3, &m_Data4, &m_Data5, &m_Data6})
         data->reopen(m_database);
-    MSFlexGrid1_Click();
     m_registry.ActivationMode = Activation::Rescan;
     Form_Activate();
 }

@@ -34,6 +34,8 @@ public:
     bool comeBack();
 
     Form1& form() { return *m_form; }
+    // Only after create().
+    Database& database() { return *m_db; }
     Module1 registry;
 
     // The file name a picture control holds ("pc04.ico"), or empty for built-in artwork.

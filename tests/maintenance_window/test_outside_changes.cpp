@@ -155,6 +155,33 @@ private slots:
         QCOMPARE(left.at(0).at(0).toLongLong(), 9);
     }
 
+    // Another program holding the file for the moment is no reason to end: the messages say so,
+    // and once it lets go the same step works.
+    void aFileHeldForTheMomentIsReadAgainLater()
+    {
+        Application::resetFailureRecord();
+        Form2Fixture f;
+        QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
+        QVERIFY(f.open());
+        f.database().setBusyTimeout(50);
+        {
+            SecondConnection other(DataFolder::databasePath());
+            QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
+            act(f, TypeNine);
+            QVERIFY(other.exec(u"ROLLBACK"_s));
+        }
+        QCOMPARE(Application::lastResortCount(), 0);
+        QCOMPARE(Application::endStatus(), 0);
+        QVERIFY(!f.messages.isEmpty());
+        for (const MessageService::Request& m : f.messages)
+            QVERIFY2(m.prompt.contains(u"資料庫正被其他程式使用中"_s), qPrintable(m.prompt));
+
+        f.messages.clear();
+        act(f, TypeNine);
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(f.boxes().at(2), u"host 9"_s);
+    }
+
 private:
     static void act(Form2Fixture& f, Action action)
     {
