@@ -88,11 +88,17 @@ int Startup::run(QApplication& app)
     if (!db)
         return 1;
     Module1 registry;
-    Form1 form(*db, registry);
-    form.load();
-    form.show();
+    std::unique_ptr<Form1> form;
+    try {
+        form = std::make_unique<Form1>(*db, registry);
+    } catch (const AppError& e) {
+        showStartupFailure(e.description());
+        return 1;
+    }
+    form->load();
+    form->show();
     // Ask for the focus ourselves: without it a window manager with focus-stealing prevention (or
     // none at all) may never activate the window, and the map would not be painted.
-    form.activateWindow();
+    form->activateWindow();
     return app.exec();
 }
