@@ -125,17 +125,7 @@ void Form::raise(const std::function<void()>& handler)
         }
         return;
     }
-    std::exception_ptr failure;
-    {
-        const HandlerDepth depth(m_handlerDepth);
-        try {
-            handler();
-            rethrowRaised();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        m_raisedFailure = nullptr;
-    }
+    const std::exception_ptr failure = runOutermost(handler);
     if (!failure)
         return;
     MessageService::show(Application::runtimeErrorText(failure), std::nullopt, MessageService::Icon::Critical,
@@ -149,20 +139,24 @@ void Form::rethrowRaised()
         std::rethrow_exception(failure);
 }
 
+std::exception_ptr Form::runOutermost(const std::function<void()>& work)
+{
+    // Whatever the work raises inside counts as part of it.
+    const HandlerDepth depth(m_handlerDepth);
+    std::exception_ptr failure;
+    try {
+        work();
+        rethrowRaised();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_raisedFailure = nullptr;
+    return failure;
+}
+
 void Form::recoverOrEnd()
 {
-    std::exception_ptr failure;
-    {
-        // Whatever recovery raises counts as part of it.
-        const HandlerDepth depth(m_handlerDepth);
-        try {
-            recover();
-            rethrowRaised();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        m_raisedFailure = nullptr;
-    }
+    const std::exception_ptr failure = runOutermost([this] { recover(); });
     if (!failure)
         return;
     // A file another program is writing can be read again in a moment: say so and go on, and the

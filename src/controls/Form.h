@@ -65,6 +65,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Runs work as the outermost handler and returns its failure, if any.
+    std::exception_ptr runOutermost(const std::function<void()>& work);
+
     const quint64 m_id;
     bool m_loaded = false;
     bool m_activatePending = true;
