@@ -99,7 +99,7 @@ bool Form::event(QEvent* event)
         lastActiveForm = m_id;
         const bool handled = QWidget::event(event);
         if (run)
-            raise([this] { Form_Activate(); });
+            runHandler([this] { Form_Activate(); });
         return handled;
     }
     return QWidget::event(event);
@@ -113,7 +113,7 @@ void Form::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, m_background);
 }
 
-void Form::raise(const std::function<void()>& handler)
+void Form::runHandler(const std::function<void()>& handler)
 {
     if (m_handlerDepth > 0) {
         const HandlerDepth depth(m_handlerDepth);

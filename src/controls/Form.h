@@ -49,7 +49,7 @@ protected:
     // Raised inside another handler (the window writing a box, which raises the box's change
     // handler), a failure is kept instead and thrown again by rethrowRaised() where the window's
     // own code goes on, so the outer handler meets it as its own failure.
-    void raise(const std::function<void()>& handler);
+    void runHandler(const std::function<void()>& handler);
     // Throws a failure kept from a handler raised inside the one running now.
     void rethrowRaised();
     // Brings the window back to what the database file holds now: the record sets read again,

@@ -350,7 +350,7 @@ void Form1::createPanel()
     m_Command3->setPicture(Artwork::exitEmblem());
 
     const auto onClick = [this](CommandButton* button, void (Form1::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { raise([this, handler] { (this->*handler)(); }); });
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
     };
     onClick(m_Command1, &Form1::Command1_Click);
     onClick(m_Command2, &Form1::Command2_Click);
@@ -368,7 +368,7 @@ void Form1::createGrid()
     m_MSFlexGrid1->setObjectName(u"MSFlexGrid1"_s);
     m_MSFlexGrid1->Move(gridLeft, gridTop, gridWidth, gridHeight);
     m_MSFlexGrid1->hide();
-    connect(m_MSFlexGrid1, &FlexGrid::Click, this, [this] { raise([this] { MSFlexGrid1_Click(); }); });
+    connect(m_MSFlexGrid1, &FlexGrid::Click, this, [this] { runHandler([this] { MSFlexGrid1_Click(); }); });
     setTabOrder(m_Command3, m_MSFlexGrid1);
 }
 

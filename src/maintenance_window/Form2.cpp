@@ -249,7 +249,7 @@ void Form2::createKindRow()
         option->installEventFilter(this);
         m_Option1.add(option);
     }
-    connect(&m_Option1, &OptionGroup::Click, this, [this](int index) { raise([this, index] { Option1_Click(index); }); });
+    connect(&m_Option1, &OptionGroup::Click, this, [this](int index) { runHandler([this, index] { Option1_Click(index); }); });
 }
 
 void Form2::createBoxes()
@@ -259,7 +259,7 @@ void Form2::createBoxes()
         auto* box = new TextBox(this, place.multiLine ? TextBox::Lines::Multi : TextBox::Lines::Single);
         box->setObjectName(u"Text1(%1)"_s.arg(i));
         box->setFrame(place.left, place.top, place.width, place.height);
-        connect(box, &TextBox::Change, this, [this, i] { raise([this, i] { Text1_Change(i); }); });
+        connect(box, &TextBox::Change, this, [this, i] { runHandler([this, i] { Text1_Change(i); }); });
         m_Text1[i] = box;
     }
 }
@@ -286,7 +286,7 @@ void Form2::createButtons()
     m_Command6->setPicture(Artwork::exitBadge());
 
     const auto onClick = [this](CommandButton* button, void (Form2::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { raise([this, handler] { (this->*handler)(); }); });
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
     };
     onClick(m_Command1, &Form2::Command1_Click);
     onClick(m_Command2, &Form2::Command2_Click);
@@ -354,7 +354,7 @@ bool Form2::eventFilter(QObject* watched, QEvent* event)
         if (focus->reason() != Qt::ActiveWindowFocusReason) {
             for (int i = 0; i < kindCount; ++i) {
                 if (watched == m_Option1(i) && m_Option1.Value(i))
-                    raise([this, i] { Option1_GotFocus(i); });
+                    runHandler([this, i] { Option1_GotFocus(i); });
             }
         }
     }
@@ -549,7 +549,7 @@ void Form2::closeEvent(QCloseEvent* event)
     // The frame's close control leaves the window as "end &E" does; the main window has no way
     // of its own out of being disabled.
     event->ignore();
-    raise([this] { Command6_Click(); });
+    runHandler([this] { Command6_Click(); });
 }
 
 void Form2::recover()
