@@ -47,10 +47,11 @@ install_missing_packages() {
     "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The build CI judges: every warning of the strict set is an error here.
 build_project() {
     local jobs
     jobs="$(nproc 2>/dev/null || echo 2)"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLASSROOM_WERROR=ON
     cmake --build "$BUILD_DIR" --parallel "$jobs"
 }
 
