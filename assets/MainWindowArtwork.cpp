@@ -58,7 +58,9 @@ QImage banner()
     // To the right of the circles, a small classroom motto in the same hand.
     p.setFont(Painting::chineseFont(20, true));
     p.setPen(QColor(0x6A, 0x20, 0x80));
-    p.drawText(QRectF(left + name.size() * step + 10, top, 240, diameter), Qt::AlignVCenter | Qt::AlignLeft,
+    // The name is a few characters, so its count converts to a double exactly.
+    const qreal circlesWidth = static_cast<qreal>(name.size()) * step;
+    p.drawText(QRectF(left + circlesWidth + 10, top, 240, diameter), Qt::AlignVCenter | Qt::AlignLeft,
                u"電腦教室"_s);
 
     p.setFont(Painting::latinFont(13, true));

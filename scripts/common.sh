@@ -12,6 +12,7 @@ PACKAGES=(
     mdbtools-dev pkg-config
     libsqlite3-dev
     clang libclang-rt-14-dev libbenchmark-dev
+    clang-format
 )
 
 install_missing_packages() {
@@ -19,7 +20,8 @@ install_missing_packages() {
         echo "This is not a Debian system, so nothing is installed for you."
         echo "Please install: a C++20 compiler, CMake 3.21 or later, Ninja, Qt 6.4 or later"
         echo "(Core, Gui, Widgets, Sql with its SQLite driver, Test), libmdb from mdbtools with"
-        echo "pkg-config, a Ming-style CJK font (for instance AR PL UMing TW) and Liberation Serif."
+        echo "pkg-config, a Ming-style CJK font (for instance AR PL UMing TW), Liberation Serif, and"
+        echo "clang-format 14 for the layout check of scripts/test."
         echo "Then run this script again."
         exit 1
     fi
@@ -47,11 +49,42 @@ install_missing_packages() {
     "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The build CI judges: every warning of the strict set is an error here.
 build_project() {
     local jobs
     jobs="$(nproc 2>/dev/null || echo 2)"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLASSROOM_WERROR=ON
     cmake --build "$BUILD_DIR" --parallel "$jobs"
+}
+
+# Every C++ source and header must be as .clang-format lays it out. Lists the files that drift and
+# fails; `clang-format -i FILE` mends one. The tracked files when this is a git checkout, else
+# everything under the source folders.
+check_formatting() {
+    local files=() drifting=() f
+    if ! command -v clang-format >/dev/null 2>&1; then
+        echo "clang-format is missing: it checks the layout of the sources."
+        return 1
+    fi
+    if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        mapfile -d '' files < <(git -C "$ROOT" ls-files -z -- '*.cpp' '*.h')
+    else
+        mapfile -d '' files < <(cd "$ROOT" && find src tests bench fuzz assets -type f \
+            \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null)
+    fi
+    for f in "${files[@]}"; do
+        [ -f "$ROOT/$f" ] || continue # deleted in the work tree, not yet committed
+        if ! (cd "$ROOT" && clang-format --dry-run -Werror "$f" >/dev/null 2>&1); then
+            drifting+=("$f")
+        fi
+    done
+    if [ ${#drifting[@]} -ne 0 ]; then
+        echo "These files are not formatted as .clang-format says ($(clang-format --version)):"
+        printf '  %s\n' "${drifting[@]}"
+        echo "Run clang-format -i on them."
+        return 1
+    fi
+    echo "Formatting: ${#files[@]} files as .clang-format says"
 }
 
 # The second build of scripts/test: everything under AddressSanitizer and

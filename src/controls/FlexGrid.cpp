@@ -44,11 +44,11 @@ public:
     bool contains(int row, int col) const { return row >= 0 && row < m_rows && col >= 0 && col < m_cols; }
     bool isCorner(int row, int col) const { return row < m_fixedRows && col < m_fixedCols; }
 
-    const QString& at(int row, int col) const { return m_texts[std::size_t(row) * m_cols + col]; }
+    const QString& at(int row, int col) const { return m_texts[slot(row, col, m_cols)]; }
 
     void set(int row, int col, const QString& text)
     {
-        m_texts[std::size_t(row) * m_cols + col] = text;
+        m_texts[slot(row, col, m_cols)] = text;
         if (row >= m_fixedRows && col >= m_fixedCols) {
             const QModelIndex cell = index(row - m_fixedRows, col - m_fixedCols);
             emit dataChanged(cell, cell, {Qt::DisplayRole});
@@ -66,18 +66,18 @@ public:
         const int fixed = std::min(m_fixedRows, rows);
         if (fixed != m_fixedRows) {
             beginResetModel();
-            m_texts.resize(std::size_t(rows) * m_cols);
+            m_texts.resize(cellCount(rows, m_cols));
             m_rows = rows;
             m_fixedRows = fixed;
             endResetModel();
         } else if (rows > m_rows) {
             beginInsertRows(QModelIndex(), m_rows - m_fixedRows, rows - m_fixedRows - 1);
-            m_texts.resize(std::size_t(rows) * m_cols);
+            m_texts.resize(cellCount(rows, m_cols));
             m_rows = rows;
             endInsertRows();
         } else {
             beginRemoveRows(QModelIndex(), rows - m_fixedRows, m_rows - m_fixedRows - 1);
-            m_texts.resize(std::size_t(rows) * m_cols);
+            m_texts.resize(cellCount(rows, m_cols));
             m_rows = rows;
             endRemoveRows();
         }
@@ -88,11 +88,11 @@ public:
         if (cols == m_cols)
             return;
         beginResetModel();
-        std::vector<QString> texts(std::size_t(m_rows) * cols);
+        std::vector<QString> texts(cellCount(m_rows, cols));
         const int kept = std::min(cols, m_cols);
         for (int r = 0; r < m_rows; ++r) {
             for (int c = 0; c < kept; ++c)
-                texts[std::size_t(r) * cols + c] = std::move(m_texts[std::size_t(r) * m_cols + c]);
+                texts[slot(r, c, cols)] = std::move(m_texts[slot(r, c, m_cols)]);
         }
         m_texts = std::move(texts);
         m_cols = cols;
@@ -153,6 +153,19 @@ public:
     }
 
 private:
+    // The cells lie in one flat store, row after row. Every count and position handed here is
+    // already inside the grid (the grid refuses negative counts), so none is negative.
+    static std::size_t cellCount(int rows, int cols)
+    {
+        Q_ASSERT(rows >= 0 && cols >= 0);
+        return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    }
+    static std::size_t slot(int row, int col, int cols)
+    {
+        Q_ASSERT(col >= 0 && col < cols);
+        return cellCount(row, cols) + static_cast<std::size_t>(col);
+    }
+
     QString fixedColsText(int row) const
     {
         QStringList parts;

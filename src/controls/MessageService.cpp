@@ -22,8 +22,7 @@ QString MessageService::programTitle()
 }
 
 MessageService::Answer MessageService::show(const QString& prompt, const std::optional<QString>& title,
-                                            Icon icon, Buttons buttons, Answer defaultButton,
-                                            QWidget* parent)
+                                            Icon icon, Buttons buttons, Answer defaultButton, QWidget* parent)
 {
     const Request request{prompt, title.value_or(programTitle()), icon, buttons, defaultButton};
     if (handler())
@@ -33,11 +32,21 @@ MessageService::Answer MessageService::show(const QString& prompt, const std::op
     box.setText(request.prompt);
     box.setWindowTitle(request.title);
     switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     QPushButton* cancel = buttons == Buttons::OkCancel ? box.addButton(QMessageBox::Cancel) : nullptr;

@@ -14,7 +14,8 @@ public:
     enum class Buttons { Ok, OkCancel };
     enum class Answer { Ok, Cancel };
 
-    struct Request {
+    struct Request
+    {
         QString prompt;
         QString title; // as shown: the caller's title, or the program's title when none was given
         Icon icon = Icon::None;
