@@ -49,10 +49,10 @@ QString Application::runtimeErrorText(const std::exception_ptr& failure)
 
 void Application::endAfterFailure(const std::exception_ptr& failure, QWidget* parent)
 {
-    MessageService::show(u"%1\n\n程式無法再讀取資料庫檔案，將會結束。資料庫檔案沒有被更改。"_s.arg(
-                             runtimeErrorText(failure)),
-                         std::nullopt, MessageService::Icon::Critical, MessageService::Buttons::Ok,
-                         MessageService::Answer::Ok, parent);
+    MessageService::show(
+        u"%1\n\n程式無法再讀取資料庫檔案，將會結束。資料庫檔案沒有被更改。"_s.arg(runtimeErrorText(failure)),
+        std::nullopt, MessageService::Icon::Critical, MessageService::Buttons::Ok, MessageService::Answer::Ok,
+        parent);
     requestedEnd = failureExitStatus;
     QCoreApplication::exit(failureExitStatus);
 }

@@ -267,7 +267,7 @@ void Form1::createSeats()
         picture->setObjectName(u"Image1(%1)"_s.arg(k));
         picture->setFrame(place.pictureLeft, place.pictureTop, seatWidth, seatHeight);
         picture->setPicture(computer);
-        m_Image1[k] = picture;
+        m_Image1[static_cast<std::size_t>(k)] = picture;
 
         // The number is as wide as its text in the font really used: the frame's edge next to
         // the picture stays where the drawing puts it, and the label grows away from the picture.
@@ -278,7 +278,7 @@ void Form1::createSeats()
         const bool leftOfPicture = place.labelLeft < place.pictureLeft;
         number->setAutoSize(true, leftOfPicture ? Qt::AlignRight : Qt::AlignLeft);
         number->setCaption(QString::number(place.group));
-        m_Label1[k] = number;
+        m_Label1[static_cast<std::size_t>(k)] = number;
     }
 }
 
@@ -292,7 +292,7 @@ void Form1::createPrinters()
         picture->setObjectName(u"Image2(%1)"_s.arg(k));
         picture->setFrame(place.pictureLeft, place.pictureTop, printerSize, printerSize);
         picture->setPicture(printer);
-        m_Image2[k] = picture;
+        m_Image2[static_cast<std::size_t>(k)] = picture;
 
         auto* number = new Label(this);
         number->setObjectName(u"Label2(%1)"_s.arg(k));
@@ -300,7 +300,7 @@ void Form1::createPrinters()
         number->setFrame(place.labelLeft, place.labelTop, printerNumberWidth, numberHeight);
         number->setAutoSize(true, Qt::AlignRight); // every printer number stands left of its picture
         number->setCaption(QString::number(place.printer));
-        m_Label2[k] = number;
+        m_Label2[static_cast<std::size_t>(k)] = number;
     }
 }
 
@@ -312,7 +312,7 @@ void Form1::createDeviceBoxes()
         picture->setObjectName(u"Image3(%1)"_s.arg(k));
         picture->setFrame(deviceBoxPlaces[k].left, deviceBoxPlaces[k].top, boxWidth, boxHeight);
         picture->setPicture(box);
-        m_Image3[k] = picture;
+        m_Image3[static_cast<std::size_t>(k)] = picture;
     }
 }
 
@@ -350,7 +350,8 @@ void Form1::createPanel()
     m_Command3->setPicture(Artwork::exitEmblem());
 
     const auto onClick = [this](CommandButton* button, void (Form1::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
     };
     onClick(m_Command1, &Form1::Command1_Click);
     onClick(m_Command2, &Form1::Command2_Click);
@@ -416,7 +417,7 @@ void Form1::paintMap()
             file = maintenancePicture;
         else if (h == Faulty || m == Faulty)
             file = faultyPicture;
-        m_Image1[i - 1]->LoadPicture(DataFolder::filePath(file));
+        m_Image1[static_cast<std::size_t>(i - 1)]->LoadPicture(DataFolder::filePath(file));
     }
     for (int i = 1; i <= printerCount; ++i) {
         const qint16 p = m_registry.PrinterStatus(i);
@@ -425,7 +426,7 @@ void Form1::paintMap()
             file = maintenancePicture;
         else if (p == Faulty)
             file = faultyPicture;
-        m_Image2[i - 1]->LoadPicture(DataFolder::filePath(file));
+        m_Image2[static_cast<std::size_t>(i - 1)]->LoadPicture(DataFolder::filePath(file));
     }
 }
 
@@ -454,8 +455,8 @@ void Form1::recover()
     // Every record set reads the file as it is now; the map is rescanned from it and the buttons
     // are back, whatever the failed handler had got to.
     MSFlexGrid1_Click();
-    for (DataControl* data : {&m_Data1, &m_Data2, &m_Data3, &m_Data4, &m_Data5, &m_Data6})
-        data->reopen(m_database);
+    for (DataControl* source : {&m_Data1, &m_Data2, &m_Data3, &m_Data4, &m_Data5, &m_Data6})
+        source->reopen(m_database);
     m_registry.ActivationMode = Activation::Rescan;
     Form_Activate();
 }

@@ -40,11 +40,11 @@ public:
     void MSFlexGrid1_Click(); // (Form1AssetGrid.cpp)
 
     // The controls, by the names of the layout; control arrays take the index from 0.
-    PictureBox* Image1(int index) const { return m_Image1.at(index); }
-    Label* Label1(int index) const { return m_Label1.at(index); }
-    PictureBox* Image2(int index) const { return m_Image2.at(index); }
-    Label* Label2(int index) const { return m_Label2.at(index); }
-    PictureBox* Image3(int index) const { return m_Image3.at(index); }
+    PictureBox* Image1(int index) const { return m_Image1.at(static_cast<std::size_t>(index)); }
+    Label* Label1(int index) const { return m_Label1.at(static_cast<std::size_t>(index)); }
+    PictureBox* Image2(int index) const { return m_Image2.at(static_cast<std::size_t>(index)); }
+    Label* Label2(int index) const { return m_Label2.at(static_cast<std::size_t>(index)); }
+    PictureBox* Image3(int index) const { return m_Image3.at(static_cast<std::size_t>(index)); }
     PictureBox* Image4() const { return m_Image4; }
     Label* Label3() const { return m_Label3; }
     CommandButton* Command1() const { return m_Command1; }

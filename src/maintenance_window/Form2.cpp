@@ -221,7 +221,7 @@ void Form2::createLabels()
         label->setFrame(place.left, place.top, place.width, place.height);
         label->setBackColor(place.backColor);
         label->setCaption(QString::fromUtf16(place.caption));
-        m_labels[i] = label;
+        m_labels[static_cast<std::size_t>(i)] = label;
     }
 }
 
@@ -249,7 +249,8 @@ void Form2::createKindRow()
         option->installEventFilter(this);
         m_Option1.add(option);
     }
-    connect(&m_Option1, &OptionGroup::Click, this, [this](int index) { runHandler([this, index] { Option1_Click(index); }); });
+    connect(&m_Option1, &OptionGroup::Click, this,
+            [this](int index) { runHandler([this, index] { Option1_Click(index); }); });
 }
 
 void Form2::createBoxes()
@@ -260,7 +261,7 @@ void Form2::createBoxes()
         box->setObjectName(u"Text1(%1)"_s.arg(i));
         box->setFrame(place.left, place.top, place.width, place.height);
         connect(box, &TextBox::Change, this, [this, i] { runHandler([this, i] { Text1_Change(i); }); });
-        m_Text1[i] = box;
+        m_Text1[static_cast<std::size_t>(i)] = box;
     }
 }
 
@@ -275,7 +276,7 @@ void Form2::createButtons()
         button->setCaption(QString::fromUtf16(place.caption));
         button->setBackColor(place.backColor);
         button->setFocusPolicy(Qt::StrongFocus);
-        buttons[i] = button;
+        buttons[static_cast<std::size_t>(i)] = button;
     }
     m_Command1 = buttons[0];
     m_Command2 = buttons[1];
@@ -286,7 +287,8 @@ void Form2::createButtons()
     m_Command6->setPicture(Artwork::exitBadge());
 
     const auto onClick = [this](CommandButton* button, void (Form2::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
     };
     onClick(m_Command1, &Form2::Command1_Click);
     onClick(m_Command2, &Form2::Command2_Click);
@@ -447,9 +449,9 @@ void Form2::showRangeMessage()
                          MessageService::Answer::Ok, this);
 }
 
-void Form2::displayRecord(DataControl& data)
+void Form2::displayRecord(DataControl& source)
 {
-    Recordset& records = data.recordset();
+    Recordset& records = source.recordset();
     // Box 0 goes first, and writing it may look the number up and move this very record set:
     // each field after it is read when its box is filled, so the boxes show the record found.
     {
@@ -557,7 +559,7 @@ void Form2::recover()
     // Nothing half done stays open, and every record set reads the file as it is now; the window
     // then comes up as on its activation, on the first kind that has a record.
     m_database.Rollback();
-    for (DataControl* data : {&m_Data1, &m_Data2, &m_Data3})
-        data->reopen(m_database);
+    for (DataControl* source : {&m_Data1, &m_Data2, &m_Data3})
+        source->reopen(m_database);
     Form_Activate();
 }

@@ -71,9 +71,9 @@ public:
     CommandButton* Command6() const { return m_Command6; }
     OptionGroup& Option1() { return m_Option1; }
     OptionButton* Option1(int index) const { return m_Option1(index); }
-    TextBox* Text1(int index) const { return m_Text1.at(index); }
+    TextBox* Text1(int index) const { return m_Text1.at(static_cast<std::size_t>(index)); }
     // Label1 "group number", then the captions of boxes 1 to 6 in box order.
-    Label* label(int number) const { return m_labels.at(number - 1); }
+    Label* label(int number) const { return m_labels.at(static_cast<std::size_t>(number - 1)); }
     PictureBox* Image1() const { return m_Image1; }
     PictureBox* Image2() const { return m_Image2; }
     PictureBox* Image3() const { return m_Image3; }
@@ -105,7 +105,7 @@ private:
     DataControl& dataOf(int kind);
     // The device kind of an option's index; none for -1.
     static std::optional<DeviceKind> kindAt(int index);
-    void displayRecord(DataControl& data);
+    void displayRecord(DataControl& source);
     // The window's own writes to its controls, which raise their handlers at once: a failure of
     // such a handler is this code's failure.
     void writeBox(int index, const QString& text);

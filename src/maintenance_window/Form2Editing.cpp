@@ -71,7 +71,8 @@ void Form2::Command4_Click()
     try {
         const MaintenanceCases::SaveResult result =
             m_cases.save(edit, kindAt(kind), kind >= 0 ? &dataOf(kind).recordset() : nullptr, Write_Record());
-        written = result == MaintenanceCases::SaveResult::Stored || result == MaintenanceCases::SaveResult::Closed;
+        written =
+            result == MaintenanceCases::SaveResult::Stored || result == MaintenanceCases::SaveResult::Closed;
         switch (result) {
         case MaintenanceCases::SaveResult::EmptyGroupNumber:
             warn(emptyGroupPrompt, this);

@@ -87,7 +87,8 @@ MaintenanceCases::SaveResult MaintenanceCases::save(Edit edit, std::optional<Dev
     // The number as the field stores it, read here once: the record gets this number, and the
     // registry entry is the same number's.
     const std::optional<qint32> whole = ValueConversion::readWholeNumber(groupText);
-    if ((whole && (*whole < std::numeric_limits<qint16>::min() || *whole > std::numeric_limits<qint16>::max())) ||
+    if ((whole &&
+         (*whole < std::numeric_limits<qint16>::min() || *whole > std::numeric_limits<qint16>::max())) ||
         (!whole && ValueConversion::isWholeNumberText(groupText)))
         throw NumberReading::overflowOf(groupText);
     // Without a kind there is no table to store the record in; what was typed stays for the user

@@ -153,8 +153,8 @@ bool isWholeNumberText(const QString& text)
 
 AppError refusedText(const QString& field, const QString& text, Schema::FieldType type)
 {
-    const QString hint = type == Schema::FieldType::Date ? u"請輸入日期，例如 2026/12/18。"_s
-                                                         : u"請輸入整數，例如 12。"_s;
+    const QString hint =
+        type == Schema::FieldType::Date ? u"請輸入日期，例如 2026/12/18。"_s : u"請輸入整數，例如 12。"_s;
     return AppError(ErrorNumber::TypeMismatch, u"「%1」不接受「%2」：%3"_s.arg(field, text, hint));
 }
 

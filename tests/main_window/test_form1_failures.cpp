@@ -41,7 +41,8 @@ private slots:
         const QString hosts = Schema::quotedName(Schema::assetTable(DeviceKind::Host));
         {
             SecondConnection other(DataFolder::databasePath());
-            QVERIFY(other.exec(u"INSERT INTO %1 VALUES (1, 'PC', 'A-1', 'i5', 20000, '2020-09-01', 1, 5)"_s.arg(hosts)));
+            QVERIFY(other.exec(
+                u"INSERT INTO %1 VALUES (1, 'PC', 'A-1', 'i5', 20000, '2020-09-01', 1, 5)"_s.arg(hosts)));
         }
         QVERIFY(room.start());
         Form1& form = room.form();

@@ -52,20 +52,23 @@ private slots:
         QTest::addColumn<int>("change");
         QTest::addColumn<int>("action");
         QTest::addColumn<bool>("fails");
-        QTest::addColumn<int>("kind");     // shown afterwards
+        QTest::addColumn<int>("kind");      // shown afterwards
         QTest::addColumn<QString>("cause"); // box 2 afterwards
 
-        QTest::newRow("record deleted, click") << int(RecordDeleted) << int(ClickHost) << true << 0 << u"host 9"_s;
-        QTest::newRow("record deleted, save") << int(RecordDeleted) << int(ModifyAndSave) << true << 0
-                                              << u"host 9"_s;
-        QTest::newRow("record deleted, delete") << int(RecordDeleted) << int(Delete) << true << 0 << u"host 9"_s;
-        QTest::newRow("record deleted, lookup") << int(RecordDeleted) << int(TypeNine) << false << 0
-                                                << u"host 9"_s;
-        QTest::newRow("table emptied, click") << int(TableEmptied) << int(ClickHost) << false << -1 << QString();
-        QTest::newRow("table emptied, save") << int(TableEmptied) << int(ModifyAndSave) << true << 1
-                                             << u"monitor 2"_s;
-        QTest::newRow("table emptied, delete") << int(TableEmptied) << int(Delete) << true << 1
-                                               << u"monitor 2"_s;
+        QTest::newRow("record deleted, click")
+            << int(RecordDeleted) << int(ClickHost) << true << 0 << u"host 9"_s;
+        QTest::newRow("record deleted, save")
+            << int(RecordDeleted) << int(ModifyAndSave) << true << 0 << u"host 9"_s;
+        QTest::newRow("record deleted, delete")
+            << int(RecordDeleted) << int(Delete) << true << 0 << u"host 9"_s;
+        QTest::newRow("record deleted, lookup")
+            << int(RecordDeleted) << int(TypeNine) << false << 0 << u"host 9"_s;
+        QTest::newRow("table emptied, click")
+            << int(TableEmptied) << int(ClickHost) << false << -1 << QString();
+        QTest::newRow("table emptied, save")
+            << int(TableEmptied) << int(ModifyAndSave) << true << 1 << u"monitor 2"_s;
+        QTest::newRow("table emptied, delete")
+            << int(TableEmptied) << int(Delete) << true << 1 << u"monitor 2"_s;
     }
 
     void theWindowReadsTheFileAgain()
@@ -105,7 +108,9 @@ private slots:
         QCOMPARE(f.messages.size() - questions, fails ? 1 : 0);
         QCOMPARE(f.registry.HostStatus(12), qint16(Faulty));
         SecondConnection check(DataFolder::databasePath());
-        QCOMPARE(check.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::GroupNumber), hosts))
+        QCOMPARE(check
+                     .rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::GroupNumber),
+                                                                     hosts))
                      .back()
                      .at(0)
                      .toLongLong(),
@@ -141,7 +146,8 @@ private slots:
         QCOMPARE(Application::lastResortCount(), 0);
         QCOMPARE(Application::endStatus(), Application::failureExitStatus);
         QVERIFY(!f.messages.isEmpty());
-        QVERIFY2(f.messages.last().prompt.contains(Schema::MaintenanceNote), qPrintable(f.messages.last().prompt));
+        QVERIFY2(f.messages.last().prompt.contains(Schema::MaintenanceNote),
+                 qPrintable(f.messages.last().prompt));
         QCOMPARE(f.messages.last().icon, MessageService::Icon::Critical);
         QVERIFY(!f.database().inTransaction());
         if (action != Delete) {
@@ -150,7 +156,8 @@ private slots:
         }
         // The delete the user confirmed was made; showing what is left is what failed.
         SecondConnection check(DataFolder::databasePath());
-        const auto left = check.rows(u"SELECT %1 FROM %2"_s.arg(Schema::quotedName(Schema::GroupNumber), hosts));
+        const auto left =
+            check.rows(u"SELECT %1 FROM %2"_s.arg(Schema::quotedName(Schema::GroupNumber), hosts));
         QCOMPARE(left.size(), std::size_t(1));
         QCOMPARE(left.at(0).at(0).toLongLong(), 9);
     }

@@ -652,7 +652,8 @@ private slots:
         {
             SecondConnection second(DataFolder::databasePath());
             QVERIFY(second.exec(
-                u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(hosts)));
+                u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
+                    hosts)));
         }
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4), named(u"host"_s, 7)}));
         QVERIFY(f.open());

@@ -135,7 +135,8 @@ private slots:
 
         std::optional<Result> answer;
         const std::optional<AppError> failure = failureOf([&] {
-            answer = m_cases->save(Edit::Append, kindOf, kind < 0 ? nullptr : records.get(), texts(group, d1));
+            answer =
+                m_cases->save(Edit::Append, kindOf, kind < 0 ? nullptr : records.get(), texts(group, d1));
         });
         if (result < 0) {
             QVERIFY(failure);
@@ -164,16 +165,18 @@ private slots:
         QTest::newRow("append, fault and maintenance dates")
             << true << texts(u" 7 "_s, d1, d2, {}, u"fan"_s) << 2
             << QStringList{four, nine, u"7|2026-03-01|fan|2026-03-04|-|-|-"_s} << u"fan"_s;
-        QTest::newRow("append, fault date") << true << texts(u"+7"_s, d1) << 1
-                                            << QStringList{four, nine, u"7|2026-03-01|-|-|-|-|-"_s} << QString();
+        QTest::newRow("append, fault date")
+            << true << texts(u"+7"_s, d1) << 1 << QStringList{four, nine, u"7|2026-03-01|-|-|-|-|-"_s}
+            << QString();
         QTest::newRow("append, only a note") << true << texts(u"7"_s, {}, {}, {}, u"noisy"_s) << 0
                                              << QStringList{four, nine, u"7|-|noisy|-|-|-|-"_s} << u"noisy"_s;
-        QTest::newRow("append, fix date closes") << true << texts(u"7"_s, d1, d2, d3) << 0
-                                                 << QStringList{four, nine} << u"nine"_s;
-        QTest::newRow("modify, maintenance date") << false << texts(u"4"_s, {}, d2) << 2
-                                                  << QStringList{u"4|-|-|2026-03-04|-|-|-"_s, nine} << u"nine"_s;
-        QTest::newRow("modify, fix date closes") << false << texts(u"4"_s, {}, {}, d3) << 0
-                                                 << QStringList{nine} << u"nine"_s;
+        QTest::newRow("append, fix date closes")
+            << true << texts(u"7"_s, d1, d2, d3) << 0 << QStringList{four, nine} << u"nine"_s;
+        QTest::newRow("modify, maintenance date")
+            << false << texts(u"4"_s, {}, d2) << 2 << QStringList{u"4|-|-|2026-03-04|-|-|-"_s, nine}
+            << u"nine"_s;
+        QTest::newRow("modify, fix date closes")
+            << false << texts(u"4"_s, {}, {}, d3) << 0 << QStringList{nine} << u"nine"_s;
     }
 
     void savesAndSetsTheStatus()
@@ -216,14 +219,16 @@ private slots:
         const QStringList before = stored(path, DeviceKind::Host);
         SecondConnection other(path);
         if (closing) {
-            QVERIFY(other.exec(u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
-                Schema::quotedName(tableOf(DeviceKind::Host)))));
+            QVERIFY(other.exec(
+                u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
+                    Schema::quotedName(tableOf(DeviceKind::Host)))));
         } else {
             m_fx->db().setBusyTimeout(100);
             QVERIFY(other.exec(u"BEGIN"_s));
-            QCOMPARE(other.rows(u"SELECT count(*) FROM %1"_s.arg(Schema::quotedName(tableOf(DeviceKind::Host))))
-                         .size(),
-                     std::size_t(1));
+            QCOMPARE(
+                other.rows(u"SELECT count(*) FROM %1"_s.arg(Schema::quotedName(tableOf(DeviceKind::Host))))
+                    .size(),
+                std::size_t(1));
         }
         m_registry.HostStatus(4) = UnderMaintenance;
         auto records = m_fx->db().OpenRecordset(tableOf(DeviceKind::Host));
@@ -287,7 +292,8 @@ private slots:
         SecondConnection other(path);
         QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
 
-        const std::optional<AppError> failure = failureOf([&] { m_cases->remove(DeviceKind::Host, *records); });
+        const std::optional<AppError> failure =
+            failureOf([&] { m_cases->remove(DeviceKind::Host, *records); });
         QVERIFY(other.exec(u"ROLLBACK"_s));
         QVERIFY(failure);
         QCOMPARE(failure->number(), int(ErrorNumber::DatabaseBusy));
