@@ -13,7 +13,7 @@
 namespace AdminTestSupport {
 
 QByteArray readFile(const QString& path);
-bool writeFile(const QString& path, const QByteArray& bytes);
+[[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes);
 // The names in a folder, hidden ones too, sorted.
 QStringList entriesOf(const QString& folder);
 

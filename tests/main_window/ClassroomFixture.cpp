@@ -19,11 +19,11 @@ bool activateWindow(QWidget* window)
 ClassroomFixture::ClassroomFixture()
 {
     if (!DataFolder::ensureExists())
-        qWarning() << "cannot make the data folder" << DataFolder::path();
+        QTest::qFail(qPrintable(u"cannot make the data folder "_s + DataFolder::path()), __FILE__, __LINE__);
     Database::create(DataFolder::databasePath());
     const QStringList failed = Artwork::writeMissingPictures(DataFolder::path());
     if (!failed.isEmpty())
-        qWarning() << "pictures not written:" << failed;
+        QTest::qFail(qPrintable(u"pictures not written: "_s + failed.join(u", "_s)), __FILE__, __LINE__);
 }
 
 ClassroomFixture::~ClassroomFixture()

@@ -22,16 +22,16 @@ public:
     ~ClassroomFixture();
 
     // Stores a maintenance record through a second connection, before the window opens.
-    bool addCase(DeviceKind kind, const QVariant& group, const QVariant& faultCause,
-                 const QVariant& maintenanceNote, const QVariant& faultDate = QVariant());
+    [[nodiscard]] bool addCase(DeviceKind kind, const QVariant& group, const QVariant& faultCause,
+                               const QVariant& maintenanceNote, const QVariant& faultDate = QVariant());
 
     // Opens the database and builds Form1 (not yet loaded or shown).
     Form1& create();
     // create(), then load, show and the first activation; false when the window never got active.
-    bool start();
+    [[nodiscard]] bool start();
     // Another Form of the program becomes active and goes away again, as the maintenance window
     // does, and Form1 is active again.
-    bool comeBack();
+    [[nodiscard]] bool comeBack();
 
     Form1& form() { return *m_form; }
     // Only after create().
@@ -48,4 +48,4 @@ private:
     std::unique_ptr<Form> m_other;
 };
 
-bool activateWindow(QWidget* window);
+[[nodiscard]] bool activateWindow(QWidget* window);

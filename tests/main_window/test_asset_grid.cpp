@@ -93,14 +93,14 @@ public:
         Artwork::writeMissingPictures(DataFolder::path());
     }
 
-    bool add(DeviceKind kind, const QVariantList& fields)
+    [[nodiscard]] bool add(DeviceKind kind, const QVariantList& fields)
     {
         SecondConnection second(DataFolder::databasePath());
         return second.exec(insertStatement(kind), fields);
     }
 
     // Assets named by assetName(), group numbers counting from 1, the other fields filled.
-    bool addMany(DeviceKind kind, int count)
+    [[nodiscard]] bool addMany(DeviceKind kind, int count)
     {
         SecondConnection second(DataFolder::databasePath());
         if (!second.db().transaction())
@@ -119,14 +119,14 @@ public:
         return second.db().commit();
     }
 
-    bool addRotation(int hosts, int monitors, int printers)
+    [[nodiscard]] bool addRotation(int hosts, int monitors, int printers)
     {
         return addMany(DeviceKind::Host, hosts) && addMany(DeviceKind::Monitor, monitors) &&
                addMany(DeviceKind::Printer, printers);
     }
 
     // Opens the database, builds Form1 and shows it as the active window.
-    bool start()
+    [[nodiscard]] bool start()
     {
         m_db = Database::open(DataFolder::databasePath());
         m_form = std::make_unique<Form1>(*m_db, registry);

@@ -20,7 +20,7 @@ MainStandIn::MainStandIn()
 Form2Fixture::Form2Fixture()
 {
     if (!DataFolder::ensureExists())
-        qWarning() << "cannot make the data folder";
+        QTest::qFail(qPrintable(u"cannot make the data folder "_s + DataFolder::path()), __FILE__, __LINE__);
     Database::create(DataFolder::databasePath());
     MessageService::setHandler([this](const MessageService::Request& request) {
         messages.append(request);

@@ -45,16 +45,16 @@ public:
     ~Form2Fixture();
 
     // Stores the records through a second connection, in this order, before the window opens.
-    bool add(DeviceKind kind, const QList<Case>& cases);
+    [[nodiscard]] bool add(DeviceKind kind, const QList<Case>& cases);
 
     // Opens the database and builds the window (not yet shown).
     Form2& create();
     // As the main window's "instrument maintain &M" does: create() at the first call, show the
     // window, disable the main window (shown first when it is not yet); true once the window is
     // active.
-    bool open();
+    [[nodiscard]] bool open();
     // Shows the stand-in main window and makes it active.
-    bool showMain();
+    [[nodiscard]] bool showMain();
 
     Form2& form() { return *m_form; }
     Form2* operator->() { return m_form.get(); }
@@ -89,4 +89,4 @@ QList<int> statuses(const Module1& registry);
 int slot(int kind, int n);
 
 // Shows the window and waits until it is the active one.
-bool activateWindow(QWidget* window);
+[[nodiscard]] bool activateWindow(QWidget* window);

@@ -79,7 +79,7 @@ private slots:
     void asksFirst()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({4}));
+        QVERIFY(f.add(DeviceKind::Host, hosts({4})));
         QVERIFY(f.open());
         remove(f);
         QCOMPARE(f.messages.size(), 1);
@@ -107,7 +107,7 @@ private slots:
         QFETCH(bool, escape);
         QFETCH(bool, modifying);
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({4, 9}));
+        QVERIFY(f.add(DeviceKind::Host, hosts({4, 9})));
         QVERIFY(f.open());
         allFaulty(f.registry);
         if (modifying) {
@@ -169,8 +169,8 @@ private slots:
         QFETCH(QStringList, remaining);
         QFETCH(QString, shown);
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({3, 5, 8}));
-        f.add(DeviceKind::Monitor, {named(u"monitor"_s, 5)});
+        QVERIFY(f.add(DeviceKind::Host, hosts({3, 5, 8})));
+        QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 5)}));
         QVERIFY(f.open());
         f.type(0, QString::number(current), true);
         QCOMPARE(f.boxes().at(2), u"host %1"_s.arg(current));
@@ -201,8 +201,8 @@ private slots:
         QFETCH(bool, hostRecord);
         Form2Fixture f;
         if (hostRecord)
-            f.add(DeviceKind::Host, hosts({2, 4}));
-        f.add(DeviceKind::Printer, {named(u"printer"_s, 3)});
+            QVERIFY(f.add(DeviceKind::Host, hosts({2, 4})));
+        QVERIFY(f.add(DeviceKind::Printer, {named(u"printer"_s, 3)}));
         QVERIFY(f.open());
         f.clickOption(2);
         QCOMPARE(f.boxes().at(2), u"printer 3"_s);
@@ -243,7 +243,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, closed);
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts(groups));
+        QVERIFY(f.add(DeviceKind::Host, hosts(groups)));
         QVERIFY(f.open());
         const QString first = f.boxes().at(2);
         if (typed != u"-"_s)
@@ -265,8 +265,8 @@ private slots:
     void closesOnlyTheDeviceOfItsKind()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({12}));
-        f.add(DeviceKind::Monitor, {named(u"monitor"_s, 12)});
+        QVERIFY(f.add(DeviceKind::Host, hosts({12})));
+        QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 12)}));
         QVERIFY(f.open());
         f.clickOption(1);
         allFaulty(f.registry);
@@ -282,7 +282,7 @@ private slots:
     void deletesTheStoredRecordWhileModifying()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({4, 9}));
+        QVERIFY(f.add(DeviceKind::Host, hosts({4, 9})));
         QVERIFY(f.open());
         f.click(f->Command2());
         f.type(0, u"1"_s); // 41
@@ -312,7 +312,7 @@ private slots:
     {
         QFETCH(bool, alsoModifying);
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({4, 9}));
+        QVERIFY(f.add(DeviceKind::Host, hosts({4, 9})));
         QVERIFY(f.open());
         f.type(0, u"9"_s, true);
         f.click(f->Command1());
@@ -335,7 +335,7 @@ private slots:
     void withNoKindSelectedNothingHappens()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({4}));
+        QVERIFY(f.add(DeviceKind::Host, hosts({4})));
         QVERIFY(f.open());
         f.clickOption(2); // an empty table: no kind stays selected
         QCOMPARE(f.selectedKind(), -1);
@@ -352,7 +352,7 @@ private slots:
     void aKindWithoutRecordsFails()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({4}));
+        QVERIFY(f.add(DeviceKind::Host, hosts({4})));
         QVERIFY(f.open());
         f.click(f->Command2());
         f.clickOption(2);
@@ -386,7 +386,7 @@ private slots:
     {
         QFETCH(QString, otherBegins);
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({4, 9}));
+        QVERIFY(f.add(DeviceKind::Host, hosts({4, 9})));
         QVERIFY(f.open());
         f.database().setBusyTimeout(100);
         allFaulty(f.registry);
@@ -420,7 +420,7 @@ private slots:
     void aReadOnlyFileCannotBeWritten()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, hosts({4}));
+        QVERIFY(f.add(DeviceKind::Host, hosts({4})));
         std::unique_ptr<Database> db =
             Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
         MainStandIn main;

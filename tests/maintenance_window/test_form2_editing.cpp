@@ -22,8 +22,8 @@ struct Classroom : Form2Fixture
 {
     Classroom()
     {
-        add(DeviceKind::Host, {named(u"host"_s, 4), named(u"host"_s, 9)});
-        add(DeviceKind::Monitor, {named(u"monitor"_s, 7)});
+        QVERIFY(add(DeviceKind::Host, {named(u"host"_s, 4), named(u"host"_s, 9)}));
+        QVERIFY(add(DeviceKind::Monitor, {named(u"monitor"_s, 7)}));
     }
 };
 

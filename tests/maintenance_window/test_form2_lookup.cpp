@@ -25,9 +25,9 @@ struct Classroom : Form2Fixture
 {
     Classroom()
     {
-        add(DeviceKind::Host, {named(0, 1), named(0, 4), named(0, 6), named(0, 12), named(0, 51)});
-        add(DeviceKind::Monitor, {named(1, 1), named(1, 2), named(1, 51)});
-        add(DeviceKind::Printer, {named(2, 1), named(2, 4), named(2, 5)});
+        QVERIFY(add(DeviceKind::Host, {named(0, 1), named(0, 4), named(0, 6), named(0, 12), named(0, 51)}));
+        QVERIFY(add(DeviceKind::Monitor, {named(1, 1), named(1, 2), named(1, 51)}));
+        QVERIFY(add(DeviceKind::Printer, {named(2, 1), named(2, 4), named(2, 5)}));
     }
 
     // The whole text arrives in the box as one change, as a paste does: typing it key by key

@@ -107,7 +107,7 @@ private slots:
     {
         QFETCH(QString, groupText);
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         f.registry.HostStatus(4) = Faulty;
         if (groupText.isEmpty())
@@ -186,9 +186,9 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, kept);
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
-        f.add(DeviceKind::Monitor, {named(u"monitor"_s, 9)});
-        f.add(DeviceKind::Printer, {named(u"printer"_s, 1)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
+        QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 9)}));
+        QVERIFY(f.add(DeviceKind::Printer, {named(u"printer"_s, 1)}));
         QVERIFY(f.open());
         const auto kindOf = static_cast<DeviceKind>(kind);
         const int n = typed.at(0).toInt();
@@ -232,7 +232,7 @@ private slots:
         QFETCH(bool, printerRecord);
         Form2Fixture f;
         if (printerRecord)
-            f.add(DeviceKind::Printer, {named(u"printer"_s, 2)});
+            QVERIFY(f.add(DeviceKind::Printer, {named(u"printer"_s, 2)}));
         QVERIFY(f.open());
         f.registry.MonitorStatus(5) = UnderMaintenance;
 
@@ -279,8 +279,8 @@ private slots:
         QList<Case> cases;
         for (int n : hosts)
             cases.append(named(u"host"_s, n));
-        f.add(DeviceKind::Host, cases);
-        f.add(DeviceKind::Monitor, {named(u"monitor"_s, 6)});
+        QVERIFY(f.add(DeviceKind::Host, cases));
+        QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 6)}));
         QVERIFY(f.open());
         for (int n : hosts)
             f.registry.HostStatus(n) = Faulty;
@@ -310,8 +310,8 @@ private slots:
     void writesEveryBoxOverTheModifiedRecord()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host,
-              {Case{4, u"2026-01-02"_s, u"host 4"_s, {}, u"old note"_s}, named(u"host"_s, 9)});
+        QVERIFY(f.add(DeviceKind::Host,
+                      {Case{4, u"2026-01-02"_s, u"host 4"_s, {}, u"old note"_s}, named(u"host"_s, 9)}));
         QVERIFY(f.open());
         f.registry.HostStatus(4) = Faulty;
 
@@ -335,8 +335,8 @@ private slots:
     void modifyingWithAnotherKindChosenWritesThatKindsRecord()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
-        f.add(DeviceKind::Monitor, {named(u"monitor"_s, 7)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
+        QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 7)}));
         QVERIFY(f.open());
         f.click(f->Command2());
         f.clickOption(1);
@@ -357,7 +357,7 @@ private slots:
     void appendsWhenBothModesAreSet()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         append(f, 0, {});
         f.altKey('m');
@@ -383,7 +383,7 @@ private slots:
     {
         QFETCH(bool, appending);
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         if (appending) {
             append(f, -1, {u"12"_s, u"2026-03-01"_s, u"flicker"_s});
@@ -438,7 +438,7 @@ private slots:
         QFETCH(QString, number);
         QFETCH(bool, refused);
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         // The lookup's warning, for comparison.
         f.type(0, u"99"_s, true);
@@ -518,7 +518,7 @@ private slots:
         QFETCH(int, box);
         QFETCH(QString, text);
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         f.registry.HostStatus(4) = UnderMaintenance;
         f.registry.HostStatus(12) = UnderMaintenance;
@@ -573,7 +573,7 @@ private slots:
     void aBusyFileFailsAtTheStart()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         f.database().setBusyTimeout(100);
         f.registry.HostStatus(4) = UnderMaintenance;
@@ -605,7 +605,7 @@ private slots:
     void aCommitThatCannotFinishStoresNothing()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         f.database().setBusyTimeout(100);
         f.registry.HostStatus(7) = UnderMaintenance;
@@ -697,7 +697,7 @@ private slots:
     void aReadOnlyFileCannotBeWritten()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         std::unique_ptr<Database> db =
             Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
         MainStandIn main;
@@ -731,7 +731,7 @@ private slots:
     void theRoadOfOneEvent()
     {
         Form2Fixture f;
-        f.add(DeviceKind::Host, {named(u"host"_s, 4)});
+        QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(Artwork::writeMissingPictures(DataFolder::path()).isEmpty());
         std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
         Module1 registry;

@@ -5,6 +5,7 @@
 #include "Schema.h"
 
 #include <QFile>
+#include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,10 +36,10 @@ void DatabaseFixture::insertCase(const QString& table, const QVariantList& field
     for (const QString& f : Schema::maintenanceFields())
         columns.append(Schema::quotedName(f));
     QStringList marks(fields.size(), u"?"_s);
-    other.exec(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(Schema::quotedName(table),
-                                                        columns.mid(0, fields.size()).join(u", "_s),
-                                                        marks.join(u", "_s)),
-               fields);
+    const QString insert = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+        Schema::quotedName(table), columns.mid(0, fields.size()).join(u", "_s), marks.join(u", "_s));
+    if (!other.exec(insert, fields))
+        QTest::qFail(qPrintable(u"the record was not stored: "_s + insert), __FILE__, __LINE__);
 }
 
 bool DatabaseFixture::insertNumbered(const QString& table, int count,
@@ -77,6 +78,6 @@ QByteArray fileBytes(const QString& path)
 void writeFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        QTest::qFail(qPrintable(u"cannot write %1: %2"_s.arg(path, f.errorString())), __FILE__, __LINE__);
 }

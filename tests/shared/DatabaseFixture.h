@@ -26,11 +26,13 @@ public:
     Database& db() { return *m_db; }
     void close() { m_db.reset(); }
 
-    // Stores a maintenance record as another tool would: the seven fields in table order.
+    // Stores a maintenance record as another tool would: the seven fields in table order. Fails the
+    // calling test when the record cannot be stored.
     void insertCase(const QString& table, const QVariantList& fields);
     // Stores records with the group numbers 1 to count in one transaction, as another tool would,
     // each with the fault cause causeOf gives (none without it). False when a statement failed.
-    bool insertNumbered(const QString& table, int count, const std::function<QVariant(int)>& causeOf = {});
+    [[nodiscard]] bool insertNumbered(const QString& table, int count,
+                                      const std::function<QVariant(int)>& causeOf = {});
 
 private:
     TemporaryDataHome m_home;
@@ -41,6 +43,7 @@ private:
 QVariantList walk(Recordset& rs, const QString& field);
 
 QByteArray fileBytes(const QString& path);
+// Fails the calling test when the file cannot be written whole.
 void writeFileBytes(const QString& path, const QByteArray& bytes);
 
 // The AppError a call raises, or nullopt when it raises none.

@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <QtTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 TemporaryDataHome::TemporaryDataHome()
 {
     m_hadPrevious = qEnvironmentVariableIsSet("XDG_DATA_HOME");
@@ -22,14 +24,23 @@ TemporaryDataHome::~TemporaryDataHome()
         qunsetenv("XDG_DATA_HOME");
 }
 
-SecondConnection::SecondConnection(const QString& path)
+namespace {
+
+void failAt(const QString& what, const std::source_location& where)
+{
+    QTest::qFail(qPrintable(what), where.file_name(), int(where.line()));
+}
+
+} // namespace
+
+SecondConnection::SecondConnection(const QString& path, std::source_location where)
     : m_name(QStringLiteral("second-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open())
-        qWarning() << "second connection failed:" << m_db.lastError().text();
+        failAt(u"second connection to %1 failed: %2"_s.arg(path, m_db.lastError().text()), where);
 }
 
 SecondConnection::~SecondConnection()
@@ -39,18 +50,19 @@ SecondConnection::~SecondConnection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-std::vector<std::vector<QVariant>> SecondConnection::rows(const QString& sql, const QVariantList& values)
+std::vector<std::vector<QVariant>> SecondConnection::rows(const QString& sql, const QVariantList& values,
+                                                          std::source_location where)
 {
     std::vector<std::vector<QVariant>> result;
     QSqlQuery query(m_db);
     if (!query.prepare(sql)) {
-        qWarning() << "prepare failed:" << sql << query.lastError().text();
+        failAt(u"prepare failed: %1: %2"_s.arg(sql, query.lastError().text()), where);
         return result;
     }
     for (const QVariant& v : values)
         query.addBindValue(v);
     if (!query.exec()) {
-        qWarning() << "exec failed:" << sql << query.lastError().text();
+        failAt(u"exec failed: %1: %2"_s.arg(sql, query.lastError().text()), where);
         return result;
     }
     while (query.next()) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
+#include <source_location>
 #include <vector>
 
 // Points XDG_DATA_HOME at a fresh temporary folder for the lifetime of the object, so that a test
@@ -24,16 +25,22 @@ private:
     bool m_hadPrevious = false;
 };
 
-// A second, independent connection to a database file, to see what was really stored.
+// A second, independent connection to a database file, to see what was really stored. A file it
+// cannot open fails the calling test, reported at the caller's line.
 class SecondConnection
 {
 public:
-    explicit SecondConnection(const QString& path);
+    explicit SecondConnection(const QString& path,
+                              std::source_location where = std::source_location::current());
     ~SecondConnection();
-    // Runs a statement with bound values; fails the calling test (QFAIL-style via qFatal-free
-    // warning and empty result) when it cannot run. Returns every row, every column.
-    std::vector<std::vector<QVariant>> rows(const QString& sql, const QVariantList& values = {});
-    bool exec(const QString& sql, const QVariantList& values = {});
+    // Runs a statement with bound values and returns every row, every column. A statement that
+    // cannot run fails the calling test (with the statement and the driver's error) and gives no
+    // rows, so that "no rows are left" can never pass on a broken query.
+    std::vector<std::vector<QVariant>> rows(const QString& sql, const QVariantList& values = {},
+                                            std::source_location where = std::source_location::current());
+    // Runs a statement with bound values; false, with a warning naming the driver's error, when it
+    // cannot run. Left to the caller because a test may expect a statement to be refused.
+    [[nodiscard]] bool exec(const QString& sql, const QVariantList& values = {});
     QSqlDatabase& db() { return m_db; }
 
 private:
