@@ -27,7 +27,7 @@ public:
     bool autoSize() const { return m_autoSize; }
 
     // Whether a frame of this height was drawn for more than one line of the font, so that a
-    // caption too wide for it breaks at spaces onto the next line.
+    // caption too wide for it breaks at spaces onto the next line. Option buttons ask it too.
     static bool holdsSeveralLines(int height, const QFontMetrics& metrics);
 
 protected:
