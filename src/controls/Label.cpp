@@ -3,6 +3,7 @@
 #include "Twips.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 
 Label::Label(QWidget* parent) : QLabel(parent)
 {
@@ -57,8 +58,39 @@ void Label::changeEvent(QEvent* event)
         fitToText();
 }
 
+void Label::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    breakLines();
+}
+
+bool Label::holdsSeveralLines(int height, const QFontMetrics& metrics)
+{
+    // More than half of a second line shows. A frame drawn for one line keeps its caption there:
+    // broken, the words that do not fit would go below the frame, out of sight, where on the one
+    // line they still show in part.
+    return 2 * height >= 3 * metrics.lineSpacing();
+}
+
+void Label::breakLines()
+{
+    const bool wrap = !m_autoSize && holdsSeveralLines(height(), fontMetrics());
+    if (wordWrap() != wrap)
+        setWordWrap(wrap);
+    // The faces standing in for 新細明體 set lines taller than it does, so lines broken to the
+    // frame may overrun it. Centred, the overrun falls in the space above the first line's letters
+    // and below the last line's, where from the top it would cut the last line's letters.
+    Qt::Alignment vertical = Qt::AlignTop;
+    if (wrap &&
+        fontMetrics().boundingRect(contentsRect(), Qt::AlignLeft | Qt::TextWordWrap, text()).height() >
+            contentsRect().height())
+        vertical = Qt::AlignVCenter;
+    setAlignment(Qt::AlignLeft | vertical);
+}
+
 void Label::fitToText()
 {
+    breakLines();
     if (!m_autoSize)
         return;
     const QSize wanted = sizeHint();

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QString>
 
+class QFontMetrics;
+
 class Label : public QLabel
 {
     Q_OBJECT
@@ -19,15 +21,22 @@ public:
     QColor backColor() const;
 
     // Sized to its text whenever the caption or the font changes. The anchor keeps that edge of
-    // the frame where it is: Qt::AlignLeft grows to the right, Qt::AlignRight to the left.
+    // the frame where it is: Qt::AlignLeft grows to the right, Qt::AlignRight to the left. A label
+    // sized to its text keeps it on one line.
     void setAutoSize(bool on, Qt::AlignmentFlag anchor = Qt::AlignLeft);
     bool autoSize() const { return m_autoSize; }
 
+    // Whether a frame of this height was drawn for more than one line of the font, so that a
+    // caption too wide for it breaks at spaces onto the next line. Option buttons ask it too.
+    static bool holdsSeveralLines(int height, const QFontMetrics& metrics);
+
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitToText();
+    void breakLines();
 
     bool m_autoSize = false;
     Qt::AlignmentFlag m_anchor = Qt::AlignLeft;

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QRadioButton>
 
+class QStyleOptionButton;
+
 class OptionButton : public QRadioButton
 {
     Q_OBJECT
@@ -22,4 +24,12 @@ signals:
 protected:
     void nextCheckState() override;
     void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    QStyleOptionButton styleOption() const;
+    int captionFlags(const QStyleOptionButton& option) const;
+    QRect captionArea(const QStyleOptionButton& option) const;
+    QRect focusFrame(const QStyleOptionButton& option) const;
 };
