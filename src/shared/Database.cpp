@@ -19,19 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// SQLite's primary result codes, the low byte of the (possibly extended) native code.
-enum SqliteCode : int {
-    SqliteBusy = 5,
-    SqliteLocked = 6,
-    SqliteReadOnly = 8,
-    SqliteIoError = 10,
-    SqliteCorrupt = 11,
-    SqliteFull = 13,
-    SqliteCantOpen = 14,
-    SqliteConstraint = 19,
-    SqliteNotADatabase = 26,
-};
-
+// SQLite's primary result code (SQLITE_BUSY, ...), the low byte of the possibly extended native code.
 int primaryCode(const QSqlError& error)
 {
     bool ok = false;
@@ -241,10 +229,10 @@ void Database::prepareForWriting()
             execFixed(u"ROLLBACK"_s);
     } else {
         const int code = primaryCode(error);
-        if (code == SqliteReadOnly || code == SqliteCantOpen)
+        if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
             throw AppError(ErrorNumber::ReadOnly,
                            u"資料庫檔案「%1」無法寫入：檔案或它所在的磁碟是唯讀的。"_s.arg(shown(m_path)));
-        if (code != SqliteBusy && code != SqliteLocked)
+        if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
             throw namingFile(describe(error, m_path), m_path);
     }
     // A rollback journal (not WAL) leaves no file behind and works on read-only media. Still
@@ -482,23 +470,23 @@ AppError Database::describe(const QSqlError& error, const QString& path)
 {
     const QString file = shown(path);
     switch (primaryCode(error)) {
-    case SqliteBusy:
-    case SqliteLocked:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
         return AppError(ErrorNumber::DatabaseBusy, u"資料庫正被其他程式使用中，請稍後再試。"_s);
-    case SqliteReadOnly:
+    case SQLITE_READONLY:
         return AppError(ErrorNumber::ReadOnly, u"資料庫檔案「%1」是唯讀的，無法寫入。"_s.arg(file));
-    case SqliteFull:
+    case SQLITE_FULL:
         return AppError(ErrorNumber::DiskFull, u"磁碟已滿，無法寫入資料庫檔案「%1」。"_s.arg(file));
-    case SqliteIoError:
+    case SQLITE_IOERR:
         return AppError(ErrorNumber::EngineFailure,
                         u"讀寫資料庫檔案「%1」時發生磁碟錯誤，請檢查磁碟或網路連線。"_s.arg(file));
-    case SqliteCantOpen:
+    case SQLITE_CANTOPEN:
         return AppError(ErrorNumber::CannotOpen,
                         u"無法開啟資料庫檔案「%1」或它旁邊的暫存檔，請確認資料夾可以寫入。"_s.arg(file));
-    case SqliteCorrupt:
-    case SqliteNotADatabase:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
         return AppError(ErrorNumber::NotADatabase, u"資料庫檔案「%1」已損壞。"_s.arg(file));
-    case SqliteConstraint:
+    case SQLITE_CONSTRAINT:
         return AppError(ErrorNumber::EngineFailure,
                         u"資料不符合資料表的限制，無法儲存（%1）。"_s.arg(error.databaseText()));
     default:
