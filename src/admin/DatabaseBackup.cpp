@@ -4,6 +4,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "FilePlacement.h"
+#include "SqliteHeader.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,6 @@ namespace {
 QString shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-bool isSqlite(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 // One connection for the length of a scope, removed again afterwards.
@@ -73,7 +68,7 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         throw AppError(
             ErrorNumber::NotADatabase,
             u"「%1」是 Access 檔，還不是本程式的資料庫；請先用 import-access 轉入。"_s.arg(shown(source)));
-    if (!isSqlite(source))
+    if (!SqliteHeader::isSqliteFile(source))
         throw AppError(ErrorNumber::NotADatabase, u"「%1」不是 SQLite 3 資料庫。"_s.arg(shown(source)));
     const QFileInfo place(target);
     if (place.exists() && place.canonicalFilePath() == database.canonicalFilePath())

@@ -4,10 +4,10 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Schema.h"
+#include "SqliteHeader.h"
 #include "ValueConversion.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlDatabase>
@@ -269,12 +269,10 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
         report.problems.append(u"這是 Access 檔，還不是本程式的資料庫；請用 import-access 轉入。"_s);
         return report;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16)) {
+    if (!SqliteHeader::isSqliteFile(path)) {
         report.problems.append(u"這不是 SQLite 3 資料庫。"_s);
         return report;
     }
-    file.close();
 
     const QString name = u"classroom-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Recordset.h"
+#include "SqliteHeader.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +42,7 @@ void checkHeader(const QString& path)
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法讀取資料庫檔案「%1」：%2"_s.arg(shown(path), file.errorString()));
     const QByteArray head = file.read(100);
-    static const QByteArray sqlite("SQLite format 3\0", 16);
-    if (head.startsWith(sqlite))
+    if (SqliteHeader::matches(head))
         return;
     if (head.isEmpty())
         throw AppError(ErrorNumber::NotADatabase,
