@@ -88,10 +88,8 @@ public:
     }
     ~PartialDatabase()
     {
-        if (!m_released) {
-            QFile::remove(m_path);
-            QFile::remove(m_path + u"-journal"_s);
-        }
+        if (!m_released)
+            FilePlacement::removePartial(m_path);
     }
 
     void write(const std::vector<AccessTable>& tables);

@@ -79,10 +79,6 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         throw AppError(ErrorNumber::CannotOpen, u"資料夾「%1」不存在。"_s.arg(shown(place.absolutePath())));
 
     const QString partial = FilePlacement::partialBeside(target);
-    const auto removePartial = [&partial] {
-        QFile::remove(partial);
-        QFile::remove(partial + u"-journal"_s);
-    };
     try {
         // Not read-only: a journal left by a crash must be rolled back before anybody may read
         // the file, and only a connection that may write can do that. Nothing else is written.
@@ -98,20 +94,20 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
             throw Database::describe(vacuum.lastError(), source);
         vacuum.finish();
     } catch (const AppError& e) {
-        removePartial();
+        FilePlacement::removePartial(partial);
         throw AppError(e.number(), u"無法備份資料庫：%1"_s.arg(e.description()));
     }
 
     try {
         checkCopy(partial, target);
     } catch (...) {
-        removePartial();
+        FilePlacement::removePartial(partial);
         throw;
     }
     FilePlacement::syncToDisk(partial);
     const bool placed = replace ? FilePlacement::replace(partial, target) : QFile::rename(partial, target);
     if (!placed) {
-        removePartial();
+        FilePlacement::removePartial(partial);
         throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)));
     }
     FilePlacement::syncToDisk(target);

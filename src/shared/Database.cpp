@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "AppError.h"
+#include "FilePlacement.h"
 #include "Recordset.h"
 #include "SqliteHeader.h"
 
@@ -253,17 +254,11 @@ void Database::create(const QString& path)
 {
     if (QFileInfo::exists(path))
         throw AppError(ErrorNumber::CannotOpen, u"資料庫檔案「%1」已經存在，不會覆蓋它。"_s.arg(shown(path)));
-    const QFileInfo target(path);
-    const QString partial = target.absolutePath() + u"/."_s + target.fileName() + u"."_s +
-                            QUuid::createUuid().toString(QUuid::Id128) + u".partial"_s;
+    const QString partial = FilePlacement::partialBeside(path);
     const QString name = u"classroom-create-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
-    const auto removePartial = [&partial] {
-        QFile::remove(partial);
-        QFile::remove(partial + u"-journal"_s);
-    };
     const auto refuse = [&](const QString& problem) {
-        removePartial();
+        FilePlacement::removePartial(partial);
         throw AppError(ErrorNumber::CannotOpen, u"無法建立資料庫檔案「%1」：%2"_s.arg(shown(path), problem));
     };
 

@@ -40,6 +40,12 @@ QString FilePlacement::partialBeside(const QString& path)
            QUuid::createUuid().toString(QUuid::Id128) + u".partial"_s;
 }
 
+void FilePlacement::removePartial(const QString& partial)
+{
+    QFile::remove(partial);
+    QFile::remove(partial + u"-journal"_s);
+}
+
 QString FilePlacement::freeName(const QString& path, const QString& suffix)
 {
     QString name = path + suffix;

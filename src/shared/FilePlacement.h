@@ -9,6 +9,9 @@ namespace FilePlacement {
 // A name beside path for a file being written, hidden and unique: <folder>/.<name>.<id>.partial
 QString partialBeside(const QString& path);
 
+// Removes a file partialBeside gave, with the journal SQLite may have left beside it.
+void removePartial(const QString& partial);
+
 // path + suffix, or path + suffix + "-2", "-3", ... when that is taken.
 QString freeName(const QString& path, const QString& suffix);
 
