@@ -4,6 +4,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "FilePlacement.h"
+#include "ScopedConnection.h"
 #include "SqliteHeader.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,33 +23,9 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// One connection for the length of a scope, removed again afterwards.
-class Connection
-{
-public:
-    Connection(const QString& path, const QString& options)
-        : m_name(u"classroom-backup-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-        m_db.setDatabaseName(path);
-        m_db.setConnectOptions(options);
-    }
-    ~Connection()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase& db() { return m_db; }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
-
 void checkCopy(const QString& copy, const QString& target)
 {
-    Connection connection(copy, u"QSQLITE_OPEN_READONLY"_s);
+    ScopedConnection connection(copy, u"QSQLITE_OPEN_READONLY"_s);
     QSqlQuery check(connection.db());
     if (!connection.db().open() || !check.prepare(u"PRAGMA integrity_check"_s) || !check.exec() ||
         !check.next() || check.value(0).toString() != u"ok"_s)
@@ -82,7 +58,7 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
     try {
         // Not read-only: a journal left by a crash must be rolled back before anybody may read
         // the file, and only a connection that may write can do that. Nothing else is written.
-        Connection connection(source, u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        ScopedConnection connection(source, u"QSQLITE_BUSY_TIMEOUT=5000"_s);
         if (!connection.db().open())
             throw Database::describe(connection.db().lastError(), source);
         // VACUUM INTO reads inside one read transaction: the copy is one committed state.

@@ -4,6 +4,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Schema.h"
+#include "ScopedConnection.h"
 #include "SqliteHeader.h"
 #include "ValueConversion.h"
 
@@ -13,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -274,19 +274,15 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
         return report;
     }
 
-    const QString name = u"classroom-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        ScopedConnection connection(path, u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        QSqlDatabase& db = connection.db();
         if (db.open())
             Checker(path, report).run(db);
         else
             report.problems.append(
                 u"無法開啟：%1"_s.arg(Database::describe(db.lastError(), path).description()));
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
 
     // Last, the program's own test of the file, in case it refuses something the checks above let by.
     if (report.problems.isEmpty()) {

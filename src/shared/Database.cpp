@@ -12,7 +12,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <algorithm>
 #include <limits>
 #include <sqlite3.h>
@@ -90,8 +89,8 @@ QString indexName(const QString& table)
 
 } // namespace
 
-Database::Database(QString connectionName, QString path, bool readOnly)
-    : m_connectionName(std::move(connectionName)), m_path(std::move(path)), m_readOnly(readOnly)
+Database::Database(QString path, bool readOnly)
+    : m_connection(path), m_path(std::move(path)), m_readOnly(readOnly)
 {
 }
 
@@ -105,14 +104,10 @@ Database::~Database()
     // The engine refuses to close a connection with a statement still prepared.
     sqlite3_finalize(m_dataVersionQuery);
     m_dataVersionQuery = nullptr;
-    if (m_db.isOpen()) {
-        // Anything not committed is given up, as when the program ends.
-        if (m_inTransaction)
-            execFixed(u"ROLLBACK"_s);
-        m_db.close();
-    }
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
+    // Anything not committed is given up, as when the program ends. The connection closes with
+    // m_connection.
+    if (m_inTransaction && connection().isOpen())
+        execFixed(u"ROLLBACK"_s);
 }
 
 std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
@@ -125,15 +120,13 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     if (!readOnly)
         checkWritableOnDisk(path);
 
-    const QString name = u"classroom-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    std::unique_ptr<Database> db(new Database(name, path, readOnly));
-    db->m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-    db->m_db.setDatabaseName(path);
-    db->m_db.setConnectOptions(readOnly ? u"QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"_s
-                                        : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    if (!db->m_db.open())
-        throw namingFile(describe(db->m_db.lastError(), path), path);
-    const QVariant handle = db->m_db.driver()->handle();
+    std::unique_ptr<Database> db(new Database(path, readOnly));
+    QSqlDatabase& connection = db->connection();
+    connection.setConnectOptions(readOnly ? u"QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"_s
+                                          : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!connection.open())
+        throw namingFile(describe(connection.lastError(), path), path);
+    const QVariant handle = connection.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         db->m_native = *static_cast<sqlite3* const*>(handle.constData());
     if (!db->m_native)
@@ -154,7 +147,7 @@ void Database::validate()
     // A page damaged in the middle of the file passes every look at the header and the schema and
     // would fail much later, half way through a walk or a save. quick_check reads every page once
     // (about 0.3 s for a million records, a millisecond for a classroom) and changes nothing.
-    QSqlQuery check(m_db);
+    QSqlQuery check(connection());
     check.setForwardOnly(true);
     if (!check.prepare(u"PRAGMA quick_check"_s) || !check.exec())
         refuse(check.lastError());
@@ -168,7 +161,7 @@ void Database::validate()
             u"資料庫檔案「%1」已損壞，本程式不會開啟或更改它。請改用備份的檔案。（檢查結果：%2）"_s.arg(
                 shown(m_path), problems.value(0)));
 
-    QSqlQuery tables(m_db);
+    QSqlQuery tables(connection());
     tables.setForwardOnly(true);
     if (!tables.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s) || !tables.exec())
         refuse(tables.lastError());
@@ -182,14 +175,14 @@ void Database::validate()
             throw AppError(ErrorNumber::TableMissing,
                            u"資料庫檔案「%1」缺少資料表「%2」。"_s.arg(shown(m_path), table));
         // Record order and identity are the rowid: a WITHOUT ROWID table cannot serve.
-        QSqlQuery rowid(m_db);
+        QSqlQuery rowid(connection());
         if (!rowid.prepare(u"SELECT rowid FROM %1 LIMIT 0"_s.arg(Schema::quotedName(table))))
             throw AppError(ErrorNumber::CannotOpen,
                            u"資料庫檔案「%1」的資料表「%2」沒有 rowid，無法依儲存順序讀取。"_s.arg(
                                shown(m_path), table));
     }
 
-    QSqlQuery columns(m_db);
+    QSqlQuery columns(connection());
     columns.setForwardOnly(true);
     if (!columns.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
         refuse(columns.lastError());
@@ -255,7 +248,6 @@ void Database::create(const QString& path)
     if (QFileInfo::exists(path))
         throw AppError(ErrorNumber::CannotOpen, u"資料庫檔案「%1」已經存在，不會覆蓋它。"_s.arg(shown(path)));
     const QString partial = FilePlacement::partialBeside(path);
-    const QString name = u"classroom-create-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     const auto refuse = [&](const QString& problem) {
         FilePlacement::removePartial(partial);
@@ -264,8 +256,8 @@ void Database::create(const QString& path)
 
     QString problem;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(partial);
+        ScopedConnection connection(partial);
+        QSqlDatabase& db = connection.db();
         if (!db.open()) {
             problem = describe(db.lastError(), partial).description();
         } else {
@@ -281,9 +273,7 @@ void Database::create(const QString& path)
                 query.finish();
             }
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
     if (!problem.isEmpty())
         refuse(problem);
     // rename() never replaces a file: one that appeared meanwhile is kept.
@@ -397,7 +387,7 @@ void Database::checkExternalChanges()
 
 qint64 Database::nextRowid(const QString& table)
 {
-    QSqlQuery query(m_db);
+    QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (!query.prepare(u"SELECT max(rowid) FROM %1"_s.arg(Schema::quotedName(table))) || !query.exec() ||
         !query.next())
@@ -440,7 +430,7 @@ void Database::abandonAllEdits()
 
 bool Database::execFixed(const QString& sql, QSqlError* error)
 {
-    QSqlQuery query(m_db);
+    QSqlQuery query(connection());
     const bool ok = query.prepare(sql) && query.exec();
     if (!ok && error)
         *error = query.lastError();
