@@ -333,6 +333,10 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
 
     const std::vector<AccessTable> tables = readClassroom(accessFile, progress);
     if (!replacing) {
+        // Only now: a file refused above leaves no trace, not even an empty folder.
+        if (!QDir().mkpath(place.absolutePath()))
+            throw AppError(ErrorNumber::CannotOpen,
+                           u"無法建立資料夾「%1」。"_s.arg(shown(place.absolutePath())));
         report(progress, u"正在寫入新的資料庫…"_s);
         Result result{writeDatabase(tables, target), target, {}, {}};
         return result;
