@@ -7,6 +7,7 @@
 #include "FilePlacement.h"
 #include "JetValue.h"
 #include "Schema.h"
+#include "ScopedConnection.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,10 +88,8 @@ public:
     }
     ~PartialDatabase()
     {
-        if (!m_released) {
-            QFile::remove(m_path);
-            QFile::remove(m_path + u"-journal"_s);
-        }
+        if (!m_released)
+            FilePlacement::removePartial(m_path);
     }
 
     void write(const std::vector<AccessTable>& tables);
@@ -127,33 +125,24 @@ void PartialDatabase::write(const std::vector<AccessTable>& tables)
     const QStringList names = Schema::allTables();
     if (tables.size() != std::size_t(names.size()))
         throw AppError(ErrorNumber::TableMissing, u"要寫入的資料表不是六個。"_s);
-    const QString connection = u"classroom-import-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
-        db.setDatabaseName(m_path);
-        try {
-            if (!db.open())
-                fail(db.lastError());
-            QSqlQuery query(db);
-            exec(query, u"PRAGMA journal_mode = DELETE"_s);
-            exec(query, u"PRAGMA synchronous = FULL"_s);
-            exec(query, u"BEGIN IMMEDIATE"_s);
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                if (Schema::isAssetTable(names.at(i)))
-                    writeAssetTable(db, names.at(i), tables[std::size_t(i)]);
-                else
-                    writeMaintenanceTable(db, names.at(i), tables[std::size_t(i)]);
-            }
-            exec(query, u"COMMIT"_s);
-        } catch (...) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connection);
-            throw;
+        // Closed and removed on every way out, before the file is checked or removed.
+        ScopedConnection connection(m_path);
+        QSqlDatabase& db = connection.db();
+        if (!db.open())
+            fail(db.lastError());
+        QSqlQuery query(db);
+        exec(query, u"PRAGMA journal_mode = DELETE"_s);
+        exec(query, u"PRAGMA synchronous = FULL"_s);
+        exec(query, u"BEGIN IMMEDIATE"_s);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (Schema::isAssetTable(names.at(i)))
+                writeAssetTable(db, names.at(i), tables[std::size_t(i)]);
+            else
+                writeMaintenanceTable(db, names.at(i), tables[std::size_t(i)]);
         }
-        db.close();
+        exec(query, u"COMMIT"_s);
     }
-    QSqlDatabase::removeDatabase(connection);
 
     // The program's own check of the file, before anybody can open it.
     try {
@@ -344,6 +333,10 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
 
     const std::vector<AccessTable> tables = readClassroom(accessFile, progress);
     if (!replacing) {
+        // Only now: a file refused above leaves no trace, not even an empty folder.
+        if (!QDir().mkpath(place.absolutePath()))
+            throw AppError(ErrorNumber::CannotOpen,
+                           u"無法建立資料夾「%1」。"_s.arg(shown(place.absolutePath())));
         report(progress, u"正在寫入新的資料庫…"_s);
         Result result{writeDatabase(tables, target), target, {}, {}};
         return result;

@@ -35,7 +35,9 @@ Result convertInPlace(const QString& path, const Progress& progress = {});
 
 // From an Access file elsewhere into target. An existing target is refused unless
 // replaceExisting; it is then kept beside it under a backup name before the new file replaces it.
-// The Access file is only read. Throws AppError.
+// A missing folder of target is made, but only once the Access file has been read and found a
+// classroom: whatever is refused leaves the file system as it was. The Access file is only read.
+// Throws AppError.
 Result convertInto(const QString& accessFile, const QString& target, bool replaceExisting,
                    const Progress& progress = {});
 

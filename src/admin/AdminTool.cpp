@@ -147,9 +147,9 @@ int AdminTool::importAccess(const CommandLine& line)
         return failure(
             u"「%1」已經有資料庫，不會覆蓋它。要取代它，請加上 --force（原來的資料庫會先保留成備份檔）。"_s
                 .arg(shown(target)));
-    if (!DataFolder::ensureExists())
-        return failure(u"無法建立資料夾「%1」。"_s.arg(shown(DataFolder::path())));
     try {
+        // The conversion makes a missing data folder itself, once the file is read and found a
+        // classroom, so that a refused file leaves not even an empty folder behind.
         const AccessConversion::Result result = AccessConversion::convertInto(
             file, target, true, [this](const QString& step) { progress(step); });
         m_out << AccessConversion::reportText(result) << u'\n';

@@ -4,6 +4,8 @@
 #include "AppError.h"
 #include "Database.h"
 #include "FilePlacement.h"
+#include "ScopedConnection.h"
+#include "SqliteHeader.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,39 +23,9 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-bool isSqlite(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
-// One connection for the length of a scope, removed again afterwards.
-class Connection
-{
-public:
-    Connection(const QString& path, const QString& options)
-        : m_name(u"classroom-backup-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-        m_db.setDatabaseName(path);
-        m_db.setConnectOptions(options);
-    }
-    ~Connection()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase& db() { return m_db; }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
-
 void checkCopy(const QString& copy, const QString& target)
 {
-    Connection connection(copy, u"QSQLITE_OPEN_READONLY"_s);
+    ScopedConnection connection(copy, u"QSQLITE_OPEN_READONLY"_s);
     QSqlQuery check(connection.db());
     if (!connection.db().open() || !check.prepare(u"PRAGMA integrity_check"_s) || !check.exec() ||
         !check.next() || check.value(0).toString() != u"ok"_s)
@@ -73,7 +44,7 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         throw AppError(
             ErrorNumber::NotADatabase,
             u"「%1」是 Access 檔，還不是本程式的資料庫；請先用 import-access 轉入。"_s.arg(shown(source)));
-    if (!isSqlite(source))
+    if (!SqliteHeader::isSqliteFile(source))
         throw AppError(ErrorNumber::NotADatabase, u"「%1」不是 SQLite 3 資料庫。"_s.arg(shown(source)));
     const QFileInfo place(target);
     if (place.exists() && place.canonicalFilePath() == database.canonicalFilePath())
@@ -84,14 +55,10 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         throw AppError(ErrorNumber::CannotOpen, u"資料夾「%1」不存在。"_s.arg(shown(place.absolutePath())));
 
     const QString partial = FilePlacement::partialBeside(target);
-    const auto removePartial = [&partial] {
-        QFile::remove(partial);
-        QFile::remove(partial + u"-journal"_s);
-    };
     try {
         // Not read-only: a journal left by a crash must be rolled back before anybody may read
         // the file, and only a connection that may write can do that. Nothing else is written.
-        Connection connection(source, u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        ScopedConnection connection(source, u"QSQLITE_BUSY_TIMEOUT=5000"_s);
         if (!connection.db().open())
             throw Database::describe(connection.db().lastError(), source);
         // VACUUM INTO reads inside one read transaction: the copy is one committed state.
@@ -103,20 +70,20 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
             throw Database::describe(vacuum.lastError(), source);
         vacuum.finish();
     } catch (const AppError& e) {
-        removePartial();
+        FilePlacement::removePartial(partial);
         throw AppError(e.number(), u"無法備份資料庫：%1"_s.arg(e.description()));
     }
 
     try {
         checkCopy(partial, target);
     } catch (...) {
-        removePartial();
+        FilePlacement::removePartial(partial);
         throw;
     }
     FilePlacement::syncToDisk(partial);
     const bool placed = replace ? FilePlacement::replace(partial, target) : QFile::rename(partial, target);
     if (!placed) {
-        removePartial();
+        FilePlacement::removePartial(partial);
         throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)));
     }
     FilePlacement::syncToDisk(target);

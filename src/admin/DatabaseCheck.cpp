@@ -4,16 +4,16 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Schema.h"
+#include "ScopedConnection.h"
+#include "SqliteHeader.h"
 #include "ValueConversion.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -269,26 +269,20 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
         report.problems.append(u"這是 Access 檔，還不是本程式的資料庫；請用 import-access 轉入。"_s);
         return report;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16)) {
+    if (!SqliteHeader::isSqliteFile(path)) {
         report.problems.append(u"這不是 SQLite 3 資料庫。"_s);
         return report;
     }
-    file.close();
 
-    const QString name = u"classroom-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        ScopedConnection connection(path, u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        QSqlDatabase& db = connection.db();
         if (db.open())
             Checker(path, report).run(db);
         else
             report.problems.append(
                 u"無法開啟：%1"_s.arg(Database::describe(db.lastError(), path).description()));
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
 
     // Last, the program's own test of the file, in case it refuses something the checks above let by.
     if (report.problems.isEmpty()) {

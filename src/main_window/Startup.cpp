@@ -5,6 +5,7 @@
 #include "AppError.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "FilePlacement.h"
 #include "Form1.h"
 #include "MapPictures.h"
 #include "MessageService.h"
@@ -56,6 +57,9 @@ std::unique_ptr<Database> Startup::openDatabase()
         return nullptr;
     }
     const QString path = DataFolder::databasePath();
+    // A conversion or a first start that was killed before it finished leaves its new file, half
+    // written, under a hidden name beside the database; nothing will ever finish it.
+    FilePlacement::removeLeftoverPartials(path);
     if (AccessHeader::isJet(AccessHeader::ofFile(path)) && !offerAccessConversion(path))
         return nullptr;
     try {

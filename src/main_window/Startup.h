@@ -8,8 +8,9 @@ class QApplication;
 
 namespace Startup {
 
-// Makes the data folder, creates an empty database on the first start, writes the map's missing
-// pictures, and opens the database. A file that can be read but not written is opened read-only,
+// Makes the data folder, removes the hidden partial files of the database a killed conversion left
+// there, creates an empty database on the first start, writes the map's missing pictures, and
+// opens the database. A file that can be read but not written is opened read-only,
 // after a warning. On failure it shows a message naming the file and the problem and returns
 // nullptr; a file that is there is left exactly as it was.
 std::unique_ptr<Database> openDatabase();

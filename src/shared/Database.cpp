@@ -1,7 +1,9 @@
 #include "Database.h"
 
 #include "AppError.h"
+#include "FilePlacement.h"
 #include "Recordset.h"
+#include "SqliteHeader.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <algorithm>
 #include <limits>
 #include <sqlite3.h>
@@ -19,19 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// SQLite's primary result codes, the low byte of the (possibly extended) native code.
-enum SqliteCode : int {
-    SqliteBusy = 5,
-    SqliteLocked = 6,
-    SqliteReadOnly = 8,
-    SqliteIoError = 10,
-    SqliteCorrupt = 11,
-    SqliteFull = 13,
-    SqliteCantOpen = 14,
-    SqliteConstraint = 19,
-    SqliteNotADatabase = 26,
-};
-
+// SQLite's primary result code (SQLITE_BUSY, ...), the low byte of the possibly extended native code.
 int primaryCode(const QSqlError& error)
 {
     bool ok = false;
@@ -53,8 +42,7 @@ void checkHeader(const QString& path)
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法讀取資料庫檔案「%1」：%2"_s.arg(shown(path), file.errorString()));
     const QByteArray head = file.read(100);
-    static const QByteArray sqlite("SQLite format 3\0", 16);
-    if (head.startsWith(sqlite))
+    if (SqliteHeader::matches(head))
         return;
     if (head.isEmpty())
         throw AppError(ErrorNumber::NotADatabase,
@@ -101,8 +89,8 @@ QString indexName(const QString& table)
 
 } // namespace
 
-Database::Database(QString connectionName, QString path, bool readOnly)
-    : m_connectionName(std::move(connectionName)), m_path(std::move(path)), m_readOnly(readOnly)
+Database::Database(QString path, bool readOnly)
+    : m_connection(path), m_path(std::move(path)), m_readOnly(readOnly)
 {
 }
 
@@ -116,14 +104,10 @@ Database::~Database()
     // The engine refuses to close a connection with a statement still prepared.
     sqlite3_finalize(m_dataVersionQuery);
     m_dataVersionQuery = nullptr;
-    if (m_db.isOpen()) {
-        // Anything not committed is given up, as when the program ends.
-        if (m_inTransaction)
-            execFixed(u"ROLLBACK"_s);
-        m_db.close();
-    }
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
+    // Anything not committed is given up, as when the program ends. The connection closes with
+    // m_connection.
+    if (m_inTransaction && connection().isOpen())
+        execFixed(u"ROLLBACK"_s);
 }
 
 std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
@@ -136,15 +120,13 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     if (!readOnly)
         checkWritableOnDisk(path);
 
-    const QString name = u"classroom-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    std::unique_ptr<Database> db(new Database(name, path, readOnly));
-    db->m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-    db->m_db.setDatabaseName(path);
-    db->m_db.setConnectOptions(readOnly ? u"QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"_s
-                                        : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    if (!db->m_db.open())
-        throw namingFile(describe(db->m_db.lastError(), path), path);
-    const QVariant handle = db->m_db.driver()->handle();
+    std::unique_ptr<Database> db(new Database(path, readOnly));
+    QSqlDatabase& connection = db->connection();
+    connection.setConnectOptions(readOnly ? u"QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"_s
+                                          : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!connection.open())
+        throw namingFile(describe(connection.lastError(), path), path);
+    const QVariant handle = connection.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         db->m_native = *static_cast<sqlite3* const*>(handle.constData());
     if (!db->m_native)
@@ -169,7 +151,7 @@ void Database::validate()
     // A page damaged in the middle of the file passes every look at the header and the schema and
     // would fail much later, half way through a walk or a save. quick_check reads every page once
     // (about 0.3 s for a million records, a millisecond for a classroom) and changes nothing.
-    QSqlQuery check(m_db);
+    QSqlQuery check(connection());
     check.setForwardOnly(true);
     if (!check.prepare(u"PRAGMA quick_check"_s) || !check.exec())
         refuse(check.lastError());
@@ -183,7 +165,7 @@ void Database::validate()
             u"資料庫檔案「%1」已損壞，本程式不會開啟或更改它。請改用備份的檔案。（檢查結果：%2）"_s.arg(
                 shown(m_path), problems.value(0)));
 
-    QSqlQuery tables(m_db);
+    QSqlQuery tables(connection());
     tables.setForwardOnly(true);
     if (!tables.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s) || !tables.exec())
         refuse(tables.lastError());
@@ -197,14 +179,14 @@ void Database::validate()
             throw AppError(ErrorNumber::TableMissing,
                            u"資料庫檔案「%1」缺少資料表「%2」。"_s.arg(shown(m_path), table));
         // Record order and identity are the rowid: a WITHOUT ROWID table cannot serve.
-        QSqlQuery rowid(m_db);
+        QSqlQuery rowid(connection());
         if (!rowid.prepare(u"SELECT rowid FROM %1 LIMIT 0"_s.arg(Schema::quotedName(table))))
             throw AppError(ErrorNumber::CannotOpen,
                            u"資料庫檔案「%1」的資料表「%2」沒有 rowid，無法依儲存順序讀取。"_s.arg(
                                shown(m_path), table));
     }
 
-    QSqlQuery columns(m_db);
+    QSqlQuery columns(connection());
     columns.setForwardOnly(true);
     if (!columns.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
         refuse(columns.lastError());
@@ -245,10 +227,10 @@ void Database::prepareForWriting()
             execFixed(u"ROLLBACK"_s);
     } else {
         const int code = primaryCode(error);
-        if (code == SqliteReadOnly || code == SqliteCantOpen)
+        if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
             throw AppError(ErrorNumber::ReadOnly,
                            u"資料庫檔案「%1」無法寫入：檔案或它所在的磁碟是唯讀的。"_s.arg(shown(m_path)));
-        if (code != SqliteBusy && code != SqliteLocked)
+        if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
             throw namingFile(describe(error, m_path), m_path);
     }
     // A rollback journal (not WAL) leaves no file behind and works on read-only media. Still
@@ -269,24 +251,17 @@ void Database::create(const QString& path)
 {
     if (QFileInfo::exists(path))
         throw AppError(ErrorNumber::CannotOpen, u"資料庫檔案「%1」已經存在，不會覆蓋它。"_s.arg(shown(path)));
-    const QFileInfo target(path);
-    const QString partial = target.absolutePath() + u"/."_s + target.fileName() + u"."_s +
-                            QUuid::createUuid().toString(QUuid::Id128) + u".partial"_s;
-    const QString name = u"classroom-create-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString partial = FilePlacement::partialBeside(path);
 
-    const auto removePartial = [&partial] {
-        QFile::remove(partial);
-        QFile::remove(partial + u"-journal"_s);
-    };
     const auto refuse = [&](const QString& problem) {
-        removePartial();
+        FilePlacement::removePartial(partial);
         throw AppError(ErrorNumber::CannotOpen, u"無法建立資料庫檔案「%1」：%2"_s.arg(shown(path), problem));
     };
 
     QString problem;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(partial);
+        ScopedConnection connection(partial);
+        QSqlDatabase& db = connection.db();
         if (!db.open()) {
             problem = describe(db.lastError(), partial).description();
         } else {
@@ -302,9 +277,7 @@ void Database::create(const QString& path)
                 query.finish();
             }
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
     if (!problem.isEmpty())
         refuse(problem);
     // rename() never replaces a file: one that appeared meanwhile is kept.
@@ -418,7 +391,7 @@ void Database::checkExternalChanges()
 
 qint64 Database::nextRowid(const QString& table)
 {
-    QSqlQuery query(m_db);
+    QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (!query.prepare(u"SELECT max(rowid) FROM %1"_s.arg(Schema::quotedName(table))) || !query.exec() ||
         !query.next())
@@ -461,7 +434,7 @@ void Database::abandonAllEdits()
 
 bool Database::execFixed(const QString& sql, QSqlError* error)
 {
-    QSqlQuery query(m_db);
+    QSqlQuery query(connection());
     const bool ok = query.prepare(sql) && query.exec();
     if (!ok && error)
         *error = query.lastError();
@@ -486,23 +459,23 @@ AppError Database::describe(const QSqlError& error, const QString& path)
 {
     const QString file = shown(path);
     switch (primaryCode(error)) {
-    case SqliteBusy:
-    case SqliteLocked:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
         return AppError(ErrorNumber::DatabaseBusy, u"資料庫正被其他程式使用中，請稍後再試。"_s);
-    case SqliteReadOnly:
+    case SQLITE_READONLY:
         return AppError(ErrorNumber::ReadOnly, u"資料庫檔案「%1」是唯讀的，無法寫入。"_s.arg(file));
-    case SqliteFull:
+    case SQLITE_FULL:
         return AppError(ErrorNumber::DiskFull, u"磁碟已滿，無法寫入資料庫檔案「%1」。"_s.arg(file));
-    case SqliteIoError:
+    case SQLITE_IOERR:
         return AppError(ErrorNumber::EngineFailure,
                         u"讀寫資料庫檔案「%1」時發生磁碟錯誤，請檢查磁碟或網路連線。"_s.arg(file));
-    case SqliteCantOpen:
+    case SQLITE_CANTOPEN:
         return AppError(ErrorNumber::CannotOpen,
                         u"無法開啟資料庫檔案「%1」或它旁邊的暫存檔，請確認資料夾可以寫入。"_s.arg(file));
-    case SqliteCorrupt:
-    case SqliteNotADatabase:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
         return AppError(ErrorNumber::NotADatabase, u"資料庫檔案「%1」已損壞。"_s.arg(file));
-    case SqliteConstraint:
+    case SQLITE_CONSTRAINT:
         return AppError(ErrorNumber::EngineFailure,
                         u"資料不符合資料表的限制，無法儲存（%1）。"_s.arg(error.databaseText()));
     default:

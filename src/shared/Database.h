@@ -3,6 +3,7 @@
 
 #include "AppError.h"
 #include "Schema.h"
+#include "ScopedConnection.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -55,7 +56,7 @@ public:
     int busyTimeout() const { return m_busyTimeout; }
 
     // --- used by Recordset ---
-    QSqlDatabase& connection() { return m_db; }
+    QSqlDatabase& connection() { return m_connection.db(); }
     // The engine's own handle of the same connection, for the reads where the driver's
     // conversion of every value would cost more than the read itself.
     sqlite3* nativeHandle() const { return m_native; }
@@ -83,7 +84,7 @@ public:
     static AppError describe(const QSqlError& error, const QString& shownPath);
 
 private:
-    Database(QString connectionName, QString path, bool readOnly);
+    Database(QString path, bool readOnly);
     void validate();
     void prepareForWriting();
     void applySettings();
@@ -91,8 +92,7 @@ private:
     void abandonAllEdits();
     bool execFixed(const QString& sql, QSqlError* error = nullptr);
 
-    QString m_connectionName;
-    QSqlDatabase m_db;
+    ScopedConnection m_connection;
     sqlite3* m_native = nullptr;
     sqlite3_stmt* m_dataVersionQuery = nullptr;
     QString m_path;

@@ -244,6 +244,25 @@ private slots:
         QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s).at(0).at(0), QVariant(2LL));
     }
 
+    void makesTheTargetsFolderOnceTheFileIsRead()
+    {
+        // The admin tool on a machine where the program has never run: no data folder yet.
+        const QString reader = standInReader(m_home->root(), readerOutputOf(classroomTables()));
+        if (reader.isEmpty())
+            QSKIP("no /bin/sh for a stand-in reader");
+        AccessReadProcess::setHelperProgram(reader);
+        const QString accessFile = m_home->root() + u"/old.mdb"_s;
+        QVERIFY(writeFile(accessFile, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) +
+                                          QByteArray(4075, '\0')));
+        const QString target = m_home->root() + u"/not made/yet/lsm.mdb"_s;
+
+        const AccessConversion::Result result = AccessConversion::convertInto(accessFile, target, false);
+
+        QCOMPARE(result.database, target);
+        QCOMPARE(entriesOf(QFileInfo(target).path()), QStringList{u"lsm.mdb"_s});
+        QVERIFY(Database::open(target));
+    }
+
 private:
     std::unique_ptr<TemporaryDataHome> m_home;
 };

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "TestSupport.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QtTest>
 
@@ -24,6 +25,18 @@ ToolRun runProgram(const QStringList& arguments)
     run.out = QString::fromUtf8(program.readAllStandardOutput());
     run.err = QString::fromUtf8(program.readAllStandardError());
     return run;
+}
+
+// Every file and folder below root, hidden ones too, as paths relative to it.
+QStringList treeOf(const QString& root)
+{
+    QStringList paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(QDir(root).relativeFilePath(it.next()));
+    paths.sort();
+    return paths;
 }
 
 } // namespace
@@ -113,6 +126,39 @@ private slots:
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QDir::toNativeSeparators(damaged)), qPrintable(run.err));
         QCOMPARE(entriesOf(DataFolder::path()), QStringList());
+    }
+
+    void aRefusedImportLeavesNoDataFolder_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("an .accdb file")
+            << true << QByteArray("\x00\x01\x00\x00Standard ACE DB\x00\x02", 21) + QByteArray(4075, '\0');
+        QTest::newRow("no such file") << false << QByteArray();
+        QTest::newRow("an empty file") << true << QByteArray();
+        QTest::newRow("not an Access file") << true << QByteArray("some spreadsheet, renamed");
+        QTest::newRow("a Jet file the reader cannot read")
+            << true << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) + QByteArray(4075, '\0');
+    }
+
+    void aRefusedImportLeavesNoDataFolder()
+    {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, bytes);
+        // As on a machine where the program has never run: no data folder, nor the one above it.
+        QVERIFY(QDir(QFileInfo(DataFolder::path()).path()).removeRecursively());
+        const QString file = m_home->root() + u"/old.mdb"_s;
+        if (present)
+            QVERIFY(writeFile(file, bytes));
+        const QStringList before = treeOf(m_home->root());
+
+        const ToolRun run = runProgram({u"import-access"_s, file});
+
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QDir::toNativeSeparators(file)), qPrintable(run.err));
+        QCOMPARE(treeOf(m_home->root()), before);
+        if (present)
+            QCOMPARE(readFile(file), bytes);
     }
 
     void assetsInOutAndABackupOfThem()

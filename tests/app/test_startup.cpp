@@ -2,6 +2,7 @@
 #include "AppError.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "FilePlacement.h"
 #include "MessageService.h"
 #include "Startup.h"
 #include "TestSupport.h"
@@ -91,6 +92,44 @@ private slots:
         QVERIFY(db);
         QCOMPARE(readAll(DataFolder::filePath(u"pc04.ico"_s)), own);
         QVERIFY(!QImage(DataFolder::filePath(u"broken01.ico"_s)).isNull());
+    }
+
+    void leftoversOfAKilledWriterAreRemovedAndNothingElse()
+    {
+        QVERIFY(DataFolder::ensureExists());
+        const QString path = DataFolder::databasePath();
+        Database::create(path);
+        // What a conversion killed half way leaves beside lsm.mdb: its partial file with the
+        // journal of the transaction under way, and, from another run, a journal alone.
+        const QString partial = FilePlacement::partialBeside(path);
+        writeFile(partial, QByteArray("SQLite format 3\0", 16) + "half written");
+        writeFile(partial + u"-journal"_s, "a journal");
+        writeFile(FilePlacement::partialBeside(path) + u"-journal"_s, "a journal");
+        // Names like them that the program does not write for lsm.mdb: somebody else's files.
+        const QString id = u"0123456789abcdef0123456789abcdef"_s;
+        const QStringList others{
+            u".lsm.mdb.partial"_s,
+            u".lsm.mdb.0123456789abcdef.partial"_s,
+            u"lsm.mdb."_s + id + u".partial"_s,
+            u".backup.mdb."_s + id + u".partial"_s,
+            u".lsm.mdb."_s + id + u".partial.txt"_s,
+            u".lsm.mdb."_s + id + u".partial-wal"_s,
+            u"lsm.mdb.sample-partial"_s,
+        };
+        for (const QString& name : others)
+            writeFile(DataFolder::filePath(name), "not the program's");
+
+        std::unique_ptr<Database> db = Startup::openDatabase();
+
+        QVERIFY(db);
+        QVERIFY(m_messages.isEmpty());
+        QStringList expected = others + mapPictures + QStringList{u"lsm.mdb"_s};
+        expected.sort();
+        QStringList entries = QDir(DataFolder::path()).entryList(QDir::Files | QDir::Hidden);
+        entries.sort();
+        QCOMPARE(entries, expected);
+        for (const QString& name : others)
+            QCOMPARE(readAll(DataFolder::filePath(name)), QByteArray("not the program's"));
     }
 
     void refusedDatabaseFile_data()

@@ -9,6 +9,14 @@ namespace FilePlacement {
 // A name beside path for a file being written, hidden and unique: <folder>/.<name>.<id>.partial
 QString partialBeside(const QString& path);
 
+// Removes a file partialBeside gave, with the journal SQLite may have left beside it.
+void removePartial(const QString& partial);
+
+// Removes what writers killed before they finished left beside path: every file named as
+// partialBeside(path) names them, and the journals beside those. Nothing else is touched; a file
+// that cannot be removed is left.
+void removeLeftoverPartials(const QString& path);
+
 // path + suffix, or path + suffix + "-2", "-3", ... when that is taken.
 QString freeName(const QString& path, const QString& suffix);
 

@@ -1,7 +1,9 @@
 #include "FilePlacement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 #include <filesystem>
 #include <system_error>
@@ -38,6 +40,27 @@ QString FilePlacement::partialBeside(const QString& path)
     const QFileInfo target(path);
     return target.absolutePath() + u"/."_s + target.fileName() + u'.' +
            QUuid::createUuid().toString(QUuid::Id128) + u".partial"_s;
+}
+
+void FilePlacement::removePartial(const QString& partial)
+{
+    QFile::remove(partial);
+    QFile::remove(partial + u"-journal"_s);
+}
+
+void FilePlacement::removeLeftoverPartials(const QString& path)
+{
+    const QFileInfo target(path);
+    // Exactly the names partialBeside gives (the id is a 128-bit one in 32 hex digits), so that a
+    // file of anybody else's, or the partial of another file being written now, is never taken.
+    const QRegularExpression own(
+        QRegularExpression::anchoredPattern(u"\\."_s + QRegularExpression::escape(target.fileName()) +
+                                            u"\\.[0-9a-f]{32}\\.partial(-journal)?"_s));
+    const QDir folder(target.absolutePath());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (own.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 QString FilePlacement::freeName(const QString& path, const QString& suffix)
