@@ -1,7 +1,7 @@
 #include "Recordset.h"
 
 #include "AppError.h"
-#include "Database.h"
+#include "TableAccess.h"
 #include "ValueConversion.h"
 
 #include <QDir>
@@ -36,17 +36,17 @@ AppError recordDeleted()
     return AppError(ErrorNumber::RecordDeleted, u"這筆記錄已經被刪除。"_s);
 }
 
-void prepareOrFail(Database& db, QSqlQuery& query, const QString& sql, const QString& doing)
+void prepareOrFail(const TableAccess& access, QSqlQuery& query, const QString& sql, const QString& doing)
 {
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        db.fail(query.lastError(), doing);
+        access.fail(query.lastError(), doing);
 }
 
-void execOrFail(Database& db, QSqlQuery& query, const QString& doing)
+void execOrFail(const TableAccess& access, QSqlQuery& query, const QString& doing)
 {
     if (!query.exec())
-        db.fail(query.lastError(), doing);
+        access.fail(query.lastError(), doing);
 }
 
 bool isWholeNumberType(int typeId)
@@ -77,17 +77,18 @@ void Field::setValue(const QVariant& value)
 
 // --- Recordset ---
 
-Recordset::Recordset(Database& db, QString table)
-    : m_db(db), m_table(std::move(table)), m_findQuery(db.connection()), m_findAddedQuery(db.connection())
+Recordset::Recordset(TableAccess access)
+    : m_access(std::move(access)), m_table(m_access.table()), m_findQuery(m_access.connection()),
+      m_findAddedQuery(m_access.connection())
 {
     m_isAsset = Schema::isAssetTable(m_table);
     const QString doing = u"開啟資料表「%1」"_s.arg(m_table);
     const QString quoted = Schema::quotedName(m_table);
 
-    QSqlQuery columns(db.connection());
-    prepareOrFail(db, columns, u"SELECT name FROM pragma_table_info(?)"_s, doing);
+    QSqlQuery columns(m_access.connection());
+    prepareOrFail(m_access, columns, u"SELECT name FROM pragma_table_info(?)"_s, doing);
     columns.addBindValue(m_table);
-    execOrFail(db, columns, doing);
+    execOrFail(m_access, columns, doing);
     while (columns.next()) {
         const QString name = columns.value(0).toString();
         m_types.push_back(m_isAsset ? Schema::assetFieldType(static_cast<int>(m_columns.size()))
@@ -100,29 +101,29 @@ Recordset::Recordset(Database& db, QString table)
     }
     columns.finish();
 
-    QSqlQuery highest(db.connection());
-    prepareOrFail(db, highest, u"SELECT max(rowid) FROM %1"_s.arg(quoted), doing);
-    execOrFail(db, highest, doing);
+    QSqlQuery highest(m_access.connection());
+    prepareOrFail(m_access, highest, u"SELECT max(rowid) FROM %1"_s.arg(quoted), doing);
+    execOrFail(m_access, highest, doing);
     if (highest.next() && !highest.value(0).isNull()) {
         m_hadRowsAtOpen = true;
         m_maxRowidAtOpen = highest.value(0).toLongLong();
-        m_db.noteRowid(m_table, m_maxRowidAtOpen);
+        m_access.noteRowid(m_maxRowidAtOpen);
     }
     highest.finish();
 
     m_slotOf.assign(m_columns.size(), -1);
-    m_generation = m_db.generationCounter(m_table);
-    m_db.attach(this);
+    m_generation = m_access.changeCounter();
+    m_access.attach(this);
 }
 
 Recordset::~Recordset()
 {
     releaseStatements();
     if (!m_orphaned)
-        m_db.detach(this);
+        m_access.detach(this);
 }
 
-void Recordset::orphan()
+void Recordset::databaseClosing()
 {
     releaseStatements();
     for (QSqlQuery* query : {&m_findQuery, &m_findAddedQuery})
@@ -189,7 +190,7 @@ bool Recordset::isEmpty()
 void Recordset::MoveFirst()
 {
     m_deleteUncommitted = false;
-    m_db.checkExternalChanges();
+    m_access.checkExternalChanges();
     abandonEdit();
     if (const std::optional<qint64> first = seekForward(lowestRowid)) {
         positionOn(*first);
@@ -202,7 +203,7 @@ void Recordset::MoveFirst()
 void Recordset::MoveLast()
 {
     m_deleteUncommitted = false;
-    m_db.checkExternalChanges();
+    m_access.checkExternalChanges();
     abandonEdit();
     if (const std::optional<qint64> last = seekBackward(upperRowid())) {
         positionOn(*last);
@@ -280,24 +281,24 @@ long Recordset::RecordCount()
 {
     // Whether it holds a record, not a total: counting would walk the whole table again after
     // every change, and the first record's block is the one MoveFirst reads next anyway.
-    m_db.checkExternalChanges();
+    m_access.checkExternalChanges();
     return isEmpty() ? 0 : 1;
 }
 
 void Recordset::FindFirst(const QString& field, qint64 value)
 {
     const int column = Fields(field).m_column;
-    m_db.checkExternalChanges();
+    m_access.checkExternalChanges();
     const QString doing = u"搜尋資料表「%1」"_s.arg(m_table);
     if (m_findColumn != column) {
         const QString table = Schema::quotedName(m_table);
         const QString name = Schema::quotedName(m_columns[static_cast<std::size_t>(column)]);
         m_findColumn = -1;
         prepareOrFail(
-            m_db, m_findQuery,
+            m_access, m_findQuery,
             u"SELECT rowid FROM %1 WHERE %2 = ? AND rowid <= ? ORDER BY rowid LIMIT 1"_s.arg(table, name),
             doing);
-        prepareOrFail(m_db, m_findAddedQuery,
+        prepareOrFail(m_access, m_findAddedQuery,
                       u"SELECT rowid FROM %1 WHERE %2 = ? AND rowid >= ? AND rowid <= ? ORDER BY rowid"_s.arg(
                           table, name),
                       doing);
@@ -308,7 +309,7 @@ void Recordset::FindFirst(const QString& field, qint64 value)
     if (m_hadRowsAtOpen) {
         m_findQuery.addBindValue(value);
         m_findQuery.addBindValue(m_maxRowidAtOpen);
-        execOrFail(m_db, m_findQuery, doing);
+        execOrFail(m_access, m_findQuery, doing);
         if (m_findQuery.next())
             found = m_findQuery.value(0).toLongLong();
         m_findQuery.finish();
@@ -317,7 +318,7 @@ void Recordset::FindFirst(const QString& field, qint64 value)
         m_findAddedQuery.addBindValue(value);
         m_findAddedQuery.addBindValue(m_added.front());
         m_findAddedQuery.addBindValue(m_added.back());
-        execOrFail(m_db, m_findAddedQuery, doing);
+        execOrFail(m_access, m_findAddedQuery, doing);
         while (m_findAddedQuery.next()) {
             const qint64 rowid = m_findAddedQuery.value(0).toLongLong();
             if (std::binary_search(m_added.begin(), m_added.end(), rowid)) {
@@ -442,11 +443,11 @@ sqlite3_stmt* Recordset::blockStatement(Direction direction)
             : u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT ?3"_s.arg(columns, table);
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db.nativeHandle(), utf8.constData(), int(utf8.size()),
+    const int rc = sqlite3_prepare_v3(m_access.nativeHandle(), utf8.constData(), int(utf8.size()),
                                       SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(prepared);
-        m_db.failNative(rc, u"讀取資料表「%1」"_s.arg(m_table));
+        m_access.failNative(rc, u"讀取資料表「%1」"_s.arg(m_table));
     }
     statement.reset(prepared);
     return prepared;
@@ -520,7 +521,7 @@ void Recordset::fill(qint64 rowid, Direction direction)
         m_cacheRowids.clear();
         m_cacheCells.clear();
         m_cacheBytes.clear();
-        m_db.failNative(rc, doing);
+        m_access.failNative(rc, doing);
     }
 
     const bool full = m_cacheRowids.size() == static_cast<std::size_t>(rows);
@@ -769,9 +770,9 @@ void Recordset::checkWritable() const
     if (m_isAsset)
         throw AppError(ErrorNumber::ReadOnly,
                        u"無法寫入：「%1」是資產資料表，本程式只讀取它。"_s.arg(m_table));
-    if (m_db.isReadOnly())
+    if (m_access.isReadOnly())
         throw AppError(ErrorNumber::ReadOnly, u"無法寫入：資料庫檔案「%1」是以唯讀方式開啟的。"_s.arg(
-                                                  QDir::toNativeSeparators(m_db.path())));
+                                                  QDir::toNativeSeparators(m_access.path())));
 }
 
 void Recordset::abandonEdit()
@@ -828,26 +829,26 @@ void Recordset::Update()
         }
     }
     const QString table = Schema::quotedName(m_table);
-    QSqlQuery query(m_db.connection());
+    QSqlQuery query(m_access.connection());
 
     if (m_editMode == EditMode::AddNew) {
         // An explicit rowid above all seen in this run: SQLite would hand out the largest again
         // after it was deleted, and a record set that saw it go would take the new row for it.
-        const qint64 rowid = m_db.nextRowid(m_table);
+        const qint64 rowid = m_access.nextRowid();
         QStringList marks(names.size() + 1, u"?"_s);
         prepareOrFail(
-            m_db, query,
+            m_access, query,
             u"INSERT INTO %1 (rowid%2) VALUES (%3)"_s.arg(
                 table, names.isEmpty() ? QString() : u", "_s + names.join(u", "_s), marks.join(u", "_s)),
             doing);
         query.addBindValue(rowid);
         for (const QVariant& v : values)
             query.addBindValue(v);
-        execOrFail(m_db, query, doing);
+        execOrFail(m_access, query, doing);
         m_added.push_back(rowid);
-        if (m_db.inTransaction())
+        if (m_access.inTransaction())
             ++m_addedInTransaction;
-        m_db.touch(m_table);
+        m_access.touch();
         abandonEdit();
         return;
     }
@@ -859,15 +860,15 @@ void Recordset::Update()
     QStringList assignments;
     for (const QString& name : names)
         assignments.append(name + u" = ?"_s);
-    prepareOrFail(m_db, query, u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(table, assignments.join(u", "_s)),
-                  doing);
+    prepareOrFail(m_access, query,
+                  u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(table, assignments.join(u", "_s)), doing);
     for (const QVariant& v : values)
         query.addBindValue(v);
     query.addBindValue(m_editRowid);
-    execOrFail(m_db, query, doing);
+    execOrFail(m_access, query, doing);
     if (query.numRowsAffected() == 0)
         throw recordDeleted();
-    m_db.touch(m_table);
+    m_access.touch();
     abandonEdit();
 }
 
@@ -886,14 +887,15 @@ void Recordset::Delete()
         throw noCurrentRecord();
     abandonEdit();
     const QString doing = u"刪除記錄"_s;
-    QSqlQuery query(m_db.connection());
-    prepareOrFail(m_db, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(Schema::quotedName(m_table)), doing);
+    QSqlQuery query(m_access.connection());
+    prepareOrFail(m_access, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(Schema::quotedName(m_table)),
+                  doing);
     query.addBindValue(m_rowid);
-    execOrFail(m_db, query, doing);
+    execOrFail(m_access, query, doing);
     // Either way the record is gone; m_rowid keeps its place so MoveNext goes on after it.
     m_onRecord = false;
     if (query.numRowsAffected() == 0)
         throw recordDeleted();
-    m_deleteUncommitted = m_db.inTransaction();
-    m_db.touch(m_table);
+    m_deleteUncommitted = m_access.inTransaction();
+    m_access.touch();
 }

@@ -1,7 +1,9 @@
 // An open view of one whole table with its own current record, in the order the records were stored.
 #pragma once
 
+#include "DatabaseObserver.h"
 #include "Schema.h"
+#include "TableAccess.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-class Database;
 class Recordset;
 struct sqlite3_stmt;
 
@@ -44,9 +45,11 @@ private:
 // Every move, and a FindFirst that finds, gives up a record begun by AddNew or Edit and not yet
 // stored. MoveNext on EOF and MovePrevious on BOF change nothing and do not fail. Reading the
 // current record after another record set deleted it fails (RecordDeleted); the next move goes on.
-class Recordset
+class Recordset final : private DatabaseObserver
 {
 public:
+    // Made by Database::OpenRecordset, the only maker of a TableAccess.
+    explicit Recordset(TableAccess access);
     ~Recordset();
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
@@ -96,9 +99,7 @@ public:
     void restore(const Position& position);
 
 private:
-    friend class Database;
     friend class Field;
-    Recordset(Database& db, QString table);
 
     enum class EditMode { None, AddNew, Edit };
     enum class Direction { Forward, Backward };
@@ -115,16 +116,15 @@ private:
     void checkWritable() const;
     void abandonEdit();
     void moveNextElsewhere();
-    // The transaction was rolled back: the record begun is given up, and a record deleted in it
-    // is there again, so the record set stands on it as before the Delete.
-    void rolledBack();
-    // The transaction was committed: what it added and deleted stays.
-    void committed();
+    // The record begun is given up, and a record deleted in the transaction is there again, so
+    // the record set stands on it as before the Delete.
+    void rolledBack() override;
+    void committed() override;
+    // Lets go of everything of the database, so that the record set can still be destroyed (and
+    // is good for nothing else).
+    void databaseClosing() override;
     // Before the connection closes: the engine refuses to close with statements still open.
     void releaseStatements();
-    // The database goes first: let go of everything of it, so that the record set can still be
-    // destroyed (and is good for nothing else).
-    void orphan();
     void positionOn(qint64 rowid);
     bool isEmpty();
 
@@ -180,7 +180,7 @@ private:
     };
     using NativeStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
-    Database& m_db;
+    TableAccess m_access;
     QString m_table;
     std::vector<QString> m_columns;
     std::vector<Schema::FieldType> m_types;
