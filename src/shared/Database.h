@@ -65,8 +65,12 @@ public:
     static AppError describe(const QSqlError& error, const QString& shownPath);
 
 private:
-    // All a record set reaches of its database; see there.
+    // A record set reaches its database only through a TableAccess, which says what these do.
     friend class TableAccess;
+    void checkExternalChanges();
+    qint64 nextRowid(const QString& table);
+    void noteRowid(const QString& table, qint64 rowid);
+    [[noreturn]] void failNative(int resultCode, const QString& doing) const;
 
     Database(QString connectionName, QString path, bool readOnly);
     void validate();
@@ -75,10 +79,6 @@ private:
     void touchAll();
     void abandonAllEdits();
     bool execFixed(const QString& sql, QSqlError* error = nullptr);
-    void checkExternalChanges();
-    qint64 nextRowid(const QString& table);
-    void noteRowid(const QString& table, qint64 rowid);
-    [[noreturn]] void failNative(int resultCode, const QString& doing) const;
 
     QString m_connectionName;
     QSqlDatabase m_db;
