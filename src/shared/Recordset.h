@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -147,7 +146,7 @@ private:
     TableAccess m_access;
     QString m_table;
     bool m_isAsset = false;
-    // Before m_block, which reads them.
+    // Before m_block, which reads the names.
     std::vector<QString> m_columns;
     std::vector<Schema::FieldType> m_types;
     bool m_noMatch = false;
