@@ -1,9 +1,11 @@
 #include "Database.h"
 
 #include "AppError.h"
+#include "DatabaseObserver.h"
 #include "FilePlacement.h"
 #include "Recordset.h"
 #include "SqliteHeader.h"
+#include "TableAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,9 +100,9 @@ Database::~Database()
 {
     // A record set that outlives the database (a test's, a window's torn down later) must not
     // reach back into it.
-    for (Recordset* rs : m_recordsets)
-        rs->orphan();
-    m_recordsets.clear();
+    for (DatabaseObserver* observer : m_observers)
+        observer->databaseClosing();
+    m_observers.clear();
     // The engine refuses to close a connection with a statement still prepared.
     sqlite3_finalize(m_dataVersionQuery);
     m_dataVersionQuery = nullptr;
@@ -312,8 +314,8 @@ void Database::CommitTrans()
     QSqlError error;
     if (execFixed(u"COMMIT"_s, &error)) {
         m_inTransaction = false;
-        for (Recordset* rs : m_recordsets)
-            rs->committed();
+        for (DatabaseObserver* observer : m_observers)
+            observer->committed();
         return;
     }
     // A COMMIT that fails (busy readers, a full disk) may leave the transaction open: undo it, so
@@ -343,31 +345,15 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table)
     if (!Schema::allTables().contains(table))
         throw AppError(ErrorNumber::TableMissing, u"資料庫沒有資料表「%1」。"_s.arg(table));
     checkExternalChanges();
-    std::unique_ptr<Recordset> rs(new Recordset(*this, table));
+    auto rs = std::make_unique<Recordset>(TableAccess(*this, table, &m_generation[table]));
     rs->MoveFirst();
     return rs;
-}
-
-quint64 Database::generation(const QString& table) const
-{
-    const auto it = m_generation.find(table);
-    return it == m_generation.end() ? 0 : it->second;
-}
-
-const quint64* Database::generationCounter(const QString& table)
-{
-    return &m_generation[table];
-}
-
-void Database::touch(const QString& table)
-{
-    ++m_generation[table];
 }
 
 void Database::touchAll()
 {
     for (const QString& table : Schema::allTables())
-        touch(table);
+        ++m_generation[table];
 }
 
 void Database::checkExternalChanges()
@@ -416,20 +402,10 @@ void Database::noteRowid(const QString& table, qint64 rowid)
         *it = rowid;
 }
 
-void Database::attach(Recordset* rs)
-{
-    m_recordsets.push_back(rs);
-}
-
-void Database::detach(Recordset* rs)
-{
-    m_recordsets.erase(std::remove(m_recordsets.begin(), m_recordsets.end(), rs), m_recordsets.end());
-}
-
 void Database::abandonAllEdits()
 {
-    for (Recordset* rs : m_recordsets)
-        rs->rolledBack();
+    for (DatabaseObserver* observer : m_observers)
+        observer->rolledBack();
 }
 
 bool Database::execFixed(const QString& sql, QSqlError* error)

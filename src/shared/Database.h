@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+class DatabaseObserver;
 class Recordset;
 class QSqlError;
 struct sqlite3;
@@ -55,35 +56,23 @@ public:
     void setBusyTimeout(int milliseconds);
     int busyTimeout() const { return m_busyTimeout; }
 
-    // --- used by Recordset ---
+    // The connection itself, for what writes without a record set (the asset import, the sample
+    // classroom).
     QSqlDatabase& connection() { return m_connection.db(); }
-    // The engine's own handle of the same connection, for the reads where the driver's
-    // conversion of every value would cost more than the read itself.
-    sqlite3* nativeHandle() const { return m_native; }
-    // Bumped on every change the program stores in a table, so record sets know their cached
-    // rows are stale.
-    quint64 generation(const QString& table) const;
-    // The same counter, readable without a lookup; it stays valid as long as the database.
-    const quint64* generationCounter(const QString& table);
-    void touch(const QString& table);
-    // Another program may have committed changes since we last looked: if so every table counts
-    // as changed. Cheap (one pragma); called where a walk or a search begins.
-    void checkExternalChanges();
-    // The rowid for a new row: above every rowid any record set of this run has seen or given out,
-    // so a new row is never taken for a deleted one.
-    qint64 nextRowid(const QString& table);
-    void noteRowid(const QString& table, qint64 rowid);
-    void attach(Recordset* rs);
-    void detach(Recordset* rs);
     // Turns a failed statement into an AppError with a description a person understands; doing
     // says what failed ("儲存記錄" gives "無法儲存記錄：...").
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
-    // The same for a failed call on nativeHandle(), from the engine's result code.
-    [[noreturn]] void failNative(int resultCode, const QString& doing) const;
     // The description fail() would give, without the "無法...：" part.
     static AppError describe(const QSqlError& error, const QString& shownPath);
 
 private:
+    // A record set reaches its database only through a TableAccess, which says what these do.
+    friend class TableAccess;
+    void checkExternalChanges();
+    qint64 nextRowid(const QString& table);
+    void noteRowid(const QString& table, qint64 rowid);
+    [[noreturn]] void failNative(int resultCode, const QString& doing) const;
+
     Database(QString path, bool readOnly);
     void validate();
     void prepareForWriting();
@@ -103,5 +92,5 @@ private:
     // Node-based, so a counter's address never moves.
     std::unordered_map<QString, quint64> m_generation;
     QHash<QString, qint64> m_highestRowid;
-    std::vector<Recordset*> m_recordsets;
+    std::vector<DatabaseObserver*> m_observers;
 };

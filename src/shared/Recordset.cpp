@@ -1,7 +1,7 @@
 #include "Recordset.h"
 
 #include "AppError.h"
-#include "Database.h"
+#include "TableAccess.h"
 #include "ValueConversion.h"
 
 #include <QDir>
@@ -10,19 +10,12 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <algorithm>
-#include <cstring>
 #include <limits>
-#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Rows fetched per block: a walk over a whole table costs one query per block, not per field. A
-// walk that goes on block after block gets longer blocks (each query starts with a search for its
-// first row), up to the largest; any other read starts small again.
-constexpr int blockRows = 512;
-constexpr int largestBlockRows = 8192;
 constexpr qint64 lowestRowid = std::numeric_limits<qint64>::min();
 constexpr qint64 highestRowid = std::numeric_limits<qint64>::max();
 
@@ -36,17 +29,38 @@ AppError recordDeleted()
     return AppError(ErrorNumber::RecordDeleted, u"這筆記錄已經被刪除。"_s);
 }
 
-void prepareOrFail(Database& db, QSqlQuery& query, const QString& sql, const QString& doing)
+void prepareOrFail(const TableAccess& access, QSqlQuery& query, const QString& sql, const QString& doing)
 {
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        db.fail(query.lastError(), doing);
+        access.fail(query.lastError(), doing);
 }
 
-void execOrFail(Database& db, QSqlQuery& query, const QString& doing)
+void execOrFail(const TableAccess& access, QSqlQuery& query, const QString& doing)
 {
     if (!query.exec())
-        db.fail(query.lastError(), doing);
+        access.fail(query.lastError(), doing);
+}
+
+// The table's column names, by position.
+std::vector<QString> columnNames(const TableAccess& access)
+{
+    const QString doing = u"開啟資料表「%1」"_s.arg(access.table());
+    QSqlQuery columns(access.connection());
+    prepareOrFail(access, columns, u"SELECT name FROM pragma_table_info(?)"_s, doing);
+    columns.addBindValue(access.table());
+    execOrFail(access, columns, doing);
+    std::vector<QString> names;
+    while (columns.next()) {
+        const QString name = columns.value(0).toString();
+        // The program's own field names share the constants' text, so that looking a field up by
+        // one of them (as every caller does) is a comparison of two pointers.
+        const QStringList& known = Schema::maintenanceFields();
+        const qsizetype same = known.indexOf(name);
+        names.push_back(same >= 0 ? known.at(same) : name);
+    }
+    columns.finish();
+    return names;
 }
 
 bool isWholeNumberType(int typeId)
@@ -77,68 +91,41 @@ void Field::setValue(const QVariant& value)
 
 // --- Recordset ---
 
-Recordset::Recordset(Database& db, QString table)
-    : m_db(db), m_table(std::move(table)), m_findQuery(db.connection()), m_findAddedQuery(db.connection())
+Recordset::Recordset(TableAccess access)
+    : m_access(std::move(access)), m_table(m_access.table()), m_isAsset(Schema::isAssetTable(m_table)),
+      m_columns(columnNames(m_access)), m_block(m_access, m_columns), m_findQuery(m_access.connection()),
+      m_findAddedQuery(m_access.connection())
 {
-    m_isAsset = Schema::isAssetTable(m_table);
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+        m_types.push_back(m_isAsset ? Schema::assetFieldType(static_cast<int>(c))
+                                    : Schema::maintenanceFieldType(m_columns[c]));
+
     const QString doing = u"開啟資料表「%1」"_s.arg(m_table);
-    const QString quoted = Schema::quotedName(m_table);
-
-    QSqlQuery columns(db.connection());
-    prepareOrFail(db, columns, u"SELECT name FROM pragma_table_info(?)"_s, doing);
-    columns.addBindValue(m_table);
-    execOrFail(db, columns, doing);
-    while (columns.next()) {
-        const QString name = columns.value(0).toString();
-        m_types.push_back(m_isAsset ? Schema::assetFieldType(static_cast<int>(m_columns.size()))
-                                    : Schema::maintenanceFieldType(name));
-        // The program's own field names share the constants' text, so that looking a field up by
-        // one of them (as every caller does) is a comparison of two pointers.
-        const QStringList& known = Schema::maintenanceFields();
-        const qsizetype same = known.indexOf(name);
-        m_columns.push_back(same >= 0 ? known.at(same) : name);
-    }
-    columns.finish();
-
-    QSqlQuery highest(db.connection());
-    prepareOrFail(db, highest, u"SELECT max(rowid) FROM %1"_s.arg(quoted), doing);
-    execOrFail(db, highest, doing);
+    QSqlQuery highest(m_access.connection());
+    prepareOrFail(m_access, highest, u"SELECT max(rowid) FROM %1"_s.arg(Schema::quotedName(m_table)), doing);
+    execOrFail(m_access, highest, doing);
     if (highest.next() && !highest.value(0).isNull()) {
         m_hadRowsAtOpen = true;
         m_maxRowidAtOpen = highest.value(0).toLongLong();
-        m_db.noteRowid(m_table, m_maxRowidAtOpen);
+        m_access.noteRowid(m_maxRowidAtOpen);
     }
     highest.finish();
-
-    m_slotOf.assign(m_columns.size(), -1);
-    m_generation = m_db.generationCounter(m_table);
-    m_db.attach(this);
+    m_access.attach(this);
 }
 
 Recordset::~Recordset()
 {
-    releaseStatements();
+    m_block.releaseStatements();
     if (!m_orphaned)
-        m_db.detach(this);
+        m_access.detach(this);
 }
 
-void Recordset::orphan()
+void Recordset::databaseClosing()
 {
-    releaseStatements();
+    m_block.releaseStatements();
     for (QSqlQuery* query : {&m_findQuery, &m_findAddedQuery})
         *query = QSqlQuery();
     m_orphaned = true;
-}
-
-void Recordset::Finalize::operator()(sqlite3_stmt* statement) const
-{
-    sqlite3_finalize(statement);
-}
-
-void Recordset::releaseStatements()
-{
-    m_forwardStatement.reset();
-    m_backwardStatement.reset();
 }
 
 QString Recordset::fieldName(int position) const
@@ -189,7 +176,7 @@ bool Recordset::isEmpty()
 void Recordset::MoveFirst()
 {
     m_deleteUncommitted = false;
-    m_db.checkExternalChanges();
+    m_access.checkExternalChanges();
     abandonEdit();
     if (const std::optional<qint64> first = seekForward(lowestRowid)) {
         positionOn(*first);
@@ -202,7 +189,7 @@ void Recordset::MoveFirst()
 void Recordset::MoveLast()
 {
     m_deleteUncommitted = false;
-    m_db.checkExternalChanges();
+    m_access.checkExternalChanges();
     abandonEdit();
     if (const std::optional<qint64> last = seekBackward(upperRowid())) {
         positionOn(*last);
@@ -219,7 +206,7 @@ void Recordset::moveNextElsewhere()
         return;
     abandonEdit();
     // Known to hold a record without asking again: the one we stand on is still there.
-    const bool stoodOnRecord = m_onRecord && cacheCovers(m_rowid) && cacheIndexOf(m_rowid) >= 0;
+    const bool stoodOnRecord = m_onRecord && m_block.covers(m_rowid) && m_block.indexOf(m_rowid) >= 0;
     std::optional<qint64> next;
     if (m_bof)
         next = seekForward(lowestRowid);
@@ -240,7 +227,7 @@ void Recordset::MovePrevious()
     if (m_bof)
         return;
     abandonEdit();
-    const bool stoodOnRecord = m_onRecord && cacheCovers(m_rowid) && cacheIndexOf(m_rowid) >= 0;
+    const bool stoodOnRecord = m_onRecord && m_block.covers(m_rowid) && m_block.indexOf(m_rowid) >= 0;
     std::optional<qint64> previous;
     if (m_eof)
         previous = seekBackward(upperRowid());
@@ -280,24 +267,24 @@ long Recordset::RecordCount()
 {
     // Whether it holds a record, not a total: counting would walk the whole table again after
     // every change, and the first record's block is the one MoveFirst reads next anyway.
-    m_db.checkExternalChanges();
+    m_access.checkExternalChanges();
     return isEmpty() ? 0 : 1;
 }
 
 void Recordset::FindFirst(const QString& field, qint64 value)
 {
     const int column = Fields(field).m_column;
-    m_db.checkExternalChanges();
+    m_access.checkExternalChanges();
     const QString doing = u"搜尋資料表「%1」"_s.arg(m_table);
     if (m_findColumn != column) {
         const QString table = Schema::quotedName(m_table);
         const QString name = Schema::quotedName(m_columns[static_cast<std::size_t>(column)]);
         m_findColumn = -1;
         prepareOrFail(
-            m_db, m_findQuery,
+            m_access, m_findQuery,
             u"SELECT rowid FROM %1 WHERE %2 = ? AND rowid <= ? ORDER BY rowid LIMIT 1"_s.arg(table, name),
             doing);
-        prepareOrFail(m_db, m_findAddedQuery,
+        prepareOrFail(m_access, m_findAddedQuery,
                       u"SELECT rowid FROM %1 WHERE %2 = ? AND rowid >= ? AND rowid <= ? ORDER BY rowid"_s.arg(
                           table, name),
                       doing);
@@ -308,7 +295,7 @@ void Recordset::FindFirst(const QString& field, qint64 value)
     if (m_hadRowsAtOpen) {
         m_findQuery.addBindValue(value);
         m_findQuery.addBindValue(m_maxRowidAtOpen);
-        execOrFail(m_db, m_findQuery, doing);
+        execOrFail(m_access, m_findQuery, doing);
         if (m_findQuery.next())
             found = m_findQuery.value(0).toLongLong();
         m_findQuery.finish();
@@ -317,7 +304,7 @@ void Recordset::FindFirst(const QString& field, qint64 value)
         m_findAddedQuery.addBindValue(value);
         m_findAddedQuery.addBindValue(m_added.front());
         m_findAddedQuery.addBindValue(m_added.back());
-        execOrFail(m_db, m_findAddedQuery, doing);
+        execOrFail(m_access, m_findAddedQuery, doing);
         while (m_findAddedQuery.next()) {
             const qint64 rowid = m_findAddedQuery.value(0).toLongLong();
             if (std::binary_search(m_added.begin(), m_added.end(), rowid)) {
@@ -349,18 +336,15 @@ std::optional<qint64> Recordset::seekForward(qint64 from)
     qint64 s = from;
     for (;;) {
         if (m_hadRowsAtOpen && s <= m_maxRowidAtOpen) {
-            ensureCached(s, Direction::Forward);
-            // A walk asks for the row after the one it stands on: the hint's neighbour.
-            const std::size_t hint = static_cast<std::size_t>(m_cacheHint);
-            const auto it =
-                hint + 1 < m_cacheRowids.size() && m_cacheRowids[hint] < s && m_cacheRowids[hint + 1] >= s
-                    ? m_cacheRowids.begin() + static_cast<std::ptrdiff_t>(hint + 1)
-                    : std::lower_bound(m_cacheRowids.begin(), m_cacheRowids.end(), s);
-            if (it != m_cacheRowids.end() && *it <= m_maxRowidAtOpen) {
-                m_cacheHint = it - m_cacheRowids.begin();
-                return *it;
+            m_block.cover(s, Direction::Forward);
+            const std::vector<qint64>& rowids = m_block.rowids();
+            const qsizetype at = m_block.firstFrom(s);
+            if (static_cast<std::size_t>(at) < rowids.size() &&
+                rowids[static_cast<std::size_t>(at)] <= m_maxRowidAtOpen) {
+                m_block.setHint(at);
+                return rowids[static_cast<std::size_t>(at)];
             }
-            const qint64 searched = std::min(m_cacheHigh, m_maxRowidAtOpen);
+            const qint64 searched = std::min(m_block.high(), m_maxRowidAtOpen);
             if (searched == highestRowid)
                 return std::nullopt;
             s = searched + 1;
@@ -372,8 +356,8 @@ std::optional<qint64> Recordset::seekForward(qint64 from)
         if (added == m_added.end())
             return std::nullopt;
         s = *added;
-        ensureCached(s, Direction::Forward);
-        if (cacheIndexOf(s) >= 0)
+        m_block.cover(s, Direction::Forward);
+        if (m_block.indexOf(s) >= 0)
             return s;
         if (s == highestRowid)
             return std::nullopt;
@@ -389,8 +373,8 @@ std::optional<qint64> Recordset::seekBackward(qint64 to)
             const auto added = std::upper_bound(m_added.begin(), m_added.end(), e);
             if (added != m_added.begin()) {
                 const qint64 rowid = *(added - 1);
-                ensureCached(rowid, Direction::Backward);
-                if (cacheIndexOf(rowid) >= 0)
+                m_block.cover(rowid, Direction::Backward);
+                if (m_block.indexOf(rowid) >= 0)
                     return rowid;
                 if (rowid == lowestRowid)
                     return std::nullopt;
@@ -401,202 +385,29 @@ std::optional<qint64> Recordset::seekBackward(qint64 to)
                 return std::nullopt;
             e = m_maxRowidAtOpen;
         }
-        ensureCached(e, Direction::Backward);
-        const auto it = std::upper_bound(m_cacheRowids.begin(), m_cacheRowids.end(), e);
-        if (it != m_cacheRowids.begin()) {
-            m_cacheHint = (it - 1) - m_cacheRowids.begin();
-            return *(it - 1);
+        m_block.cover(e, Direction::Backward);
+        if (const qsizetype at = m_block.lastUpTo(e); at >= 0) {
+            m_block.setHint(at);
+            return m_block.rowids()[static_cast<std::size_t>(at)];
         }
-        if (m_cacheLow == lowestRowid)
+        if (m_block.low() == lowestRowid)
             return std::nullopt;
-        e = m_cacheLow - 1;
+        e = m_block.low() - 1;
     }
 }
 
-// --- the block cache ---
-
-bool Recordset::cacheCovers(qint64 rowid) const
-{
-    return m_cacheValid && m_cacheGeneration == *m_generation && m_cacheLow <= rowid && rowid <= m_cacheHigh;
-}
-
-void Recordset::ensureCached(qint64 rowid, Direction direction)
-{
-    if (!cacheCovers(rowid))
-        fill(rowid, direction);
-}
-
-sqlite3_stmt* Recordset::blockStatement(Direction direction)
-{
-    NativeStatement& statement = direction == Direction::Forward ? m_forwardStatement : m_backwardStatement;
-    if (statement)
-        return statement.get();
-    // Only the names the table itself reported, quoted: never anything typed.
-    QString columns = u"rowid"_s;
-    for (const int column : m_blockColumns)
-        columns += u", "_s + Schema::quotedName(m_columns[static_cast<std::size_t>(column)]);
-    const QString table = Schema::quotedName(m_table);
-    const QString sql =
-        direction == Direction::Forward
-            ? u"SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?3"_s.arg(columns, table)
-            : u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT ?3"_s.arg(columns, table);
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* prepared = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db.nativeHandle(), utf8.constData(), int(utf8.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(prepared);
-        m_db.failNative(rc, u"讀取資料表「%1」"_s.arg(m_table));
-    }
-    statement.reset(prepared);
-    return prepared;
-}
-
-void Recordset::fill(qint64 rowid, Direction direction)
-{
-    const bool forward = direction == Direction::Forward;
-    const bool goingOn = forward && m_cacheValid && m_fillDirection == Direction::Forward &&
-                         m_cacheHigh != highestRowid && rowid == m_cacheHigh + 1;
-    const int rows = goingOn ? std::min(largestBlockRows, m_blockRows * 2) : blockRows;
-    m_cacheValid = false;
-    m_cacheRowids.clear();
-    m_cacheCells.clear();
-    m_cacheBytes.clear();
-    m_cacheHint = 0;
-    const QString doing = u"讀取資料表「%1」"_s.arg(m_table);
-    // No upper bound in the query (it costs a comparison per row): rows past what this record set
-    // visits may come along in the last block and are passed over by the seeks.
-    sqlite3_stmt* statement = blockStatement(direction);
-    sqlite3_bind_int64(statement, 1, rowid);
-    sqlite3_bind_int(statement, 3, rows);
-
-    const std::size_t width = m_blockColumns.size();
-    m_cacheRowids.reserve(std::size_t(rows));
-    m_cacheCells.reserve(std::size_t(rows) * width);
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        m_cacheRowids.push_back(sqlite3_column_int64(statement, 0));
-        for (std::size_t slot = 0; slot < width; ++slot) {
-            // The column's value object, read without a call per property through the statement;
-            // this connection is only ever used from one thread.
-            sqlite3_value* value = sqlite3_column_value(statement, int(slot) + 1);
-            Cell cell;
-            cell.type = sqlite3_value_type(value);
-            switch (cell.type) {
-            case SQLITE_INTEGER:
-                cell.number = sqlite3_value_int64(value);
-                break;
-            case SQLITE_FLOAT: {
-                const double real = sqlite3_value_double(value);
-                std::memcpy(&cell.number, &real, sizeof real);
-                break;
-            }
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                if (!m_slotKeepsBytes[slot]) {
-                    // Only whether it is empty is asked: the length, without the bytes. The file
-                    // holds UTF-8, so the length needs no conversion of the text.
-                    cell.length = sqlite3_value_bytes(value);
-                    break;
-                }
-                const auto* bytes = cell.type == SQLITE_TEXT
-                                        ? reinterpret_cast<const char*>(sqlite3_value_text(value))
-                                        : static_cast<const char*>(sqlite3_value_blob(value));
-                cell.length = sqlite3_value_bytes(value);
-                cell.number = qint64(m_cacheBytes.size());
-                if (cell.length > 0)
-                    m_cacheBytes.insert(m_cacheBytes.end(), bytes, bytes + cell.length);
-                break;
-            }
-            default:
-                break;
-            }
-            m_cacheCells.push_back(cell);
-        }
-    }
-    // Reset at once: a statement left open would hold the read lock and keep others from writing.
-    sqlite3_reset(statement);
-    if (rc != SQLITE_DONE) {
-        m_cacheRowids.clear();
-        m_cacheCells.clear();
-        m_cacheBytes.clear();
-        m_db.failNative(rc, doing);
-    }
-
-    const bool full = m_cacheRowids.size() == static_cast<std::size_t>(rows);
-    if (forward) {
-        m_cacheLow = rowid;
-        m_cacheHigh = full ? m_cacheRowids.back() : highestRowid;
-    } else {
-        std::reverse(m_cacheRowids.begin(), m_cacheRowids.end());
-        if (width > 0) {
-            const std::size_t rows = m_cacheRowids.size();
-            for (std::size_t r = 0; r < rows / 2; ++r)
-                std::swap_ranges(m_cacheCells.begin() + static_cast<std::ptrdiff_t>(r * width),
-                                 m_cacheCells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
-                                 m_cacheCells.begin() + static_cast<std::ptrdiff_t>((rows - 1 - r) * width));
-        }
-        m_cacheHigh = rowid;
-        m_cacheLow = full ? m_cacheRowids.front() : lowestRowid;
-    }
-    m_fillFrom = rowid;
-    m_fillDirection = direction;
-    m_blockRows = rows;
-    m_cacheGeneration = *m_generation;
-    m_cacheValid = true;
-}
-
-void Recordset::includeColumns(const std::vector<int>& columns, ColumnUse use)
-{
-    const char keepBytes = use == ColumnUse::Value ? 1 : 0;
-    bool added = false;
-    bool widened = false;
-    for (const int column : columns) {
-        const int slot = m_slotOf[static_cast<std::size_t>(column)];
-        if (slot < 0) {
-            m_slotOf[static_cast<std::size_t>(column)] = static_cast<int>(m_blockColumns.size());
-            m_blockColumns.push_back(column);
-            m_slotKeepsBytes.push_back(keepBytes);
-            added = true;
-        } else if (keepBytes && !m_slotKeepsBytes[static_cast<std::size_t>(slot)]) {
-            // Asked so far only whether it is empty, now for its value: the same query, read whole.
-            m_slotKeepsBytes[static_cast<std::size_t>(slot)] = 1;
-            widened = true;
-        }
-    }
-    if (added)
-        releaseStatements();
-    // The same block again, now with the new columns, so that every value of a block comes from
-    // one read.
-    if ((added || widened) && m_cacheValid)
-        fill(m_fillFrom, m_fillDirection);
-}
-
-qsizetype Recordset::cacheIndexOf(qint64 rowid)
-{
-    const qsizetype n = static_cast<qsizetype>(m_cacheRowids.size());
-    if (m_cacheHint >= 0 && m_cacheHint < n && m_cacheRowids[static_cast<std::size_t>(m_cacheHint)] == rowid)
-        return m_cacheHint;
-    const auto it = std::lower_bound(m_cacheRowids.begin(), m_cacheRowids.end(), rowid);
-    if (it == m_cacheRowids.end() || *it != rowid)
-        return -1;
-    m_cacheHint = it - m_cacheRowids.begin();
-    return m_cacheHint;
-}
+// --- the current record in the block ---
 
 qsizetype Recordset::currentIndex(int column, ColumnUse use)
 {
     if (!m_onRecord)
         throw noCurrentRecord();
-    if (column >= 0) {
-        const int slot = m_slotOf[static_cast<std::size_t>(column)];
-        if (slot < 0 || (use == ColumnUse::Value && !m_slotKeepsBytes[static_cast<std::size_t>(slot)])) {
-            ensureCached(m_rowid, Direction::Forward);
-            includeColumns({column}, use);
-        }
+    if (column >= 0 && !m_block.holds(column, use)) {
+        m_block.cover(m_rowid, Direction::Forward);
+        m_block.include({column}, use);
     }
-    ensureCached(m_rowid, Direction::Forward);
-    const qsizetype index = cacheIndexOf(m_rowid);
+    m_block.cover(m_rowid, Direction::Forward);
+    const qsizetype index = m_block.indexOf(m_rowid);
     if (index < 0)
         throw recordDeleted();
     return index;
@@ -609,41 +420,13 @@ qsizetype Recordset::currentIndexWithAll()
     std::vector<int> all(m_columns.size());
     for (std::size_t c = 0; c < all.size(); ++c)
         all[c] = static_cast<int>(c);
-    ensureCached(m_rowid, Direction::Forward);
-    includeColumns(all, ColumnUse::Value);
-    ensureCached(m_rowid, Direction::Forward);
-    const qsizetype index = cacheIndexOf(m_rowid);
+    m_block.cover(m_rowid, Direction::Forward);
+    m_block.include(all, ColumnUse::Value);
+    m_block.cover(m_rowid, Direction::Forward);
+    const qsizetype index = m_block.indexOf(m_rowid);
     if (index < 0)
         throw recordDeleted();
     return index;
-}
-
-const Recordset::Cell& Recordset::cellAt(qsizetype index, int column) const
-{
-    return m_cacheCells[static_cast<std::size_t>(index) * m_blockColumns.size() +
-                        static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])];
-}
-
-QVariant Recordset::valueOf(const Cell& cell) const
-{
-    static_assert(Cell::integer == SQLITE_INTEGER && Cell::real == SQLITE_FLOAT &&
-                  Cell::text == SQLITE_TEXT && Cell::blob == SQLITE_BLOB && Cell::null == SQLITE_NULL);
-    // The value as the Qt driver would give it, Null as an invalid QVariant.
-    switch (cell.type) {
-    case Cell::integer:
-        return QVariant(qlonglong(cell.number));
-    case Cell::real: {
-        double real;
-        std::memcpy(&real, &cell.number, sizeof real);
-        return QVariant(real);
-    }
-    case Cell::text:
-        return QVariant(QString::fromUtf8(m_cacheBytes.data() + cell.number, cell.length));
-    case Cell::blob:
-        return QVariant(QByteArray(m_cacheBytes.data() + cell.number, cell.length));
-    default:
-        return {};
-    }
 }
 
 // --- field values ---
@@ -666,7 +449,7 @@ QVariant Recordset::fieldValueElsewhere(int column)
         return {};
     }
     const qsizetype index = currentIndex(column);
-    return readForm(column, valueOf(cellAt(index, column)));
+    return readForm(column, m_block.valueOf(m_block.cell(index, column)));
 }
 
 bool Recordset::fieldIsEmptyElsewhere(int column)
@@ -688,7 +471,7 @@ bool Recordset::fieldIsEmptyElsewhere(int column)
         currentIndex(-1);
         return true;
     }
-    return cellAt(currentIndex(column, ColumnUse::Emptiness), column).isEmpty();
+    return m_block.cell(currentIndex(column, ColumnUse::Emptiness), column).isEmpty();
 }
 
 QVariant Recordset::readForm(int column, QVariant stored) const
@@ -769,9 +552,9 @@ void Recordset::checkWritable() const
     if (m_isAsset)
         throw AppError(ErrorNumber::ReadOnly,
                        u"無法寫入：「%1」是資產資料表，本程式只讀取它。"_s.arg(m_table));
-    if (m_db.isReadOnly())
+    if (m_access.isReadOnly())
         throw AppError(ErrorNumber::ReadOnly, u"無法寫入：資料庫檔案「%1」是以唯讀方式開啟的。"_s.arg(
-                                                  QDir::toNativeSeparators(m_db.path())));
+                                                  QDir::toNativeSeparators(m_access.path())));
 }
 
 void Recordset::abandonEdit()
@@ -807,7 +590,7 @@ void Recordset::Edit()
     const qsizetype index = currentIndexWithAll();
     m_buffer.clear();
     for (std::size_t c = 0; c < m_columns.size(); ++c)
-        m_buffer.push_back(valueOf(cellAt(index, static_cast<int>(c))));
+        m_buffer.push_back(m_block.valueOf(m_block.cell(index, static_cast<int>(c))));
     m_changed.assign(m_columns.size(), false);
     m_editMode = EditMode::Edit;
     m_editRowid = m_rowid;
@@ -828,26 +611,26 @@ void Recordset::Update()
         }
     }
     const QString table = Schema::quotedName(m_table);
-    QSqlQuery query(m_db.connection());
+    QSqlQuery query(m_access.connection());
 
     if (m_editMode == EditMode::AddNew) {
         // An explicit rowid above all seen in this run: SQLite would hand out the largest again
         // after it was deleted, and a record set that saw it go would take the new row for it.
-        const qint64 rowid = m_db.nextRowid(m_table);
+        const qint64 rowid = m_access.nextRowid();
         QStringList marks(names.size() + 1, u"?"_s);
         prepareOrFail(
-            m_db, query,
+            m_access, query,
             u"INSERT INTO %1 (rowid%2) VALUES (%3)"_s.arg(
                 table, names.isEmpty() ? QString() : u", "_s + names.join(u", "_s), marks.join(u", "_s)),
             doing);
         query.addBindValue(rowid);
         for (const QVariant& v : values)
             query.addBindValue(v);
-        execOrFail(m_db, query, doing);
+        execOrFail(m_access, query, doing);
         m_added.push_back(rowid);
-        if (m_db.inTransaction())
+        if (m_access.inTransaction())
             ++m_addedInTransaction;
-        m_db.touch(m_table);
+        m_access.touch();
         abandonEdit();
         return;
     }
@@ -859,15 +642,15 @@ void Recordset::Update()
     QStringList assignments;
     for (const QString& name : names)
         assignments.append(name + u" = ?"_s);
-    prepareOrFail(m_db, query, u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(table, assignments.join(u", "_s)),
-                  doing);
+    prepareOrFail(m_access, query,
+                  u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(table, assignments.join(u", "_s)), doing);
     for (const QVariant& v : values)
         query.addBindValue(v);
     query.addBindValue(m_editRowid);
-    execOrFail(m_db, query, doing);
+    execOrFail(m_access, query, doing);
     if (query.numRowsAffected() == 0)
         throw recordDeleted();
-    m_db.touch(m_table);
+    m_access.touch();
     abandonEdit();
 }
 
@@ -886,14 +669,15 @@ void Recordset::Delete()
         throw noCurrentRecord();
     abandonEdit();
     const QString doing = u"刪除記錄"_s;
-    QSqlQuery query(m_db.connection());
-    prepareOrFail(m_db, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(Schema::quotedName(m_table)), doing);
+    QSqlQuery query(m_access.connection());
+    prepareOrFail(m_access, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(Schema::quotedName(m_table)),
+                  doing);
     query.addBindValue(m_rowid);
-    execOrFail(m_db, query, doing);
+    execOrFail(m_access, query, doing);
     // Either way the record is gone; m_rowid keeps its place so MoveNext goes on after it.
     m_onRecord = false;
     if (query.numRowsAffected() == 0)
         throw recordDeleted();
-    m_deleteUncommitted = m_db.inTransaction();
-    m_db.touch(m_table);
+    m_deleteUncommitted = m_access.inTransaction();
+    m_access.touch();
 }

@@ -1,18 +1,18 @@
 // An open view of one whole table with its own current record, in the order the records were stored.
 #pragma once
 
+#include "DatabaseObserver.h"
+#include "RowBlock.h"
 #include "Schema.h"
+#include "TableAccess.h"
 
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-#include <memory>
 #include <optional>
 #include <vector>
 
-class Database;
 class Recordset;
-struct sqlite3_stmt;
 
 // One field of the current record (or of the record begun by AddNew or Edit), by name or position.
 class Field
@@ -44,9 +44,11 @@ private:
 // Every move, and a FindFirst that finds, gives up a record begun by AddNew or Edit and not yet
 // stored. MoveNext on EOF and MovePrevious on BOF change nothing and do not fail. Reading the
 // current record after another record set deleted it fails (RecordDeleted); the next move goes on.
-class Recordset
+class Recordset final : private DatabaseObserver
 {
 public:
+    // Made by Database::OpenRecordset, the only maker of a TableAccess.
+    explicit Recordset(TableAccess access);
     ~Recordset();
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
@@ -96,12 +98,11 @@ public:
     void restore(const Position& position);
 
 private:
-    friend class Database;
     friend class Field;
-    Recordset(Database& db, QString table);
 
     enum class EditMode { None, AddNew, Edit };
-    enum class Direction { Forward, Backward };
+    using Direction = RowBlock::Direction;
+    using ColumnUse = RowBlock::ColumnUse;
 
     // Inline for the walk's case (see hintedCell); every other case goes to the Elsewhere form.
     QVariant fieldValue(int column);
@@ -115,16 +116,13 @@ private:
     void checkWritable() const;
     void abandonEdit();
     void moveNextElsewhere();
-    // The transaction was rolled back: the record begun is given up, and a record deleted in it
-    // is there again, so the record set stands on it as before the Delete.
-    void rolledBack();
-    // The transaction was committed: what it added and deleted stays.
-    void committed();
-    // Before the connection closes: the engine refuses to close with statements still open.
-    void releaseStatements();
-    // The database goes first: let go of everything of it, so that the record set can still be
-    // destroyed (and is good for nothing else).
-    void orphan();
+    // The record begun is given up, and a record deleted in the transaction is there again, so
+    // the record set stands on it as before the Delete.
+    void rolledBack() override;
+    void committed() override;
+    // Lets go of everything of the database, so that the record set can still be destroyed (and
+    // is good for nothing else).
+    void databaseClosing() override;
     void positionOn(qint64 rowid);
     bool isEmpty();
 
@@ -134,57 +132,23 @@ private:
     std::optional<qint64> seekForward(qint64 from);
     std::optional<qint64> seekBackward(qint64 to);
 
-    // Block cache: every existing row with a rowid in [m_cacheLow, m_cacheHigh], as of the table's
-    // generation m_cacheGeneration, with the values of the columns asked for so far (m_slotOf).
-    // A walk that reads three fields fetches and converts three, not all of them.
-    bool cacheCovers(qint64 rowid) const;
-    void ensureCached(qint64 rowid, Direction direction);
-    void fill(qint64 rowid, Direction direction);
-    qsizetype cacheIndexOf(qint64 rowid);
-    // What a read needs of a column in the block: its value, or only whether it is empty (its
-    // type and length; the bytes of its texts are then not copied out of the engine).
-    enum class ColumnUse { Value, Emptiness };
     // The index of the current record in the block, refetching the block when a column not yet
     // in it (or not yet for this use) is asked for (none for -1); throws when no record is
     // current or it was deleted.
     qsizetype currentIndex(int column, ColumnUse use = ColumnUse::Value);
     qsizetype currentIndexWithAll();
-    void includeColumns(const std::vector<int>& columns, ColumnUse use);
     // The walk's case, answered without a search: the current record is the block's hinted row
-    // and the column's slot serves the use. Null in every other case.
-    struct Cell;
-    const Cell* hintedCell(int column, ColumnUse use) const;
+    // and the block holds the column for the use. Null in every other case.
+    const RowBlock::Cell* hintedCell(int column, ColumnUse use) const;
     // The current record is the block's hinted row, with no record begun: the walk's case.
     bool onHintedRow() const;
-    sqlite3_stmt* blockStatement(Direction direction);
-    const Cell& cellAt(qsizetype index, int column) const;
-    QVariant valueOf(const Cell& cell) const;
 
-    // A value of the block as the engine gave it; made a QVariant only when it is asked for, so a
-    // walk pays the conversion of a text only for the texts it reads.
-    struct Cell
-    {
-        // The engine's type codes.
-        static constexpr int integer = 1, real = 2, text = 3, blob = 4, null = 5;
-        qint64 number = 0; // the integer, the bits of the real, or the offset of the text's bytes
-        int length = 0;    // bytes of a text or blob
-        int type = 0;      // the engine's type code; 0 before any
-
-        // Null, or a text or blob of no bytes.
-        bool isEmpty() const { return type != integer && type != real && length == 0; }
-    };
-
-    struct Finalize
-    {
-        void operator()(sqlite3_stmt* statement) const;
-    };
-    using NativeStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
-
-    Database& m_db;
+    TableAccess m_access;
     QString m_table;
+    bool m_isAsset = false;
+    // Before m_block, which reads the names.
     std::vector<QString> m_columns;
     std::vector<Schema::FieldType> m_types;
-    bool m_isAsset = false;
     bool m_noMatch = false;
 
     bool m_hadRowsAtOpen = false;
@@ -209,25 +173,10 @@ private:
     std::vector<QVariant> m_buffer;
     std::vector<bool> m_changed;
 
-    std::vector<qint64> m_cacheRowids;
-    std::vector<Cell> m_cacheCells;     // m_blockColumns.size() cells per cached row
-    std::vector<char> m_cacheBytes;     // the texts and blobs of the cells
-    std::vector<int> m_blockColumns;    // the columns the block holds, in slot order
-    std::vector<int> m_slotOf;          // per column its slot in a row of the block, or -1
-    std::vector<char> m_slotKeepsBytes; // per slot: its texts and blobs are copied into the block
-    const quint64* m_generation = nullptr;
-    qint64 m_fillFrom = 0;
-    Direction m_fillDirection = Direction::Forward;
-    int m_blockRows = 0; // of the last fill
-    qint64 m_cacheLow = 0;
-    qint64 m_cacheHigh = -1;
-    quint64 m_cacheGeneration = 0;
-    bool m_cacheValid = false;
-    qsizetype m_cacheHint = 0;
+    // The rows around the current record, with the fields read so far.
+    RowBlock m_block;
 
     bool m_orphaned = false;
-    NativeStatement m_forwardStatement;
-    NativeStatement m_backwardStatement;
     int m_findColumn = -1;
     QSqlQuery m_findQuery;
     QSqlQuery m_findAddedQuery;
@@ -245,34 +194,26 @@ inline bool Field::isEmpty() const
 
 inline bool Recordset::onHintedRow() const
 {
-    const auto hint = static_cast<std::size_t>(m_cacheHint);
-    return m_onRecord && m_editMode == EditMode::None && m_cacheValid && m_cacheGeneration == *m_generation &&
-           hint < m_cacheRowids.size() && m_cacheRowids[hint] == m_rowid;
+    return m_onRecord && m_editMode == EditMode::None && m_block.isHintedRow(m_rowid);
 }
 
-inline const Recordset::Cell* Recordset::hintedCell(int column, ColumnUse use) const
+inline const RowBlock::Cell* Recordset::hintedCell(int column, ColumnUse use) const
 {
-    if (static_cast<std::size_t>(column) >= m_slotOf.size() || !onHintedRow())
-        return nullptr;
-    const int slot = m_slotOf[static_cast<std::size_t>(column)];
-    if (slot < 0 || (use == ColumnUse::Value && !m_slotKeepsBytes[static_cast<std::size_t>(slot)]))
-        return nullptr;
-    return &m_cacheCells[static_cast<std::size_t>(m_cacheHint) * m_blockColumns.size() +
-                         static_cast<std::size_t>(slot)];
+    return onHintedRow() ? m_block.hintedCell(column, use) : nullptr;
 }
 
 inline QVariant Recordset::fieldValue(int column)
 {
     // Only a date field's text may need reading as a date.
-    if (const Cell* cell = hintedCell(column, ColumnUse::Value);
+    if (const RowBlock::Cell* cell = hintedCell(column, ColumnUse::Value);
         cell && m_types[static_cast<std::size_t>(column)] != Schema::FieldType::Date)
-        return valueOf(*cell);
+        return m_block.valueOf(*cell);
     return fieldValueElsewhere(column);
 }
 
 inline bool Recordset::fieldIsEmpty(int column)
 {
-    if (const Cell* cell = hintedCell(column, ColumnUse::Emptiness))
+    if (const RowBlock::Cell* cell = hintedCell(column, ColumnUse::Emptiness))
         return cell->isEmpty();
     return fieldIsEmptyElsewhere(column);
 }
@@ -281,12 +222,13 @@ inline void Recordset::MoveNext()
 {
     // A walk through the rows of the opening, with nothing begun: the next one is the neighbour
     // in the block. Every other case goes the long way.
-    const auto hint = static_cast<std::size_t>(m_cacheHint);
-    if (onHintedRow() && !m_bof && !m_eof && m_buffer.empty() && hint + 1 < m_cacheRowids.size() &&
-        m_hadRowsAtOpen && m_cacheRowids[hint + 1] <= m_maxRowidAtOpen) {
+    const auto hint = static_cast<std::size_t>(m_block.hint());
+    const std::vector<qint64>& rowids = m_block.rowids();
+    if (onHintedRow() && !m_bof && !m_eof && m_buffer.empty() && hint + 1 < rowids.size() &&
+        m_hadRowsAtOpen && rowids[hint + 1] <= m_maxRowidAtOpen) {
         m_deleteUncommitted = false;
-        m_cacheHint = static_cast<qsizetype>(hint + 1);
-        m_rowid = m_cacheRowids[hint + 1];
+        m_block.setHint(static_cast<qsizetype>(hint + 1));
+        m_rowid = rowids[hint + 1];
         return;
     }
     moveNextElsewhere();

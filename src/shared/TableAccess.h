@@ -1,0 +1,62 @@
+// What a record set is given of its database: the connection, its table's change counter, the
+// rowids handed out, and the database's words for a failure.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class Database;
+class DatabaseObserver;
+class QSqlDatabase;
+class QSqlError;
+struct sqlite3;
+
+// Only the database makes one (Database::OpenRecordset), for one of its tables; it stays usable as
+// long as the database.
+class TableAccess
+{
+public:
+    const QString& table() const { return m_table; }
+    QSqlDatabase& connection() const;
+    // The engine's own handle of the same connection, for the reads where the driver's conversion
+    // of every value would cost more than the read itself.
+    sqlite3* nativeHandle() const;
+
+    // Bumped on every change the program stores in the table, and for every table when another
+    // program committed one, so record sets know their cached rows are stale. Read through the
+    // pointer, without a lookup.
+    const quint64* changeCounter() const { return m_changes; }
+    // A change of the table was stored.
+    void touch() { ++*m_changes; }
+    // Another program may have committed changes since the database last looked: if so every
+    // table counts as changed. Cheap (one pragma); called where a walk or a search begins.
+    void checkExternalChanges();
+
+    // The rowid for a new row: above every rowid any record set of this run has seen or given out,
+    // so a new row is never taken for a deleted one.
+    qint64 nextRowid();
+    // A rowid this record set has seen.
+    void noteRowid(qint64 rowid);
+
+    bool inTransaction() const;
+    bool isReadOnly() const;
+    QString path() const;
+
+    // A failed statement as an AppError a person understands (Database::fail).
+    [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
+    // The same for a failed call on nativeHandle(), from the engine's result code.
+    [[noreturn]] void failNative(int resultCode, const QString& doing) const;
+
+    // The record set hears of the transaction's end and of the database's own end from attach
+    // until detach (which it must not call once told the database is closing).
+    void attach(DatabaseObserver* observer);
+    void detach(DatabaseObserver* observer);
+
+private:
+    friend class Database;
+    TableAccess(Database& db, QString table, quint64* changes);
+
+    Database* m_db;
+    QString m_table;
+    quint64* m_changes;
+};
