@@ -359,8 +359,9 @@ void Database::touchAll()
 void Database::checkExternalChanges()
 {
     // Prepared once on the engine's own handle: this runs at the start of every walk and search.
-    if (!m_dataVersionQuery && sqlite3_prepare_v3(m_native, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
-                                                  &m_dataVersionQuery, nullptr) != SQLITE_OK) {
+    if (!m_dataVersionQuery &&
+        sqlite3_prepare_v3(m_native, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                           &m_dataVersionQuery, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_dataVersionQuery);
         m_dataVersionQuery = nullptr;
         return;

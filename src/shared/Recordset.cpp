@@ -505,8 +505,7 @@ QVariant Recordset::storedForm(int column, const QVariant& value) const
                 number <= std::numeric_limits<qint32>::max())
                 return QVariant(number);
         }
-        throw AppError(ErrorNumber::TypeMismatch,
-                       u"「%1」不接受「%2」：請輸入整數，例如 12。"_s.arg(field, text));
+        throw ValueConversion::refusedText(field, text, Schema::FieldType::Integer);
     }
     case Schema::FieldType::Date: {
         if (isText) {
@@ -517,8 +516,7 @@ QVariant Recordset::storedForm(int column, const QVariant& value) const
         } else if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid()) {
             return ValueConversion::storedDateText(value.toDateTime());
         }
-        throw AppError(ErrorNumber::TypeMismatch,
-                       u"「%1」不接受「%2」：請輸入日期，例如 2026/12/18。"_s.arg(field, text));
+        throw ValueConversion::refusedText(field, text, Schema::FieldType::Date);
     }
     case Schema::FieldType::Note:
         return text;
