@@ -89,14 +89,24 @@ private slots:
             QVERIFY(child.canReadLine() || child.waitForReadyRead(5000));
             QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
 
-            // Any moment from right away to a few commits later.
+            // Any moment from right away to a few commits later: after 0 to 3 commits the child
+            // reported (so that the run holds committed work however slow the disk is today),
+            // then 0 to 25 ms more.
+            QByteArray output;
+            const auto commitsReported = [&output] { return output.count("committed\n"); };
+            const qsizetype commitsFirst = random.bounded(4);
+            while (commitsReported() < commitsFirst) {
+                QVERIFY2(child.waitForReadyRead(20000), "the writer stopped reporting");
+                output += child.readAllStandardOutput();
+            }
             QThread::usleep(random.bounded(25000u));
             child.kill(); // SIGKILL: no handler, no clean-up
             QVERIFY(child.waitForFinished(10000));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            output += child.readAllStandardOutput();
 
             std::optional<Pending> pending;
-            for (const QByteArray& raw : child.readAllStandardOutput().split('\n')) {
+            for (const QByteArray& raw : output.split('\n')) {
                 const QString line = QString::fromUtf8(raw.trimmed());
                 if (line.isEmpty())
                     continue;
