@@ -46,11 +46,6 @@ bool viewIsOutOfDate(const AppError& error)
     }
 }
 
-bool isAfterCommit(const AppError& error)
-{
-    return dynamic_cast<const MaintenanceCases::AfterCommit*>(&error) != nullptr;
-}
-
 } // namespace
 
 MaintenanceCases::Texts Form2::Write_Record() const
@@ -67,12 +62,18 @@ void Form2::Command4_Click()
         return;
     const auto edit = AppendMode ? MaintenanceCases::Edit::Append : MaintenanceCases::Edit::Modify;
     const int kind = m_Option1.selectedIndex();
-    bool written = false;
+    bool undone = false;
     try {
-        const MaintenanceCases::SaveResult result =
-            m_cases.save(edit, kindAt(kind), kind >= 0 ? &dataOf(kind).recordset() : nullptr, Write_Record());
-        written =
-            result == MaintenanceCases::SaveResult::Stored || result == MaintenanceCases::SaveResult::Closed;
+        MaintenanceCases::SaveResult result{};
+        try {
+            result = m_cases.save(edit, kindAt(kind), kind >= 0 ? &dataOf(kind).recordset() : nullptr,
+                                  Write_Record());
+        } catch (const MaintenanceCases::AfterCommit&) {
+            throw;
+        } catch (const AppError&) {
+            undone = true;
+            throw;
+        }
         switch (result) {
         case MaintenanceCases::SaveResult::EmptyGroupNumber:
             warn(emptyGroupPrompt, this);
@@ -93,12 +94,12 @@ void Form2::Command4_Click()
         AppendMode = false;
         ModifyMode = false;
     } catch (const AppError& error) {
-        // Nothing was written: the modes stay, and the user can mend what was typed and save
-        // again. Once it was written, or when the file changed under the window, the window
-        // shows the file as it is instead.
+        // A save that failed and was undone whole keeps the window as it was, so that the user
+        // can mend what was typed and save again. After anything else (the change was written,
+        // or the file changed under the window) the window shows the file as it is.
         m_database.Rollback();
         reportFailure(error, this);
-        if (written || isAfterCommit(error) || viewIsOutOfDate(error))
+        if (!undone || viewIsOutOfDate(error))
             recoverOrEnd();
     }
 }
@@ -110,7 +111,7 @@ void Form2::Command3_Click()
                              this) != MessageService::Answer::Ok)
         return;
 
-    bool deleted = false;
+    bool undone = false;
     try {
         // While appending, the boxes hold a record that was never stored: deleting it is giving it
         // up. The stored record the record set stands on is not the one the user sees.
@@ -121,13 +122,20 @@ void Form2::Command3_Click()
         const int kind = m_Option1.selectedIndex();
         if (kind < 0)
             return;
-        m_cases.remove(*kindAt(kind), dataOf(kind).recordset());
-        deleted = true;
+        try {
+            m_cases.remove(*kindAt(kind), dataOf(kind).recordset());
+        } catch (const MaintenanceCases::AfterCommit&) {
+            throw;
+        } catch (const AppError&) {
+            undone = true;
+            throw;
+        }
         Form_Activate();
     } catch (const AppError& error) {
+        // As for the save: only a delete undone whole leaves the window as it was.
         m_database.Rollback();
         reportFailure(error, this);
-        if (deleted || isAfterCommit(error) || viewIsOutOfDate(error))
+        if (!undone || viewIsOutOfDate(error))
             recoverOrEnd();
     }
 }
