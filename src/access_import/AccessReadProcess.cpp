@@ -51,11 +51,26 @@ QString AccessReadProcess::helperProgram()
 {
     if (!helperOverride().isEmpty())
         return helperOverride();
+    return helperProgramFor(QCoreApplication::applicationDirPath());
+}
+
+QString AccessReadProcess::helperProgramFor(const QString& programFolder)
+{
     QString name = u"classroom-assets-import"_s;
 #ifdef Q_OS_WIN
     name += u".exe"_s;
 #endif
-    return QCoreApplication::applicationDirPath() + u'/' + name;
+    const QString beside = programFolder + u'/' + name;
+    // An installed program lives in bin/ and its helper, which no one starts by hand, in
+    // libexec/classroom-assets/ beside it (Debian's /usr/libexec); a build tree and the Windows
+    // folder keep both together.
+    const QString installed = QDir::cleanPath(programFolder + u"/../libexec/classroom-assets/"_s + name);
+    for (const QString& candidate : {beside, installed}) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable())
+            return candidate;
+    }
+    return beside;
 }
 
 void AccessReadProcess::setHelperProgram(const QString& path)

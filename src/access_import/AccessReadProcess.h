@@ -21,8 +21,11 @@ ReaderOutput read(const QString& accessFile, const QStringList& tables = {},
 std::chrono::milliseconds defaultTimeLimit();
 void setDefaultTimeLimit(std::chrono::milliseconds limit);
 
-// The reader program: classroom-assets-import beside the running program, unless set (tests).
+// The reader program: helperProgramFor() the running program's folder, unless set (tests).
 QString helperProgram();
+// classroom-assets-import beside a program in programFolder, else in ../libexec/classroom-assets/
+// (where an installed package keeps it); when neither is there, the path beside, for the message.
+QString helperProgramFor(const QString& programFolder);
 void setHelperProgram(const QString& path); // an empty path restores the default
 
 } // namespace AccessReadProcess

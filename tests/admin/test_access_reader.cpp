@@ -176,6 +176,51 @@ private slots:
         }
     }
 
+    // Where the program looks for its reader: beside itself in a build tree or the Windows folder,
+    // in ../libexec/classroom-assets/ once a package installed it under /usr.
+    void helperLookup_data()
+    {
+        QTest::addColumn<QString>("besideKind");  // "", "program", "plain file" or "folder"
+        QTest::addColumn<QString>("libexecKind"); // the same for ../libexec/classroom-assets/
+        QTest::addColumn<bool>("findsLibexec");
+
+        QTest::newRow("build tree") << u"program"_s << QString() << false;
+        QTest::newRow("installed") << QString() << u"program"_s << true;
+        QTest::newRow("beside comes first") << u"program"_s << u"program"_s << false;
+        QTest::newRow("neither: names the place beside") << QString() << QString() << false;
+        QTest::newRow("not executable") << QString() << u"plain file"_s << false;
+        QTest::newRow("a folder of that name beside") << u"folder"_s << u"program"_s << true;
+    }
+
+    void helperLookup()
+    {
+        QFETCH(QString, besideKind);
+        QFETCH(QString, libexecKind);
+        QFETCH(bool, findsLibexec);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString bin = root.filePath(u"usr/bin"_s);
+        const QString libexec = root.filePath(u"usr/libexec/classroom-assets"_s);
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(libexec));
+        const QString name = QFileInfo(AccessReadProcess::helperProgramFor(bin)).fileName();
+        QCOMPARE(name.section(u'.', 0, 0), u"classroom-assets-import"_s);
+
+        const auto place = [&name](const QString& folder, const QString& kind) {
+            const QString path = folder + u'/' + name;
+            if (kind == u"folder"_s)
+                return QDir().mkdir(path);
+            if (kind.isEmpty() || !writeFile(path, "#!/bin/sh\n"))
+                return kind.isEmpty();
+            const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner;
+            return QFile::setPermissions(path, kind == u"program"_s ? readable | QFile::ExeOwner : readable);
+        };
+        QVERIFY(place(bin, besideKind));
+        QVERIFY(place(libexec, libexecKind));
+
+        const QString expected = (findsLibexec ? libexec : bin) + u'/' + name;
+        QCOMPARE(AccessReadProcess::helperProgramFor(bin), expected);
+    }
+
     void notAnAccessFile()
     {
         QTemporaryDir dir;
