@@ -15,9 +15,27 @@ PACKAGES=(
     clang-format
 )
 
+# What scripts/test-windows needs: the host's Qt tools, the MinGW-w64 cross compilers (posix
+# threads), Wine with its preloader (without it a process start now and then fails with "Internal
+# error" where the address space it needs is taken), and the fonts the offscreen platform draws with.
+WINDOWS_PACKAGES=(
+    cmake ninja-build pkg-config xz-utils qt6-base-dev qt6-base-dev-tools
+    mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    wine wine64 wine64-preloader
+    fonts-arphic-uming fonts-liberation2
+)
+
+# install_missing_packages [PACKAGE...]: the given packages, by default PACKAGES.
 install_missing_packages() {
+    local wanted=("${PACKAGES[@]}")
+    [ $# -gt 0 ] && wanted=("$@")
     if [ ! -r /etc/debian_version ] || ! command -v dpkg-query >/dev/null 2>&1; then
         echo "This is not a Debian system, so nothing is installed for you."
+        if [ $# -gt 0 ]; then
+            echo "Please install what Debian calls: $*"
+            echo "Then run this script again."
+            exit 1
+        fi
         echo "Please install: a C++20 compiler, CMake 3.21 or later, Ninja, Qt 6.4 or later"
         echo "(Core, Gui, Widgets, Sql with its SQLite driver, Test), libmdb from mdbtools with"
         echo "pkg-config, a Ming-style CJK font (for instance AR PL UMing TW), Liberation Serif, and"
@@ -27,7 +45,7 @@ install_missing_packages() {
     fi
     local missing=()
     local p
-    for p in "${PACKAGES[@]}"; do
+    for p in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi

@@ -9,6 +9,10 @@
 #include <QProcess>
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -44,6 +48,58 @@ void stop(QProcess& child)
     child.kill();
     child.waitForFinished(5000);
 }
+
+#ifdef Q_OS_WIN
+// Windows has no setrlimit, and a process there does not end with its parent: the reader runs in a
+// job that limits its memory (as the reader limits its own address space elsewhere), ends it at a
+// crash without an error report waiting for somebody to close it, and ends it when this process
+// lets go of the job, by dying too.
+class ReaderJob
+{
+public:
+    explicit ReaderJob(QProcess& child) : m_job(CreateJobObjectW(nullptr, nullptr))
+    {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                                  JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+                                                  JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        limits.ProcessMemoryLimit = SIZE_T(1024) * 1024 * 1024;
+        if (m_job &&
+            !SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            CloseHandle(m_job);
+            m_job = nullptr;
+        }
+        // Started suspended, so that it reads nothing before it is in the job.
+        child.setCreateProcessArgumentsModifier([this](QProcess::CreateProcessArguments* arguments) {
+            arguments->flags |= CREATE_SUSPENDED;
+            m_started = arguments->processInformation;
+        });
+    }
+    ~ReaderJob()
+    {
+        if (m_job)
+            CloseHandle(m_job);
+    }
+    ReaderJob(const ReaderJob&) = delete;
+    ReaderJob& operator=(const ReaderJob&) = delete;
+
+    // Once started: puts the reader in the job and lets it run. Where the job cannot be had (an
+    // older Windows, inside a job that forbids another), it runs without, as without setrlimit.
+    void admit()
+    {
+        if (!m_started || !m_started->hThread)
+            return;
+        if (m_job)
+            AssignProcessToJobObject(m_job, m_started->hProcess);
+        ResumeThread(m_started->hThread);
+    }
+
+private:
+    HANDLE m_job;
+    // Filled by CreateProcess; QProcess keeps it, with the thread's handle, while the child lives.
+    PROCESS_INFORMATION* m_started = nullptr;
+};
+#endif
 
 } // namespace
 
@@ -105,10 +161,16 @@ ReaderOutput AccessReadProcess::read(const QString& accessFile, const QStringLis
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"MDBICONV"_s);
     child.setProcessEnvironment(environment);
+#ifdef Q_OS_WIN
+    ReaderJob job(child);
+#endif
     child.start(QIODevice::ReadOnly);
     if (!child.waitForStarted(30000))
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法啟動讀取 Access 檔的程式「%1」：%2"_s.arg(shown(program), child.errorString()));
+#ifdef Q_OS_WIN
+    job.admit();
+#endif
 
     const QDeadlineTimer deadline(timeLimit);
     QByteArray output;

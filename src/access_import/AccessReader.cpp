@@ -10,10 +10,15 @@
 #include <cmath>
 #include <cstring>
 
-// libmdb's header opens extern "C" before it includes glib and iconv, whose C++ parts must not be
-// read inside it: include them first.
+// libmdb's header, when libmdb is built on glib, opens extern "C" before it includes glib and
+// iconv, whose C++ parts must not be read inside it: include them first. Built on its own small
+// glib stand-in (as for Windows), it brings that in before extern "C" and needs neither.
+#if !__has_include(<mdbfakeglib.h>)
 #include <glib.h>
+#endif
+#if __has_include(<iconv.h>)
 #include <iconv.h>
+#endif
 
 #include <mdbtools.h>
 

@@ -12,6 +12,10 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -50,6 +54,10 @@ void limitResources()
 
 int writeOutput(const ReaderOutput& output)
 {
+#ifdef Q_OS_WIN
+    // In text mode every line feed byte of the output would go out as CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     const QByteArray bytes = output.encode();
     const bool written =
         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size()) &&

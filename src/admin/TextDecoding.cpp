@@ -3,7 +3,10 @@
 #include <QList>
 #include <QStringDecoder>
 
-#if __has_include(<iconv.h>)
+#ifdef Q_OS_WIN
+#include <climits>
+#include <qt_windows.h>
+#elif __has_include(<iconv.h>)
 #include <cerrno>
 #include <iconv.h>
 #define CLASSROOM_HAVE_ICONV 1
@@ -29,7 +32,7 @@ std::optional<QString> big5(const QByteArray& bytes)
     // Qt's Big5 comes from ICU, where it is Windows' code page 950 (with the Eten extensions).
     QStringDecoder decoder("Big5", QStringConverter::Flag::Stateless);
     if (!decoder.isValid())
-        return TextDecoding::big5ThroughIconv(bytes);
+        return TextDecoding::big5ThroughSystem(bytes);
     QString text = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -85,9 +88,25 @@ TextDecoding::Decoded TextDecoding::decode(const QByteArray& bytes, std::optiona
     return decodeLines(bytes, Encoding::Big5);
 }
 
-std::optional<QString> TextDecoding::big5ThroughIconv(const QByteArray& bytes)
+std::optional<QString> TextDecoding::big5ThroughSystem(const QByteArray& bytes)
 {
-#ifdef CLASSROOM_HAVE_ICONV
+#if defined(Q_OS_WIN)
+    // Windows' Big5 is code page 950, as Qt's is (with the Eten extensions).
+    constexpr UINT big5 = 950;
+    if (bytes.isEmpty())
+        return QString();
+    if (bytes.size() > INT_MAX)
+        return std::nullopt;
+    const int size = int(bytes.size());
+    const int length = MultiByteToWideChar(big5, MB_ERR_INVALID_CHARS, bytes.constData(), size, nullptr, 0);
+    if (length <= 0)
+        return std::nullopt;
+    QString text(length, Qt::Uninitialized);
+    if (MultiByteToWideChar(big5, MB_ERR_INVALID_CHARS, bytes.constData(), size,
+                            reinterpret_cast<wchar_t*>(text.data()), length) != length)
+        return std::nullopt;
+    return text;
+#elif defined(CLASSROOM_HAVE_ICONV)
     iconv_t converter = iconv_open("UTF-8", "CP950");
     if (converter == iconv_t(-1))
         converter = iconv_open("UTF-8", "BIG5");

@@ -25,8 +25,9 @@ QString nameOf(Encoding encoding);
 // Big5 (as Windows in Taiwan writes it, code page 950).
 Decoded decode(const QByteArray& bytes, std::optional<Encoding> encoding = std::nullopt);
 
-// Big5 through the C library's iconv, for a Qt built without ICU (whose converter then knows no
-// Big5). Nullopt where the bytes are not Big5 or iconv is missing.
-std::optional<QString> big5ThroughIconv(const QByteArray& bytes);
+// Big5 through the system's converter, for a Qt built without ICU (whose converter then knows no
+// Big5): code page 950 on Windows, the C library's iconv elsewhere. Nullopt where the bytes are not
+// Big5 or there is no such converter.
+std::optional<QString> big5ThroughSystem(const QByteArray& bytes);
 
 } // namespace TextDecoding

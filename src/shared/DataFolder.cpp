@@ -2,13 +2,26 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString& testPath()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
 
 namespace DataFolder {
 
 QString path()
 {
+    if (!testPath().isEmpty())
+        return testPath();
 #ifdef Q_OS_WIN
     return u"C:/computer class asset/kadu"_s;
 #else
@@ -31,6 +44,11 @@ QString filePath(const QString& name)
 bool ensureExists()
 {
     return QDir().mkpath(path());
+}
+
+QString setPathForTests(const QString& path)
+{
+    return std::exchange(testPath(), path);
 }
 
 } // namespace DataFolder

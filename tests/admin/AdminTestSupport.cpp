@@ -96,13 +96,22 @@ std::vector<AccessTable> classroomTables()
 
 QString standInReader(const QString& folder, const QByteArray& shellCommands)
 {
+    const QString name = folder + u"/reader-"_s + QUuid::createUuid().toString(QUuid::Id128);
+#ifdef Q_OS_WIN
+    const QString program = name + u".exe"_s;
+    if (!QFile::copy(QStringLiteral(STAND_IN_READER), program) ||
+        !writeFile(program + u".sh"_s, shellCommands + "\n"))
+        return {};
+    return program;
+#else
     if (!QFile::exists(u"/bin/sh"_s))
         return {};
-    const QString script = folder + u"/reader-"_s + QUuid::createUuid().toString(QUuid::Id128) + u".sh"_s;
+    const QString script = name + u".sh"_s;
     if (!writeFile(script, "#!/bin/sh\n" + shellCommands + "\n"))
         return {};
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return script;
+#endif
 }
 
 QString standInReader(const QString& folder, const ReaderOutput& output)

@@ -26,7 +26,8 @@ QString accessFixture(const QString& name);
 std::vector<AccessTable> classroomTables();
 
 // A reader process that ignores the file it is given and hands back output: a shell script in
-// folder. Empty on systems without /bin/sh.
+// folder (on Windows a copy of stand_in_reader that does the same). Empty on other systems without
+// /bin/sh.
 QString standInReader(const QString& folder, const ReaderOutput& output);
 // A reader process that runs the shell commands given instead.
 QString standInReader(const QString& folder, const QByteArray& shellCommands);

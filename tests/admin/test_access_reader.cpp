@@ -221,6 +221,22 @@ private slots:
         QCOMPARE(AccessReadProcess::helperProgramFor(bin), expected);
     }
 
+    void readerProcessFindsAFileUnderAChineseName()
+    {
+        // libmdb opens the file by a narrow path, which Windows takes in its ANSI code page.
+        const QString fixture = accessFixture(u"DateTestDatabase.mdb"_s);
+        if (fixture.isEmpty())
+            QSKIP("the Access fixtures are not here");
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"電腦教室"_s));
+        const QString file = dir.filePath(u"電腦教室/舊的資產.mdb"_s);
+        QVERIFY(QFile::copy(fixture, file));
+        const ReaderOutput output = AccessReadProcess::read(file);
+        QCOMPARE(output.tableNames, AccessReader(fixture).tableNames());
+        QVERIFY(!output.tables.empty() && output.tables.front());
+        QVERIFY(!output.tables.front()->rows.isEmpty());
+    }
+
     void notAnAccessFile()
     {
         QTemporaryDir dir;

@@ -14,6 +14,15 @@ using namespace AdminTestSupport;
 
 namespace {
 
+// Where the data folder is fixed (Windows), the tool in a process of its own works in the
+// machine's real folder, which no test may touch and none can point elsewhere.
+#ifdef Q_OS_WIN
+constexpr bool toolSharesTheTestsFolder = false;
+#else
+constexpr bool toolSharesTheTestsFolder = true;
+#endif
+const char* const fixedFolder = "the tool's own process has Windows' fixed data folder, not the test's";
+
 ToolRun runProgram(const QStringList& arguments)
 {
     QProcess program;
@@ -96,6 +105,8 @@ private slots:
 
     void importAccessLeavesAnExistingDatabaseAlone()
     {
+        if (!toolSharesTheTestsFolder)
+            QSKIP(fixedFolder);
         const QString fixture = accessFixture(u"nwind.mdb"_s);
         if (fixture.isEmpty())
             QSKIP("the Access fixtures are not here");
@@ -117,6 +128,8 @@ private slots:
 
     void importAccessOfADamagedFile()
     {
+        if (!toolSharesTheTestsFolder)
+            QSKIP(fixedFolder);
         const QString fixture = accessFixture(u"DateTestDatabase.mdb"_s);
         if (fixture.isEmpty())
             QSKIP("the Access fixtures are not here");
@@ -143,6 +156,8 @@ private slots:
 
     void aRefusedImportLeavesNoDataFolder()
     {
+        if (!toolSharesTheTestsFolder)
+            QSKIP(fixedFolder);
         QFETCH(bool, present);
         QFETCH(QByteArray, bytes);
         // As on a machine where the program has never run: no data folder, nor the one above it.
@@ -163,6 +178,8 @@ private slots:
 
     void assetsInOutAndABackupOfThem()
     {
+        if (!toolSharesTheTestsFolder)
+            QSKIP(fixedFolder);
         Database::create(DataFolder::databasePath());
         const QString csv = m_home->root() + u"/hosts.csv"_s;
         QVERIFY(writeFile(csv, "組別,資產名稱\n1,個人電腦\n2,個人電腦\n"));

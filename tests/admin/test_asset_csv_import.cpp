@@ -116,8 +116,9 @@ private slots:
 
     void big5WithoutQtsConverter()
     {
-        // The C library's converter, for a Qt built without ICU, reads the same text.
-        QCOMPARE(TextDecoding::big5ThroughIconv(big5Assets), std::optional<QString>(assetsText));
+        // The system's converter (iconv, or Windows' code page 950), for a Qt built without ICU,
+        // reads the same text.
+        QCOMPARE(TextDecoding::big5ThroughSystem(big5Assets), std::optional<QString>(assetsText));
         QCOMPARE(TextDecoding::decode(big5Assets).text, assetsText);
     }
 

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
@@ -135,8 +134,8 @@ int writeUntilKilled(const QString& path, qint64 serial, quint32 seed)
 int holdLock(const QString& path, bool write, int milliseconds)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
+    // SQLite takes a file name in UTF-8 on every system (Windows' narrow names are another code page).
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return 1;
     const char* begin = write ? "BEGIN IMMEDIATE" : "BEGIN";
     if (sqlite3_exec(db, begin, nullptr, nullptr, nullptr) != SQLITE_OK)

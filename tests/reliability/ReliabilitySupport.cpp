@@ -55,10 +55,19 @@ QString ReliabilitySupport::integrity(const QString& path)
     return rows.empty() ? QString() : rows.front().front().toString();
 }
 
+QString ReliabilitySupport::helperProgram()
+{
+    QString path = QCoreApplication::applicationDirPath() + u"/reliability_helper"_s;
+#ifdef Q_OS_WIN
+    path += u".exe"_s;
+#endif
+    return path;
+}
+
 QByteArray ReliabilitySupport::startHelper(QProcess& process, const QStringList& arguments)
 {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationDirPath() + u"/reliability_helper"_s, arguments);
+    process.start(helperProgram(), arguments);
     if (!process.waitForStarted(10000))
         return {};
     while (!process.canReadLine()) {

@@ -25,8 +25,10 @@ std::optional<std::set<qint64>> serialsIn(const QString& path, DeviceKind kind);
 // PRAGMA integrity_check through a connection of its own.
 QString integrity(const QString& path);
 
-// Starts reliability_helper (beside the test) and waits for its first line; empty when it gave
-// none.
+// reliability_helper, beside the test.
+QString helperProgram();
+
+// Starts reliability_helper and waits for its first line; empty when it gave none.
 QByteArray startHelper(QProcess& process, const QStringList& arguments);
 
 // Root writes any file whatever its mode. When the test runs as root, runs the test function

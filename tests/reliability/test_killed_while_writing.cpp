@@ -1,6 +1,7 @@
 // A program killed at any moment of a save or a delete loses nothing it reported saved, keeps
 // nothing it did not, and never leaves a record half written or the file damaged.
 #include "Database.h"
+#include "ReliabilitySupport.h"
 #include "Schema.h"
 #include "SerialRecord.h"
 #include "TestSupport.h"
@@ -70,7 +71,7 @@ private slots:
         TemporaryDataHome home;
         const QString path = home.root() + u"/lsm.mdb"_s;
         Database::create(path);
-        const QString helper = QCoreApplication::applicationDirPath() + u"/reliability_helper"_s;
+        const QString helper = ReliabilitySupport::helperProgram();
         QVERIFY(QFile::exists(helper));
 
         QRandomGenerator random(20261218);

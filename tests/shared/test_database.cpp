@@ -241,6 +241,10 @@ private slots:
         QFETCH(bool, folder);
         if (isRoot())
             QSKIP("root may write to read-only files and folders");
+#ifdef Q_OS_WIN
+        if (folder)
+            QSKIP("Windows' read-only attribute on a folder does not keep anybody from writing in it");
+#endif
         Database::create(m_path);
         const QString target = folder ? DataFolder::path() : m_path;
         const QFile::Permissions permissions = QFile::permissions(target);

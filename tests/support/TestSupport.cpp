@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "DataFolder.h"
+
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,10 +16,16 @@ TemporaryDataHome::TemporaryDataHome()
     m_hadPrevious = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     m_previous = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+#ifdef Q_OS_WIN
+    m_previousFolder = DataFolder::setPathForTests(m_dir.path() + u"/computer class asset/kadu"_s);
+#endif
 }
 
 TemporaryDataHome::~TemporaryDataHome()
 {
+#ifdef Q_OS_WIN
+    DataFolder::setPathForTests(m_previousFolder);
+#endif
     if (m_hadPrevious)
         qputenv("XDG_DATA_HOME", m_previous);
     else

@@ -10,7 +10,9 @@
 #include <vector>
 
 // Points XDG_DATA_HOME at a fresh temporary folder for the lifetime of the object, so that a test
-// never touches the user's real data folder.
+// never touches the user's real data folder. Where the data folder is fixed (Windows), the folder
+// is put at the same place under it through DataFolder's hook for tests; a child process started
+// meanwhile still has the fixed folder there.
 class TemporaryDataHome
 {
 public:
@@ -23,6 +25,9 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
     bool m_hadPrevious = false;
+#ifdef Q_OS_WIN
+    QString m_previousFolder;
+#endif
 };
 
 // A second, independent connection to a database file, to see what was really stored. A file it
