@@ -188,7 +188,10 @@ private slots:
         QTest::newRow("installed") << QString() << u"program"_s << true;
         QTest::newRow("beside comes first") << u"program"_s << u"program"_s << false;
         QTest::newRow("neither: names the place beside") << QString() << QString() << false;
+#ifndef Q_OS_WIN
+        // Windows runs a program by its name, with no permission to execute it.
         QTest::newRow("not executable") << QString() << u"plain file"_s << false;
+#endif
         QTest::newRow("a folder of that name beside") << u"folder"_s << u"program"_s << true;
     }
 

@@ -94,7 +94,10 @@ private slots:
             // reported (so that the run holds committed work however slow the disk is today),
             // then 0 to 25 ms more.
             QByteArray output;
-            const auto commitsReported = [&output] { return output.count("committed\n"); };
+            // Windows writes the child's line ends as CR LF.
+            const auto commitsReported = [&output] {
+                return output.count("committed\n") + output.count("committed\r\n");
+            };
             const qsizetype commitsFirst = random.bounded(4);
             while (commitsReported() < commitsFirst) {
                 QVERIFY2(child.waitForReadyRead(20000), "the writer stopped reporting");
