@@ -1,4 +1,6 @@
-# Shared by scripts/run and scripts/test: install what is missing, then configure and build.
+# Shared by scripts/run, scripts/test, scripts/test-windows, scripts/package and
+# scripts/windows-toolchain: install what is missing, then
+# configure and build.
 # Sourced, not run.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -43,9 +45,14 @@ install_missing_packages() {
         echo "Then run this script again."
         exit 1
     fi
+    install_debian_packages "${wanted[@]}"
+}
+
+# install_debian_packages PACKAGE...: installs those not installed yet, as root or through sudo.
+install_debian_packages() {
     local missing=()
     local p
-    for p in "${wanted[@]}"; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi
@@ -53,18 +60,22 @@ install_missing_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
 
     echo "Installing missing packages: ${missing[*]}"
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        if command -v sudo >/dev/null 2>&1; then
-            sudo=(sudo)
-        else
-            echo "Not root and no sudo: please install these packages: ${missing[*]}"
-            exit 1
-        fi
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+        echo "Not root and no sudo: please install these packages: ${missing[*]}"
+        exit 1
     fi
     export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -q
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    as_root apt-get update -q
+    as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# as_root COMMAND...: runs it as root, through sudo when this is not root.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
 }
 
 # The build CI judges: every warning of the strict set is an error here.
