@@ -27,6 +27,19 @@ WINDOWS_PACKAGES=(
     fonts-arphic-uming fonts-liberation2
 )
 
+# The Qt that scripts/windows-toolchain builds for Windows, and where it keeps that prefix unless
+# CLASSROOM_MINGW_PREFIX says otherwise.
+WINDOWS_QT_VERSION=6.4.2
+windows_default_prefix() {
+    if [ -n "${CLASSROOM_MINGW_PREFIX:-}" ]; then
+        echo "$CLASSROOM_MINGW_PREFIX"
+    elif [ "$(id -u)" -eq 0 ]; then
+        echo "/opt/classroom-assets-mingw/qt$WINDOWS_QT_VERSION-x86_64"
+    else
+        echo "${XDG_CACHE_HOME:-$HOME/.cache}/classroom-assets/mingw/qt$WINDOWS_QT_VERSION-x86_64"
+    fi
+}
+
 # install_missing_packages [PACKAGE...]: the given packages, by default PACKAGES.
 install_missing_packages() {
     local wanted=("${PACKAGES[@]}")
