@@ -5,6 +5,7 @@
 #include "MessageService.h"
 #include "Twips.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QPainter>
 #include <QShowEvent>
@@ -131,6 +132,12 @@ void Form::runHandler(const std::function<void()>& handler)
     MessageService::show(Application::runtimeErrorText(failure), std::nullopt, MessageService::Icon::Critical,
                          MessageService::Buttons::Ok, MessageService::Answer::Ok, this);
     recoverOrEnd();
+}
+
+void Form::onClick(QAbstractButton* button, std::function<void()> handler)
+{
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler = std::move(handler)] { runHandler(handler); });
 }
 
 void Form::rethrowRaised()

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+
+class QAbstractButton;
 #include <exception>
 #include <functional>
 
@@ -50,6 +52,8 @@ protected:
     // handler), a failure is kept instead and thrown again by rethrowRaised() where the window's
     // own code goes on, so the outer handler meets it as its own failure.
     void runHandler(const std::function<void()>& handler);
+    // Runs handler through runHandler() at every click of button.
+    void onClick(QAbstractButton* button, std::function<void()> handler);
     // Throws a failure kept from a handler raised inside the one running now.
     void rethrowRaised();
     // Brings the window back to what the database file holds now: the record sets read again,

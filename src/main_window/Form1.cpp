@@ -349,13 +349,9 @@ void Form1::createPanel()
     m_Command3 = makeButton(command3Place, u"Command3"_s);
     m_Command3->setPicture(Artwork::exitEmblem());
 
-    const auto onClick = [this](CommandButton* button, void (Form1::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
-    };
-    onClick(m_Command1, &Form1::Command1_Click);
-    onClick(m_Command2, &Form1::Command2_Click);
-    onClick(m_Command3, &Form1::Command3_Click);
+    onClick(m_Command1, [this] { Command1_Click(); });
+    onClick(m_Command2, [this] { Command2_Click(); });
+    onClick(m_Command3, [this] { Command3_Click(); });
 
     setTabOrder(m_Command1, m_Command2);
     setTabOrder(m_Command2, m_Command3);

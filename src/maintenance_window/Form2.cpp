@@ -286,16 +286,12 @@ void Form2::createButtons()
     m_Command6 = buttons[5];
     m_Command6->setPicture(Artwork::exitBadge());
 
-    const auto onClick = [this](CommandButton* button, void (Form2::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
-    };
-    onClick(m_Command1, &Form2::Command1_Click);
-    onClick(m_Command2, &Form2::Command2_Click);
-    onClick(m_Command3, &Form2::Command3_Click);
-    onClick(m_Command4, &Form2::Command4_Click);
-    onClick(m_Command5, &Form2::Command5_Click);
-    onClick(m_Command6, &Form2::Command6_Click);
+    onClick(m_Command1, [this] { Command1_Click(); });
+    onClick(m_Command2, [this] { Command2_Click(); });
+    onClick(m_Command3, [this] { Command3_Click(); });
+    onClick(m_Command4, [this] { Command4_Click(); });
+    onClick(m_Command5, [this] { Command5_Click(); });
+    onClick(m_Command6, [this] { Command6_Click(); });
 }
 
 void Form2::arrangeTabOrder()
