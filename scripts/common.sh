@@ -27,6 +27,27 @@ WINDOWS_PACKAGES=(
     fonts-arphic-uming fonts-liberation2
 )
 
+# The project's shared folder (test fixtures, the mdbtools tarball, the ready Windows prefix): the
+# one CLASSROOM_SHARED names, else "shared" beside this checkout, else "shared" beside the checkout
+# this one was cloned from when that is a folder on this machine. Prints its path; fails when none
+# is there.
+shared_folder() {
+    local origin="" candidate
+    origin="$(git -C "$ROOT" config --get remote.origin.url 2>/dev/null || true)"
+    origin="${origin#file://}"
+    case "$origin" in
+    /*) origin="$origin/../shared" ;;
+    *) origin="" ;;
+    esac
+    for candidate in "${CLASSROOM_SHARED:-}" "$ROOT/../shared" "$origin"; do
+        if [ -n "$candidate" ] && [ -d "$candidate" ]; then
+            (cd "$candidate" && pwd)
+            return 0
+        fi
+    done
+    return 1
+}
+
 # The Qt that scripts/windows-toolchain builds for Windows, and where it keeps that prefix unless
 # CLASSROOM_MINGW_PREFIX says otherwise.
 WINDOWS_QT_VERSION=6.4.2
@@ -95,7 +116,8 @@ as_root() {
 build_project() {
     local jobs
     jobs="$(nproc 2>/dev/null || echo 2)"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLASSROOM_WERROR=ON
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLASSROOM_WERROR=ON \
+        -DCLASSROOM_SHARED_DIR="$(shared_folder || echo "$ROOT/../shared")"
     cmake --build "$BUILD_DIR" --parallel "$jobs"
 }
 
@@ -139,6 +161,7 @@ build_sanitized() {
     local jobs
     jobs="$(nproc 2>/dev/null || echo 2)"
     cmake -S "$ROOT" -B "$ASAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCLASSROOM_SHARED_DIR="$(shared_folder || echo "$ROOT/../shared")" \
         -DCLASSROOM_SANITIZE=ON -DCLASSROOM_BENCH=OFF
     cmake --build "$ASAN_BUILD_DIR" --parallel "$jobs"
 }
