@@ -16,9 +16,12 @@ void installSubstitutions()
     static const bool installed = [] {
         // Where 新細明體 itself is missing, its Latin letters come from a proportional serif of the
         // same widths (the CJK stand-in sets them far wider, and captions would be cut off), and the
-        // Chinese characters from the Ming-style stand-in.
+        // Chinese characters from a Ming-style stand-in. Liberation Serif and AR PL UMing TW are
+        // Debian's; Times New Roman (of the same widths) and Microsoft JhengHei are every Windows'
+        // own where the traditional Chinese fonts with 新細明體 were not installed.
         QFont::insertSubstitutions(classroomFamily(),
-                                   {u"PMingLiU"_s, u"Liberation Serif"_s, u"AR PL UMing TW"_s});
+                                   {u"PMingLiU"_s, u"Liberation Serif"_s, u"Times New Roman"_s,
+                                    u"AR PL UMing TW"_s, u"MingLiU"_s, u"Microsoft JhengHei"_s});
         return true;
     }();
     Q_UNUSED(installed);
