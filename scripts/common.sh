@@ -99,8 +99,28 @@ install_debian_packages() {
         exit 1
     fi
     export DEBIAN_FRONTEND=noninteractive
-    as_root apt-get update -q
-    as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt_get update -q
+    apt_get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# apt_get ARGUMENT...: apt-get as root; where another apt-get or dpkg on the machine holds its
+# lock, waits for it (up to about 10 minutes) instead of failing at once.
+apt_get() {
+    local try errors status
+    errors="$(mktemp)"
+    for try in $(seq 1 40); do
+        status=0
+        as_root apt-get -o DPkg::Lock::Timeout=600 "$@" 2> >(tee "$errors" >&2) || status=$?
+        wait "$!" 2>/dev/null || true # for tee
+        if [ "$status" -eq 0 ] || ! grep -q "Could not get lock" "$errors"; then
+            rm -f "$errors"
+            return "$status"
+        fi
+        [ "$try" -eq 1 ] && echo "Another apt-get or dpkg holds its lock; waiting for it."
+        sleep 15
+    done
+    rm -f "$errors"
+    return 1
 }
 
 # as_root COMMAND...: runs it as root, through sudo when this is not root.
