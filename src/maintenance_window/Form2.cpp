@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFocusEvent>
 #include <QScopedValueRollback>
 #include <optional>
@@ -437,6 +438,15 @@ void Form2::Text1_Change(int Index)
     records.FindFirst(Schema::GroupNumber, *n);
     if (!records.NoMatch())
         Option1_GotFocus(kind);
+    if (records.indexFoundWrongRecord() && !m_toldIndexDamaged) {
+        m_toldIndexDamaged = true;
+        MessageService::show(
+            u"資料庫檔案「%1」的索引已損壞：它指出的紀錄不是要找的組別。本視窗已改為逐筆搜尋，"
+            u"顯示的紀錄是正確的。請在結束本程式後執行「classroom-assets-admin check」檢查這個檔案，"
+            u"並改用備份的檔案。"_s.arg(QDir::toNativeSeparators(m_database.path())),
+            std::nullopt, MessageService::Icon::Warning, MessageService::Buttons::Ok,
+            MessageService::Answer::Ok, this);
+    }
 }
 
 void Form2::showRangeMessage()

@@ -120,6 +120,8 @@ private:
     // True while the window itself writes the group number (a display, Clear_Display): the lookup
     // then warns about no number, since nobody typed one.
     bool m_windowWritesGroupNumber = false;
+    // Told once that a search found an index naming the wrong record.
+    bool m_toldIndexDamaged = false;
     QPointer<QWidget> m_mainWindow;
 
     CommandButton* m_Command1 = nullptr;

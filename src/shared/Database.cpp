@@ -152,10 +152,16 @@ void Database::validate()
 
     // A page damaged in the middle of the file passes every look at the header and the schema and
     // would fail much later, half way through a walk or a save. quick_check reads every page once
-    // (about 0.3 s for a million records, a millisecond for a classroom) and changes nothing.
+    // (about 0.2 s for a million records, a millisecond for a classroom) and changes nothing.
+    // integrity_check also holds every index against its table: an index that names the wrong
+    // rows would make a search show another device's case. It costs about four times as much, so
+    // it runs where that stays under about a tenth of a second: files up to 16 MiB, some 200,000
+    // records. (A search also checks each record an index names; see Recordset::FindFirst.)
+    constexpr qint64 fullCheckLimit = 16 * 1024 * 1024;
+    const bool full = QFileInfo(m_path).size() <= fullCheckLimit;
     QSqlQuery check(connection());
     check.setForwardOnly(true);
-    if (!check.prepare(u"PRAGMA quick_check"_s) || !check.exec())
+    if (!check.prepare(full ? u"PRAGMA integrity_check"_s : u"PRAGMA quick_check"_s) || !check.exec())
         refuse(check.lastError());
     QStringList problems;
     while (check.next())

@@ -94,7 +94,7 @@ void Field::setValue(const QVariant& value)
 Recordset::Recordset(TableAccess access)
     : m_access(std::move(access)), m_table(m_access.table()), m_isAsset(Schema::isAssetTable(m_table)),
       m_columns(columnNames(m_access)), m_block(m_access, m_columns), m_findQuery(m_access.connection()),
-      m_findAddedQuery(m_access.connection())
+      m_findAddedQuery(m_access.connection()), m_holdsQuery(m_access.connection())
 {
     for (std::size_t c = 0; c < m_columns.size(); ++c)
         m_types.push_back(m_isAsset ? Schema::assetFieldType(static_cast<int>(c))
@@ -123,7 +123,7 @@ Recordset::~Recordset()
 void Recordset::databaseClosing()
 {
     m_block.releaseStatements();
-    for (QSqlQuery* query : {&m_findQuery, &m_findAddedQuery})
+    for (QSqlQuery* query : {&m_findQuery, &m_findAddedQuery, &m_holdsQuery})
         *query = QSqlQuery();
     m_orphaned = true;
 }
@@ -275,9 +275,26 @@ void Recordset::FindFirst(const QString& field, qint64 value)
 {
     const int column = Fields(field).m_column;
     m_access.checkExternalChanges();
+    std::optional<qint64> found = findRowid(column, value);
+    if (found && !m_scanWithoutIndex && !rowHolds(*found, value)) {
+        m_scanWithoutIndex = true;
+        m_findColumn = -1;
+        found = findRowid(column, value);
+    }
+    m_noMatch = !found;
+    if (found) {
+        abandonEdit();
+        positionOn(*found);
+    }
+}
+
+std::optional<qint64> Recordset::findRowid(int column, qint64 value)
+{
     const QString doing = u"搜尋資料表「%1」"_s.arg(m_table);
     if (m_findColumn != column) {
-        const QString table = Schema::quotedName(m_table);
+        // NOT INDEXED still finds rows by rowid, but never through an index.
+        const QString table =
+            Schema::quotedName(m_table) + (m_scanWithoutIndex ? u" NOT INDEXED"_s : QString());
         const QString name = Schema::quotedName(m_columns[static_cast<std::size_t>(column)]);
         m_findColumn = -1;
         prepareOrFail(
@@ -287,6 +304,10 @@ void Recordset::FindFirst(const QString& field, qint64 value)
         prepareOrFail(m_access, m_findAddedQuery,
                       u"SELECT rowid FROM %1 WHERE %2 = ? AND rowid >= ? AND rowid <= ? ORDER BY rowid"_s.arg(
                           table, name),
+                      doing);
+        prepareOrFail(m_access, m_holdsQuery,
+                      u"SELECT 1 FROM %1 NOT INDEXED WHERE rowid = ? AND %2 = ?"_s.arg(
+                          Schema::quotedName(m_table), name),
                       doing);
         m_findColumn = column;
     }
@@ -314,11 +335,18 @@ void Recordset::FindFirst(const QString& field, qint64 value)
         }
         m_findAddedQuery.finish();
     }
-    m_noMatch = !found;
-    if (found) {
-        abandonEdit();
-        positionOn(*found);
-    }
+    return found;
+}
+
+// Read from the table itself, by rowid, never from an index.
+bool Recordset::rowHolds(qint64 rowid, qint64 value)
+{
+    m_holdsQuery.addBindValue(rowid);
+    m_holdsQuery.addBindValue(value);
+    execOrFail(m_access, m_holdsQuery, u"搜尋資料表「%1」"_s.arg(m_table));
+    const bool holds = m_holdsQuery.next();
+    m_holdsQuery.finish();
+    return holds;
 }
 
 // --- what is visited ---

@@ -66,8 +66,12 @@ public:
 
     // Positions on the first record, in record-set order, whose field equals value; when none
     // does, NoMatch() is true and the current record stays where it was.
+    // A record the table's index names is taken only when the record itself holds the value: a
+    // damaged index can name another row. Then this and every later search reads the table row
+    // by row, and indexFoundWrongRecord() is true from then on.
     void FindFirst(const QString& field, qint64 value);
     bool NoMatch() const { return m_noMatch; }
+    bool indexFoundWrongRecord() const { return m_scanWithoutIndex; }
 
     Field Fields(const QString& name);
     Field Fields(int position);
@@ -178,8 +182,13 @@ private:
 
     bool m_orphaned = false;
     int m_findColumn = -1;
+    bool m_scanWithoutIndex = false;
     QSqlQuery m_findQuery;
     QSqlQuery m_findAddedQuery;
+    QSqlQuery m_holdsQuery;
+
+    std::optional<qint64> findRowid(int column, qint64 value);
+    bool rowHolds(qint64 rowid, qint64 value);
 };
 
 inline QVariant Field::Value() const

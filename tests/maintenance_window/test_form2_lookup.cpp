@@ -1,5 +1,6 @@
 // The group-number box as search field: range checks, the search, and the display it nests with.
 #include "CommandButton.h"
+#include "DataFolder.h"
 #include "Form2Fixture.h"
 #include "OptionButton.h"
 #include "Recordset.h"
@@ -113,6 +114,41 @@ private slots:
             QCOMPARE(f.boxes().mid(1), before.mid(1));
             QCOMPARE(f.current(kind, Schema::FaultCause), before.at(2));
         }
+    }
+
+    // The host table's index traded places with the monitor table's: looked up through it, host 2
+    // is the second host record (host 4). In a file too big for the full check at start, the
+    // search itself sees that the record does not hold the number.
+    void aDamagedIndexNeverShowsAnotherDevicesCase()
+    {
+        Classroom f;
+        const QString path = DataFolder::databasePath();
+        Database::open(path).reset(); // makes the indexes, as a first start does
+        QVERIFY(swapIndexRoots(path, Schema::maintenanceTable(DeviceKind::Host) + u"_組別編號"_s,
+                               Schema::maintenanceTable(DeviceKind::Monitor) + u"_組別編號"_s));
+        {
+            SecondConnection tool(path);
+            QVERIFY(tool.exec(u"CREATE TABLE padding (b BLOB)"_s));
+            QVERIFY(tool.exec(u"INSERT INTO padding VALUES (zeroblob(17 * 1024 * 1024))"_s));
+        }
+        QVERIFY(f.open());
+        f.clickOption(0);
+        QCOMPARE(f.boxes().at(2), u"host 1"_s);
+        f.messages.clear();
+
+        f.paste(u"2"_s);
+        QCOMPARE(f.boxes().at(2), u"host 1"_s);
+        QCOMPARE(f.current(0, Schema::FaultCause), u"host 1"_s);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages.first().prompt.contains(u"索引已損壞"_s), qPrintable(f.messages.first().prompt));
+        QVERIFY2(f.messages.first().prompt.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(f.messages.first().prompt));
+
+        // From then on every search reads the rows themselves, and finds what the index misses.
+        f.paste(u"12"_s);
+        QCOMPARE(f.boxes().at(2), u"host 12"_s);
+        QCOMPARE(f.current(0, Schema::FaultCause), u"host 12"_s);
+        QCOMPARE(f.messages.size(), 1);
     }
 
     void typingLooksUpAfterEveryKey()

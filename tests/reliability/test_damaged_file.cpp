@@ -88,6 +88,7 @@ private slots:
         QTest::newRow("the file cut short") << u"short"_s;
         QTest::newRow("everything after the header overwritten") << u"after-header"_s;
         QTest::newRow("another file under the name") << u"random"_s;
+        QTest::newRow("two indexes naming each other's rows") << u"indexes"_s;
     }
 
     void damagedAtStart()
@@ -100,6 +101,9 @@ private slots:
         Startup::openDatabase().reset();
         m_messages.clear();
 
+        if (damage == u"indexes"_s)
+            QVERIFY(swapIndexRoots(path, Schema::maintenanceTable(DeviceKind::Host) + u"_組別編號"_s,
+                                   Schema::maintenanceTable(DeviceKind::Monitor) + u"_組別編號"_s));
         QByteArray bytes = bytesOf(path);
         const qsizetype page = 4096;
         QVERIFY(bytes.size() > 20 * page);
@@ -111,7 +115,7 @@ private slots:
             bytes.truncate(bytes.size() / 2);
         else if (damage == u"after-header"_s)
             bytes.replace(100, bytes.size() - 100, noise(bytes.size() - 100, 3));
-        else
+        else if (damage == u"random"_s)
             bytes = noise(bytes.size(), 4);
         {
             QFile file(path);

@@ -103,3 +103,17 @@ QString sharedFixturesDir()
     QDir dir(QStringLiteral(SHARED_DIR "/fixtures"));
     return dir.exists() ? dir.absolutePath() : QString();
 }
+
+bool swapIndexRoots(const QString& path, const QString& index1, const QString& index2)
+{
+    SecondConnection tool(path);
+    const auto roots =
+        tool.rows(u"SELECT name, rootpage FROM sqlite_master WHERE name IN (?, ?)"_s, {index1, index2});
+    if (roots.size() != 2)
+        return false;
+    return tool.exec(u"PRAGMA writable_schema = ON"_s) &&
+           tool.exec(
+               u"UPDATE sqlite_master SET rootpage = CASE name WHEN ? THEN ? ELSE ? END WHERE name IN (?, ?)"_s,
+               {roots[0][0], roots[1][1], roots[0][1], index1, index2}) &&
+           tool.exec(u"PRAGMA writable_schema = OFF"_s);
+}

@@ -55,3 +55,7 @@ private:
 
 // The folder of the shared test fixtures beside the project, or an empty string when absent.
 QString sharedFixturesDir();
+
+// Damages the file at path as a faulty disk or tool can: the two indexes trade their root pages,
+// so each names the other table's rows. The tables are untouched and quick_check still passes.
+[[nodiscard]] bool swapIndexRoots(const QString& path, const QString& index1, const QString& index2);
