@@ -8,6 +8,7 @@
 #include "JetValue.h"
 #include "Schema.h"
 #include "ScopedConnection.h"
+#include "SqliteHeader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -56,6 +57,33 @@ void requireNoCompanions(const QString& path)
                            u"「%1」旁邊有「%2」：另一個程式可能正在使用這個資料庫，或上次的寫入沒有完成。"
                            u"請先關閉使用它的程式再試。"_s.arg(shown(path), QFileInfo(companion).fileName()));
     }
+}
+
+// A database another process is writing (it holds SQLite's write lock, or takes it within two
+// seconds) is never replaced under it: its writes would go to the replaced file and be lost.
+// Nothing is written; the lock is let go at once.
+void requireNoWriter(const QString& path)
+{
+    if (!SqliteHeader::isSqliteFile(path))
+        return;
+    QSqlError error;
+    {
+        ScopedConnection connection(path, u"QSQLITE_BUSY_TIMEOUT=2000"_s);
+        if (!connection.db().open()) {
+            error = connection.db().lastError();
+        } else {
+            QSqlQuery begin(connection.db());
+            if (begin.exec(u"BEGIN IMMEDIATE"_s))
+                QSqlQuery(connection.db()).exec(u"ROLLBACK"_s);
+            else
+                error = begin.lastError();
+        }
+    }
+    if (error.type() != QSqlError::NoError &&
+        Database::describe(error, path).number() == ErrorNumber::DatabaseBusy)
+        throw AppError(ErrorNumber::DatabaseBusy,
+                       u"另一個程式正在寫入「%1」（例如本程式正在儲存），所以沒有取代它。"
+                       u"請先結束那個程式再試。"_s.arg(shown(path)));
 }
 
 bool isUsableColumnName(const QString& name)
@@ -330,6 +358,8 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
     if (replacing && !replaceExisting)
         throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
     requireNoCompanions(target);
+    if (replacing)
+        requireNoWriter(target);
 
     const std::vector<AccessTable> tables = readClassroom(accessFile, progress);
     if (!replacing) {
@@ -345,6 +375,9 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
     report(progress, u"正在寫入新的資料庫…"_s);
     PartialDatabase partial(target);
     partial.write(tables);
+    // Again at the last moment: a writer may have begun while the Access file was read.
+    requireNoCompanions(target);
+    requireNoWriter(target);
     const QString backup = FilePlacement::freeName(
         target, u".backup-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s));
     if (!FilePlacement::keepAs(target, backup))

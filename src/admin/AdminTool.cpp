@@ -9,6 +9,7 @@
 #include "Database.h"
 #include "DatabaseBackup.h"
 #include "DatabaseCheck.h"
+#include "ProtectedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,6 +217,10 @@ int AdminTool::exportAssets(const CommandLine& line)
     if (line.positional.size() != 1)
         return usageError(u"export-assets"_s, u"要指定一個 CSV 檔。"_s);
     const QString file = line.positional.first();
+    // Not even with --force: the records themselves would be lost.
+    if (const std::optional<QString> kind = ProtectedFiles::whatIs(file, DataFolder::databasePath()))
+        return failure(
+            u"「%1」是本程式的%2，資產清單不會寫到它上面；請換一個檔名。"_s.arg(shown(file), *kind));
     if (QFileInfo::exists(file) && !line.flags.contains(u"--force"_s))
         return failure(u"「%1」已經存在，不會覆蓋它；要覆蓋請加上 --force。"_s.arg(shown(file)));
     try {

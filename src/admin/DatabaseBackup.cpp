@@ -4,6 +4,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "FilePlacement.h"
+#include "ProtectedFiles.h"
 #include "ScopedConnection.h"
 #include "SqliteHeader.h"
 
@@ -47,8 +48,12 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
     if (!SqliteHeader::isSqliteFile(source))
         throw AppError(ErrorNumber::NotADatabase, u"「%1」不是 SQLite 3 資料庫。"_s.arg(shown(source)));
     const QFileInfo place(target);
-    if (place.exists() && place.canonicalFilePath() == database.canonicalFilePath())
-        throw AppError(ErrorNumber::CannotOpen, u"備份不能寫到資料庫檔案本身。"_s);
+    if (const std::optional<QString> kind = ProtectedFiles::whatIs(target, source)) {
+        if (place.exists() && place.canonicalFilePath() == database.canonicalFilePath())
+            throw AppError(ErrorNumber::CannotOpen, u"備份不能寫到資料庫檔案本身。"_s);
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"備份不能寫到「%1」：它是本程式的%2。"_s.arg(shown(target), *kind));
+    }
     if (place.exists() && !replace)
         throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
     if (!place.absoluteDir().exists())

@@ -244,6 +244,40 @@ private slots:
         QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s).at(0).at(0), QVariant(2LL));
     }
 
+    void aDatabaseAnotherConnectionWritesIsNotReplaced()
+    {
+        const QString reader = standInReader(m_home->root(), readerOutputOf(classroomTables()));
+        if (reader.isEmpty())
+            QSKIP("no /bin/sh for a stand-in reader");
+        AccessReadProcess::setHelperProgram(reader);
+        const QString accessFile = m_home->root() + u"/old.mdb"_s;
+        QVERIFY(writeFile(accessFile, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) +
+                                          QByteArray(4075, '\0')));
+        const QString target = DataFolder::databasePath();
+        Database::create(target);
+        const QByteArray before = readFile(target);
+
+        {
+            // Holds the write lock, as the program does in the middle of a save.
+            SecondConnection writer(target);
+            QVERIFY(writer.exec(u"BEGIN IMMEDIATE"_s));
+            try {
+                AccessConversion::convertInto(accessFile, target, true);
+                QFAIL("the database was replaced under its writer");
+            } catch (const AppError& e) {
+                QCOMPARE(e.number(), ErrorNumber::DatabaseBusy);
+                QVERIFY2(e.description().contains(QDir::toNativeSeparators(target)),
+                         qPrintable(e.description()));
+            }
+            QVERIFY(writer.exec(u"ROLLBACK"_s));
+        }
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+
+        // Once the writer is done, the same command goes through.
+        QVERIFY(!AccessConversion::convertInto(accessFile, target, true).backup.isEmpty());
+    }
+
     void makesTheTargetsFolderOnceTheFileIsRead()
     {
         // The admin tool on a machine where the program has never run: no data folder yet.

@@ -6,6 +6,7 @@
 #include "ValueConversion.h"
 
 #include <QtTest>
+#include <filesystem>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace AdminTestSupport;
@@ -85,6 +86,59 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("a spreadsheet of somebody's"));
         QCOMPARE(runTool({u"export-assets"_s, u"--force"_s, file}).status, 0);
         QVERIFY(readFile(file).startsWith("\xEF\xBB\xBF"));
+    }
+
+    // Not even --force writes the list over the records, under any name that reaches them.
+    void theDatabaseAndItsOwnFilesAreNeverTargets_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("kind"); // empty: the export is written
+        QTest::newRow("the database") << u"lsm.mdb"_s << u"資料庫檔案"_s;
+        QTest::newRow("the database by a roundabout path") << u"../kadu/./lsm.mdb"_s << u"資料庫檔案"_s;
+        QTest::newRow("a hard link to it elsewhere") << u"hard link"_s << u"資料庫檔案"_s;
+        QTest::newRow("a symbolic link to it elsewhere") << u"symbolic link"_s << u"資料庫檔案"_s;
+        QTest::newRow("its rollback journal") << u"lsm.mdb-journal"_s << u"日誌檔"_s;
+        QTest::newRow("its write-ahead log") << u"lsm.mdb-wal"_s << u"日誌檔"_s;
+        QTest::newRow("the Access original kept") << u"lsm.mdb.access"_s << u"原始資料庫"_s;
+        QTest::newRow("a replaced database kept") << u"lsm.mdb.backup-20261218-101500"_s << u"原始資料庫"_s;
+        QTest::newRow("another file beside it") << u"lsm.mdb.csv"_s << QString();
+    }
+
+    void theDatabaseAndItsOwnFilesAreNeverTargets()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, kind);
+        const QString database = DataFolder::databasePath();
+        QString path = DataFolder::path() + u'/' + target;
+        if (target == u"hard link"_s || target == u"symbolic link"_s) {
+            path = m_home->root() + u"/assets.csv"_s;
+            std::error_code error;
+            const auto from = std::filesystem::path(database.toStdWString());
+            const auto to = std::filesystem::path(path.toStdWString());
+            if (target == u"hard link"_s)
+                std::filesystem::create_hard_link(from, to, error);
+            else
+                std::filesystem::create_symlink(from, to, error);
+            if (error)
+                QSKIP(qPrintable(u"this system makes no such link here: "_s +
+                                 QString::fromStdString(error.message())));
+        } else if (target != u"lsm.mdb"_s && !target.contains(u"kadu"_s)) {
+            QVERIFY(writeFile(path, "kept by the program"));
+        }
+        const QByteArray databaseBefore = readFile(database);
+        const QByteArray targetBefore = readFile(path);
+
+        const ToolRun run = runTool({u"export-assets"_s, u"--force"_s, path});
+
+        if (kind.isEmpty()) {
+            QCOMPARE(run.status, 0);
+            QVERIFY(readFile(path).startsWith("\xEF\xBB\xBF"));
+        } else {
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains(kind) && run.err.contains(u"本程式的"_s), qPrintable(run.err));
+            QCOMPARE(readFile(path), targetBefore);
+        }
+        QCOMPARE(readFile(database), databaseBefore);
     }
 
 private:

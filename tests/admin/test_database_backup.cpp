@@ -111,6 +111,8 @@ private slots:
         QTest::newRow("an Access file at the database's place") << u"access"_s << u"import-access"_s;
         QTest::newRow("a file already at the target") << u"existing"_s << u"已經存在"_s;
         QTest::newRow("the database itself as the target") << u"itself"_s << u"本身"_s;
+        QTest::newRow("its journal as the target") << u"journal"_s << u"日誌檔"_s;
+        QTest::newRow("the Access original kept as the target") << u"kept"_s << u"原始資料庫"_s;
     }
 
     void refused()
@@ -125,6 +127,11 @@ private slots:
                                             QByteArray(4075, '\0')));
         } else if (what == u"existing"_s) {
             QVERIFY(writeFile(target, "an older backup"));
+        } else if (what == u"journal"_s) {
+            target = database + u"-journal"_s;
+        } else if (what == u"kept"_s) {
+            target = database + u".access"_s;
+            QVERIFY(writeFile(target, "the Access file converted"));
         } else {
             target = database;
         }
