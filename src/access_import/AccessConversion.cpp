@@ -336,9 +336,11 @@ AccessConversion::Result AccessConversion::convertInPlace(const QString& path, c
     if (!FilePlacement::keepAs(path, keep))
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法把原來的 Access 檔保留為「%1」，沒有轉換。"_s.arg(shown(keep)));
-    if (!FilePlacement::replace(partial.path(), path)) {
+    QString why;
+    if (!FilePlacement::replace(partial.path(), path, &why)) {
         QFile::remove(keep);
-        throw AppError(ErrorNumber::CannotOpen, u"無法把新的資料庫放到「%1」，沒有轉換。"_s.arg(shown(path)));
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"無法把新的資料庫放到「%1」，沒有轉換。"_s.arg(shown(path)) + why);
     }
     partial.release();
     FilePlacement::syncToDisk(keep);
@@ -383,9 +385,10 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
     if (!FilePlacement::keepAs(target, backup))
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法把原來的資料庫保留為「%1」，沒有取代它。"_s.arg(shown(backup)));
-    if (!FilePlacement::replace(partial.path(), target)) {
+    QString why;
+    if (!FilePlacement::replace(partial.path(), target, &why)) {
         QFile::remove(backup);
-        throw AppError(ErrorNumber::CannotOpen, u"無法把新的資料庫放到「%1」。"_s.arg(shown(target)));
+        throw AppError(ErrorNumber::CannotOpen, u"無法把新的資料庫放到「%1」。"_s.arg(shown(target)) + why);
     }
     partial.release();
     FilePlacement::syncToDisk(backup);

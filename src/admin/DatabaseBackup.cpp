@@ -86,10 +86,12 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         throw;
     }
     FilePlacement::syncToDisk(partial);
-    const bool placed = replace ? FilePlacement::replace(partial, target) : QFile::rename(partial, target);
+    QString why;
+    const bool placed =
+        replace ? FilePlacement::replace(partial, target, &why) : QFile::rename(partial, target);
     if (!placed) {
         FilePlacement::removePartial(partial);
-        throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)));
+        throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)) + why);
     }
     FilePlacement::syncToDisk(target);
 }

@@ -12,6 +12,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <cstddef>
+#include <cstring>
+#include <qt_windows.h>
+#include <vector>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,6 +27,59 @@ std::filesystem::path native(const QString& path)
 {
     return std::filesystem::path(path.toStdU16String());
 }
+
+#ifdef Q_OS_WIN
+std::wstring windowsPath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+}
+
+// FileRenameInfoEx, which mingw-w64's headers leave out.
+constexpr auto fileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// The rename NTFS has had since Windows 10 (1607): like POSIX rename(), it replaces a file that
+// other programs have open with FILE_SHARE_DELETE, and they go on reading the old file. False,
+// with the reason in GetLastError(), also where the system or the file system lacks it.
+bool renameAsPosix(const std::wstring& from, const std::wstring& to)
+{
+    const HANDLE file = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    // The new name runs on past the end of the structure.
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, to.c_str(), info->FileNameLength);
+    const bool renamed =
+        SetFileInformationByHandle(file, fileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+    const DWORD error = GetLastError();
+    // The file under its new name, with its new entry, put on the disk.
+    if (renamed)
+        FlushFileBuffers(file);
+    CloseHandle(file);
+    SetLastError(error);
+    return renamed;
+}
+
+// What kept a rename from replacing a file, in words.
+QString replaceFailure(DWORD error)
+{
+    switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return u"另一個程式正開著這個檔案。"_s;
+    case ERROR_ACCESS_DENIED:
+        // Also what a file open in another program gives where the rename is the classic one.
+        return u"這個檔案可能正被另一個程式開著，或是沒有取代它的權限。"_s;
+    default:
+        return qt_error_string(static_cast<int>(error));
+    }
+}
+#endif
 
 #ifdef Q_OS_UNIX
 void syncDescriptor(const QString& path, int flags)
@@ -75,6 +134,8 @@ bool FilePlacement::keepAs(const QString& path, const QString& keep)
 {
     if (QFileInfo::exists(keep))
         return false;
+    // On Windows this is CreateHardLinkW: NTFS has links; FAT and exFAT (most USB sticks) have
+    // none, and get the copy.
     std::error_code error;
     std::filesystem::create_hard_link(native(path), native(keep), error);
     if (!error)
@@ -82,11 +143,42 @@ bool FilePlacement::keepAs(const QString& path, const QString& keep)
     return QFile::copy(path, keep);
 }
 
-bool FilePlacement::replace(const QString& from, const QString& to)
+bool FilePlacement::replace(const QString& from, const QString& to, QString* why)
 {
+#ifdef Q_OS_WIN
+    const std::wstring source = windowsPath(from);
+    const std::wstring target = windowsPath(to);
+    // Windows never replaces a file with the read-only attribute (Wine running as root does): asked
+    // first, for the same answer everywhere and a reason in words.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        if (why)
+            *why = u"這個檔案設成唯讀，不會取代它。"_s;
+        return false;
+    }
+    bool replaced = renameAsPosix(source, target);
+    DWORD error = replaced ? ERROR_SUCCESS : GetLastError();
+    if (!replaced && (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+                      error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)) {
+        // No such rename here (Windows before 10, FAT and exFAT, Wine): the classic one, which any
+        // other program's handle on the file refuses. Never with MOVEFILE_COPY_ALLOWED, as
+        // std::filesystem::rename asks: a copy is not one step. from is always beside to, so this
+        // is a rename within the volume, which NTFS makes at once; WRITE_THROUGH returns only once
+        // it is on the disk.
+        replaced = MoveFileExW(source.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        error = replaced ? ERROR_SUCCESS : GetLastError();
+    }
+    if (!replaced && why)
+        *why = replaceFailure(error);
+    return replaced;
+#else
     std::error_code error;
     std::filesystem::rename(native(from), native(to), error);
+    if (error && why)
+        *why = QString::fromStdString(error.message());
     return !error;
+#endif
 }
 
 void FilePlacement::syncToDisk(const QString& path)
@@ -94,6 +186,18 @@ void FilePlacement::syncToDisk(const QString& path)
 #ifdef Q_OS_UNIX
     syncDescriptor(path, O_RDONLY);
     syncDescriptor(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
+#elif defined(Q_OS_WIN)
+    // FlushFileBuffers needs a handle that may write; shared every way, so that it neither blocks
+    // nor waits for another program that has the file open (then, or on a read-only file, it
+    // flushes nothing). Windows cannot flush a folder: replace() puts the folder's new entry on
+    // the disk itself, through the renamed file or MOVEFILE_WRITE_THROUGH.
+    const HANDLE file = CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    FlushFileBuffers(file);
+    CloseHandle(file);
 #else
     Q_UNUSED(path);
 #endif

@@ -24,10 +24,15 @@ QString freeName(const QString& path, const QString& suffix);
 // or a copy where the file system has no links. keep must not exist. False on failure.
 bool keepAs(const QString& path, const QString& keep);
 
-// Renames from to to, replacing a file at to in one step. False on failure; from is then untouched.
-bool replace(const QString& from, const QString& to);
+// Renames from to to, replacing a file at to in one step. False on failure, with the reason in
+// words in why when given; from and to are then untouched. Programs that have it open go on
+// reading the old file. On Windows a read-only file is never replaced, nor a file another program
+// has open: without FILE_SHARE_DELETE never, with it only where the system renames as POSIX does
+// (Windows 10 and later, on NTFS).
+bool replace(const QString& from, const QString& to, QString* why = nullptr);
 
-// Asks the system to put the file's bytes, and the folder's entry for it, on the disk.
+// Asks the system to put the file's bytes, and the folder's entry for it, on the disk. Windows
+// cannot flush a folder: there replace() puts its change on the disk itself.
 void syncToDisk(const QString& path);
 
 } // namespace FilePlacement

@@ -14,19 +14,15 @@ using namespace AdminTestSupport;
 
 namespace {
 
-// Where the data folder is fixed (Windows), the tool in a process of its own works in the
-// machine's real folder, which no test may touch and none can point elsewhere.
-#ifdef Q_OS_WIN
-constexpr bool toolSharesTheTestsFolder = false;
-#else
-constexpr bool toolSharesTheTestsFolder = true;
-#endif
-const char* const fixedFolder = "the tool's own process has Windows' fixed data folder, not the test's";
+const QString folderVariable = u"CLASSROOM_ADMIN_TEST_DATA_FOLDER"_s;
 
-ToolRun runProgram(const QStringList& arguments)
+ToolRun runProcess(const QString& path, const QStringList& arguments, const QString& folder)
 {
     QProcess program;
-    program.start(QStringLiteral(ADMIN_TOOL), arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(folderVariable, folder);
+    program.setProcessEnvironment(environment);
+    program.start(path, arguments);
     ToolRun run;
     if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit)
         return run;
@@ -34,6 +30,18 @@ ToolRun runProgram(const QStringList& arguments)
     run.out = QString::fromUtf8(program.readAllStandardOutput());
     run.err = QString::fromUtf8(program.readAllStandardError());
     return run;
+}
+
+// The tool as a process of its own, in the test's data folder. Elsewhere the shipped
+// classroom-assets-admin itself, which finds that folder through XDG_DATA_HOME; where the folder is
+// fixed (Windows), the tests' build of the same program, told the folder by its own variable.
+ToolRun runProgram(const QStringList& arguments)
+{
+#ifdef Q_OS_WIN
+    return runProcess(QStringLiteral(ADMIN_TOOL_FOR_TESTS), arguments, DataFolder::path());
+#else
+    return runProcess(QStringLiteral(ADMIN_TOOL), arguments, DataFolder::path());
+#endif
 }
 
 // Every file and folder below root, hidden ones too, as paths relative to it.
@@ -103,10 +111,28 @@ private slots:
         QVERIFY2(run.out.startsWith(u"用法：classroom-assets-admin "_s + command), qPrintable(run.out));
     }
 
+    void onlyTheTestsBuildTakesItsFolderFromOutside()
+    {
+        // Another folder with a sound database, named by the variable of the tests' build.
+        const QString elsewhere = m_home->root() + u"/elsewhere"_s;
+        QVERIFY(QDir().mkpath(elsewhere));
+        Database::create(elsewhere + u"/lsm.mdb"_s);
+
+        const ToolRun forTests = runProcess(QStringLiteral(ADMIN_TOOL_FOR_TESTS), {u"check"_s}, elsewhere);
+        QVERIFY2(forTests.status == 0, qPrintable(forTests.out + forTests.err));
+        QVERIFY2(forTests.out.contains(QDir::toNativeSeparators(elsewhere)), qPrintable(forTests.out));
+#ifdef Q_OS_WIN
+        QSKIP("the shipped tool would look into the machine's real data folder");
+#else
+        const ToolRun shipped = runProcess(QStringLiteral(ADMIN_TOOL), {u"check"_s}, elsewhere);
+        QCOMPARE(shipped.status, 1);
+        QVERIFY2(shipped.out.contains(DataFolder::databasePath()), qPrintable(shipped.out));
+        QVERIFY2(!shipped.out.contains(elsewhere), qPrintable(shipped.out));
+#endif
+    }
+
     void importAccessLeavesAnExistingDatabaseAlone()
     {
-        if (!toolSharesTheTestsFolder)
-            QSKIP(fixedFolder);
         const QString fixture = accessFixture(u"nwind.mdb"_s);
         if (fixture.isEmpty())
             QSKIP("the Access fixtures are not here");
@@ -128,8 +154,6 @@ private slots:
 
     void importAccessOfADamagedFile()
     {
-        if (!toolSharesTheTestsFolder)
-            QSKIP(fixedFolder);
         const QString fixture = accessFixture(u"DateTestDatabase.mdb"_s);
         if (fixture.isEmpty())
             QSKIP("the Access fixtures are not here");
@@ -156,8 +180,6 @@ private slots:
 
     void aRefusedImportLeavesNoDataFolder()
     {
-        if (!toolSharesTheTestsFolder)
-            QSKIP(fixedFolder);
         QFETCH(bool, present);
         QFETCH(QByteArray, bytes);
         // As on a machine where the program has never run: no data folder, nor the one above it.
@@ -178,8 +200,6 @@ private slots:
 
     void assetsInOutAndABackupOfThem()
     {
-        if (!toolSharesTheTestsFolder)
-            QSKIP(fixedFolder);
         Database::create(DataFolder::databasePath());
         const QString csv = m_home->root() + u"/hosts.csv"_s;
         QVERIFY(writeFile(csv, "組別,資產名稱\n1,個人電腦\n2,個人電腦\n"));
