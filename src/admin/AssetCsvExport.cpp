@@ -3,12 +3,12 @@
 #include "AppError.h"
 #include "Csv.h"
 #include "Database.h"
+#include "FilePlacement.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "ValueConversion.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -51,9 +51,9 @@ qsizetype AssetCsvExport::write(Database& db, const QString& file)
 {
     qsizetype count = 0;
     const QByteArray bytes = text(db, &count);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    QString why;
+    if (!FilePlacement::writeWhole(file, bytes, true, &why))
         throw AppError(ErrorNumber::CannotOpen,
-                       u"無法寫入「%1」：%2"_s.arg(QDir::toNativeSeparators(file), out.errorString()));
+                       u"無法寫入「%1」：%2"_s.arg(QDir::toNativeSeparators(file), why));
     return count;
 }

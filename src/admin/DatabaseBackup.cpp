@@ -71,8 +71,15 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         if (!vacuum.prepare(u"VACUUM INTO ?"_s))
             throw Database::describe(vacuum.lastError(), source);
         vacuum.addBindValue(partial);
-        if (!vacuum.exec())
-            throw Database::describe(vacuum.lastError(), source);
+        if (!vacuum.exec()) {
+            const AppError error = Database::describe(vacuum.lastError(), source);
+            // Busy or damaged, the database is the cause; otherwise it is the place of the copy
+            // (read-only, full, gone), which the engine's own words do not name.
+            if (error.number() == ErrorNumber::DatabaseBusy || error.number() == ErrorNumber::NotADatabase)
+                throw error;
+            throw AppError(ErrorNumber::CannotOpen,
+                           u"無法寫入「%1」（%2）。"_s.arg(shown(target), vacuum.lastError().databaseText()));
+        }
         vacuum.finish();
     } catch (const AppError& e) {
         FilePlacement::removePartial(partial);
@@ -85,7 +92,12 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         FilePlacement::removePartial(partial);
         throw;
     }
-    FilePlacement::syncToDisk(partial);
+    if (!FilePlacement::syncToDisk(partial)) {
+        FilePlacement::removePartial(partial);
+        throw AppError(
+            ErrorNumber::CannotOpen,
+            u"無法備份資料庫：無法把備份寫到「%1」的磁碟上（磁碟可能已滿或無法寫入）。"_s.arg(shown(target)));
+    }
     QString why;
     const bool placed =
         replace ? FilePlacement::replace(partial, target, &why) : QFile::rename(partial, target);

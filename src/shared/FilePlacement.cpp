@@ -82,13 +82,13 @@ QString replaceFailure(DWORD error)
 #endif
 
 #ifdef Q_OS_UNIX
-void syncDescriptor(const QString& path, int flags)
+bool syncDescriptor(const QString& path, int flags)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
 }
 #endif
 
@@ -181,11 +181,13 @@ bool FilePlacement::replace(const QString& from, const QString& to, QString* why
 #endif
 }
 
-void FilePlacement::syncToDisk(const QString& path)
+bool FilePlacement::syncToDisk(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    syncDescriptor(path, O_RDONLY);
+    const bool file = syncDescriptor(path, O_RDONLY);
+    // Some file systems cannot flush a folder; the file's own bytes are what may be lost.
     syncDescriptor(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return file;
 #elif defined(Q_OS_WIN)
     // FlushFileBuffers needs a handle that may write; shared every way, so that it neither blocks
     // nor waits for another program that has the file open (then, or on a read-only file, it
@@ -195,10 +197,45 @@ void FilePlacement::syncToDisk(const QString& path)
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return;
-    FlushFileBuffers(file);
+        return GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_ACCESS_DENIED;
+    const bool flushed = FlushFileBuffers(file) != 0;
     CloseHandle(file);
+    return flushed;
 #else
     Q_UNUSED(path);
+    return true;
 #endif
+}
+
+bool FilePlacement::writeWhole(const QString& path, const QByteArray& bytes, bool replaceExisting,
+                               QString* why)
+{
+    const QString partial = partialBeside(path);
+    const auto fail = [&](const QString& reason) {
+        removePartial(partial);
+        if (why)
+            *why = reason;
+        return false;
+    };
+    QFile file(partial);
+    // Unbuffered: every write reaches the system at once, and its failure is this write's.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size())
+        return fail(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    // A full disk may only tell at the flush: nothing is put in place before the bytes are on it.
+    if (!syncToDisk(partial))
+        return fail(u"無法把檔案寫到磁碟上（磁碟可能已滿或無法寫入）。"_s);
+    if (replaceExisting) {
+        QString reason;
+        if (!replace(partial, path, &reason))
+            return fail(reason);
+    } else if (!QFile::rename(partial, path)) {
+        return fail(QFileInfo::exists(path) ? u"檔案已經存在。"_s : u"無法把檔案放到它的名稱下。"_s);
+    }
+    syncToDisk(path);
+    return true;
 }

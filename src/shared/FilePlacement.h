@@ -2,6 +2,7 @@
 // half of either.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace FilePlacement {
@@ -32,7 +33,15 @@ bool keepAs(const QString& path, const QString& keep);
 bool replace(const QString& from, const QString& to, QString* why = nullptr);
 
 // Asks the system to put the file's bytes, and the folder's entry for it, on the disk. Windows
-// cannot flush a folder: there replace() puts its change on the disk itself.
-void syncToDisk(const QString& path);
+// cannot flush a folder: there replace() puts its change on the disk itself. False when the file's
+// bytes could not be put there (a full disk, a failing one); on Windows a file another program
+// holds is flushed by nobody and counts as done.
+bool syncToDisk(const QString& path);
+
+// Writes bytes as the file at path in one step: into partialBeside(path), checked at every write,
+// closed and put on the disk, then renamed into place (over an existing file only when
+// replaceExisting). On any failure path is as it was, no partial is left, false, and why says
+// what failed.
+bool writeWhole(const QString& path, const QByteArray& bytes, bool replaceExisting, QString* why = nullptr);
 
 } // namespace FilePlacement

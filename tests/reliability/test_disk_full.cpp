@@ -9,14 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#ifdef Q_OS_LINUX
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ReliabilitySupport;
@@ -24,64 +17,6 @@ using namespace ReliabilitySupport;
 namespace {
 
 const QString hosts = Schema::maintenanceTable(DeviceKind::Host);
-
-// A small RAM disk of its own, where the machine allows one (root with the right to mount).
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString& size)
-    {
-#ifdef Q_OS_LINUX
-        if (m_dir.isValid() &&
-            ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    ("size=" + size.toLatin1() + ",mode=0700").constData()) == 0)
-            m_mounted = true;
-        else
-            m_why = QString::fromLocal8Bit(std::strerror(errno));
-#else
-        Q_UNUSED(size);
-        m_why = u"no tmpfs here"_s;
-#endif
-    }
-    ~SmallDisk()
-    {
-#ifdef Q_OS_LINUX
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-#endif
-    }
-    bool isMounted() const
-    {
-        return m_mounted;
-    }
-    QString whyNot() const
-    {
-        return m_why;
-    }
-    QString path() const
-    {
-        return m_dir.path();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    QString m_why;
-};
-
-// Fills the disk with a file of its own, leaving about `room` bytes.
-bool leaveRoom(const QString& ballast, qint64 room)
-{
-    QFile file(ballast);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray block(4096, 'x');
-    // Write until the disk refuses, then give back what is wanted.
-    while (file.write(block) == block.size() && file.flush()) {
-    }
-    file.close();
-    return file.resize(std::max<qint64>(0, file.size() - room));
-}
 
 } // namespace
 

@@ -9,6 +9,12 @@
 #include <QUuid>
 #include <QtTest>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 TemporaryDataHome::TemporaryDataHome()
@@ -116,4 +122,40 @@ bool swapIndexRoots(const QString& path, const QString& index1, const QString& i
                u"UPDATE sqlite_master SET rootpage = CASE name WHEN ? THEN ? ELSE ? END WHERE name IN (?, ?)"_s,
                {roots[0][0], roots[1][1], roots[0][1], index1, index2}) &&
            tool.exec(u"PRAGMA writable_schema = OFF"_s);
+}
+
+SmallDisk::SmallDisk(const QString& size)
+{
+#ifdef Q_OS_LINUX
+    if (m_dir.isValid() &&
+        ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                ("size=" + size.toLatin1() + ",mode=0700").constData()) == 0)
+        m_mounted = true;
+    else
+        m_why = QString::fromLocal8Bit(std::strerror(errno));
+#else
+    Q_UNUSED(size);
+    m_why = u"no tmpfs here"_s;
+#endif
+}
+
+SmallDisk::~SmallDisk()
+{
+#ifdef Q_OS_LINUX
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+#endif
+}
+
+bool leaveRoom(const QString& ballast, qint64 room)
+{
+    QFile file(ballast);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(4096, 'x');
+    // Write until the disk refuses, then give back what is wanted.
+    while (file.write(block) == block.size() && file.flush()) {
+    }
+    file.close();
+    return file.resize(std::max<qint64>(0, file.size() - room));
 }

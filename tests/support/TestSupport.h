@@ -56,6 +56,27 @@ private:
 // The folder of the shared test fixtures beside the project, or an empty string when absent.
 QString sharedFixturesDir();
 
+// A small RAM disk of its own, where the machine allows one (Linux, root with the right to mount).
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString& size);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool isMounted() const { return m_mounted; }
+    QString whyNot() const { return m_why; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_why;
+};
+
+// Fills the disk with the file ballast, leaving about `room` bytes.
+[[nodiscard]] bool leaveRoom(const QString& ballast, qint64 room);
+
 // Damages the file at path as a faulty disk or tool can: the two indexes trade their root pages,
 // so each names the other table's rows. The tables are untouched and quick_check still passes.
 [[nodiscard]] bool swapIndexRoots(const QString& path, const QString& index1, const QString& index2);
