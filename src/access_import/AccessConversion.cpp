@@ -359,9 +359,12 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
     const bool replacing = place.exists();
     if (replacing && !replaceExisting)
         throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
-    requireNoCompanions(target);
+    // First: a journal a killed writer left is rolled back there, and only a live writer's stays.
     if (replacing)
         requireNoWriter(target);
+    requireNoCompanions(target);
+    // What a conversion killed half way left beside the same target.
+    FilePlacement::removeLeftoverPartials(target);
 
     const std::vector<AccessTable> tables = readClassroom(accessFile, progress);
     if (!replacing) {
@@ -378,8 +381,8 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
     PartialDatabase partial(target);
     partial.write(tables);
     // Again at the last moment: a writer may have begun while the Access file was read.
-    requireNoCompanions(target);
     requireNoWriter(target);
+    requireNoCompanions(target);
     const QString backup = FilePlacement::freeName(
         target, u".backup-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s));
     if (!FilePlacement::keepAs(target, backup))

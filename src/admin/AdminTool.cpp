@@ -9,6 +9,7 @@
 #include "Database.h"
 #include "DatabaseBackup.h"
 #include "DatabaseCheck.h"
+#include "FilePlacement.h"
 #include "ProtectedFiles.h"
 
 #include <QDir>
@@ -138,7 +139,7 @@ int AdminTool::run(const QStringList& arguments)
 
 int AdminTool::importAccess(const CommandLine& line)
 {
-    if (line.positional.size() != 1)
+    if (line.positional.size() != 1 || line.positional.first().isEmpty())
         return usageError(u"import-access"_s, u"要指定一個 Access 檔。"_s);
     const QString file = line.positional.first();
     const QString target = DataFolder::databasePath();
@@ -214,7 +215,7 @@ int AdminTool::importAssets(const CommandLine& line)
 
 int AdminTool::exportAssets(const CommandLine& line)
 {
-    if (line.positional.size() != 1)
+    if (line.positional.size() != 1 || line.positional.first().isEmpty())
         return usageError(u"export-assets"_s, u"要指定一個 CSV 檔。"_s);
     const QString file = line.positional.first();
     // Not even with --force: the records themselves would be lost.
@@ -223,6 +224,8 @@ int AdminTool::exportAssets(const CommandLine& line)
             u"「%1」是本程式的%2，資產清單不會寫到它上面；請換一個檔名。"_s.arg(shown(file), *kind));
     if (QFileInfo::exists(file) && !line.flags.contains(u"--force"_s))
         return failure(u"「%1」已經存在，不會覆蓋它；要覆蓋請加上 --force。"_s.arg(shown(file)));
+    // What an export killed half way left beside the same target.
+    FilePlacement::removeLeftoverPartials(file);
     try {
         std::unique_ptr<Database> db =
             Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
@@ -237,7 +240,7 @@ int AdminTool::exportAssets(const CommandLine& line)
 
 int AdminTool::backup(const CommandLine& line)
 {
-    if (line.positional.size() != 1)
+    if (line.positional.size() != 1 || line.positional.first().isEmpty())
         return usageError(u"backup"_s, u"要指定備份檔的名稱。"_s);
     const QString file = line.positional.first();
     try {

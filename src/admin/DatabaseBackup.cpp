@@ -39,6 +39,8 @@ void checkCopy(const QString& copy, const QString& target)
 void DatabaseBackup::copy(const QString& source, const QString& target, bool replace)
 {
     const QFileInfo database(source);
+    if (database.isDir())
+        throw AppError(ErrorNumber::CannotOpen, u"「%1」是一個資料夾，不是資料庫檔案。"_s.arg(shown(source)));
     if (!database.isFile())
         throw AppError(ErrorNumber::CannotOpen, u"找不到資料庫檔案「%1」。"_s.arg(shown(source)));
     if (AccessHeader::ofFile(source) != AccessHeader::Format::Other)
@@ -59,6 +61,8 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
     if (!place.absoluteDir().exists())
         throw AppError(ErrorNumber::CannotOpen, u"資料夾「%1」不存在。"_s.arg(shown(place.absolutePath())));
 
+    // What a backup killed half way left beside the same target.
+    FilePlacement::removeLeftoverPartials(target);
     const QString partial = FilePlacement::partialBeside(target);
     try {
         // Not read-only: a journal left by a crash must be rolled back before anybody may read

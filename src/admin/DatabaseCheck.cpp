@@ -3,6 +3,7 @@
 #include "AccessHeader.h"
 #include "AppError.h"
 #include "Database.h"
+#include "FilePlacement.h"
 #include "Schema.h"
 #include "ScopedConnection.h"
 #include "SqliteHeader.h"
@@ -261,6 +262,21 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
 {
     Report report;
     const QFileInfo info(path);
+    const QStringList leftovers = FilePlacement::leftoverPartials(path);
+    if (!leftovers.isEmpty()) {
+        QStringList names;
+        for (const QString& leftover : leftovers)
+            names.append(
+                u"「%1」（%2 位元組）"_s.arg(QFileInfo(leftover).fileName()).arg(QFileInfo(leftover).size()));
+        report.warnings.append(
+            u"旁邊有 %1 個中斷的寫入留下的暫存檔：%2。它們不是資料庫的一部分，可以刪除；"
+            u"下次寫這個檔案的命令，或是本程式開啟它時，也會清掉它們。"_s.arg(leftovers.size())
+                .arg(names.join(u"、"_s)));
+    }
+    if (info.isDir()) {
+        report.problems.append(u"這是一個資料夾，不是資料庫檔案。"_s);
+        return report;
+    }
     if (!info.isFile()) {
         report.problems.append(u"找不到資料庫檔案。"_s);
         return report;
@@ -274,6 +290,10 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
         return report;
     }
 
+    const bool journalLeft = QFileInfo(path + u"-journal"_s).size() > 0;
+    if (journalLeft && Database::rollBackInterruptedWrite(path) && !QFileInfo::exists(path + u"-journal"_s))
+        report.warnings.append(u"旁邊有上次中斷的寫入留下的日誌檔：已把那次沒有完成的寫入復原，"
+                               u"檔案現在是它最後一次完成儲存時的內容。"_s);
     {
         ScopedConnection connection(path, u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
         QSqlDatabase& db = connection.db();

@@ -4,6 +4,7 @@
 #include "DatabaseObserver.h"
 #include "FilePlacement.h"
 #include "Recordset.h"
+#include "ScopedConnection.h"
 #include "SqliteHeader.h"
 #include "TableAccess.h"
 
@@ -115,12 +116,21 @@ Database::~Database()
 std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
     const QFileInfo info(path);
+    if (info.isDir())
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"「%1」是一個資料夾，不是資料庫檔案。請把它移到別處或改名。"_s.arg(shown(path)));
     if (!info.exists() || !info.isFile())
         throw AppError(ErrorNumber::CannotOpen, u"找不到資料庫檔案「%1」。"_s.arg(shown(path)));
     checkHeader(path);
     const bool readOnly = mode == OpenMode::ReadOnly;
     if (!readOnly)
         checkWritableOnDisk(path);
+    if (readOnly && !rollBackInterruptedWrite(path) && !QFileInfo(path).isWritable())
+        throw AppError(ErrorNumber::ReadOnly,
+                       u"資料庫檔案「%1」旁邊有上次中斷的寫入留下的「%2」：要先把它復原才能讀取，"
+                       u"但這裡沒有寫入這個檔案的權限。請用可以寫入它的使用者開啟本程式一次，"
+                       u"或執行「classroom-assets-admin check」，它們會自動復原。"_s.arg(
+                           shown(path), QFileInfo(path).fileName() + u"-journal"_s));
 
     std::unique_ptr<Database> db(new Database(path, readOnly));
     QSqlDatabase& connection = db->connection();
@@ -144,6 +154,24 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
         db->prepareForWriting();
     db->applySettings();
     return db;
+}
+
+bool Database::rollBackInterruptedWrite(const QString& path)
+{
+    const auto left = [&path] {
+        const QFileInfo journal(path + u"-journal"_s);
+        return journal.exists() && journal.size() > 0;
+    };
+    if (!left())
+        return true;
+    {
+        // Reading the schema is enough: SQLite rolls a journal nobody holds back before it reads.
+        ScopedConnection connection(path, u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        if (connection.db().open())
+            QSqlQuery(u"PRAGMA schema_version"_s, connection.db()).finish();
+    }
+    // Still there: a writer at work now (its journal is no leftover), or nobody may write here.
+    return !left();
 }
 
 void Database::validate()

@@ -26,7 +26,14 @@ public:
     // Opens an existing file. Checks, without changing a byte of it, that it is an SQLite 3
     // database holding the six tables and the seven maintenance columns, and (ReadWrite) that it
     // can be written. Then applies the durable settings. Throws AppError naming the file.
+    // ReadOnly first rolls back what a writer killed half way left (rollBackInterruptedWrite).
     static std::unique_ptr<Database> open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
+
+    // A writer killed half way leaves its journal beside the file, and until a connection that
+    // may write rolls it back, no connection can read the file. Rolls it back, as any program's
+    // first writing connection would: the file is then its last committed state. True when the
+    // file has such a journal no more (also when it never had one).
+    static bool rollBackInterruptedWrite(const QString& path);
 
     // Writes a new database file holding the six empty tables. The file appears whole or not at
     // all (written beside it, then renamed). Throws AppError, also when the path already exists.

@@ -107,19 +107,27 @@ void FilePlacement::removePartial(const QString& partial)
     QFile::remove(partial + u"-journal"_s);
 }
 
-void FilePlacement::removeLeftoverPartials(const QString& path)
+QStringList FilePlacement::leftoverPartials(const QString& path)
 {
     const QFileInfo target(path);
     // Exactly the names partialBeside gives (the id is a 128-bit one in 32 hex digits), so that a
-    // file of anybody else's, or the partial of another file being written now, is never taken.
+    // file of anybody else's is never taken.
     const QRegularExpression own(
         QRegularExpression::anchoredPattern(u"\\."_s + QRegularExpression::escape(target.fileName()) +
                                             u"\\.[0-9a-f]{32}\\.partial(-journal)?"_s));
     const QDir folder(target.absolutePath());
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+    QStringList found;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
         if (own.match(name).hasMatch())
-            QFile::remove(folder.filePath(name));
+            found.append(folder.filePath(name));
     }
+    return found;
+}
+
+void FilePlacement::removeLeftoverPartials(const QString& path)
+{
+    for (const QString& leftover : leftoverPartials(path))
+        QFile::remove(leftover);
 }
 
 QString FilePlacement::freeName(const QString& path, const QString& suffix)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace FilePlacement {
 
@@ -17,6 +18,8 @@ void removePartial(const QString& partial);
 // partialBeside(path) names them, and the journals beside those. Nothing else is touched; a file
 // that cannot be removed is left.
 void removeLeftoverPartials(const QString& path);
+// The files removeLeftoverPartials would remove, by path.
+QStringList leftoverPartials(const QString& path);
 
 // path + suffix, or path + suffix + "-2", "-3", ... when that is taken.
 QString freeName(const QString& path, const QString& suffix);

@@ -278,6 +278,28 @@ private slots:
         QVERIFY(!AccessConversion::convertInto(accessFile, target, true).backup.isEmpty());
     }
 
+    void aWriteKilledHalfWayIsRolledBackBeforeTheDatabaseIsReplaced()
+    {
+        const QString reader = standInReader(m_home->root(), readerOutputOf(classroomTables()));
+        if (reader.isEmpty())
+            QSKIP("no /bin/sh for a stand-in reader");
+        AccessReadProcess::setHelperProgram(reader);
+        const QString accessFile = m_home->root() + u"/old.mdb"_s;
+        QVERIFY(writeFile(accessFile, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) +
+                                          QByteArray(4075, '\0')));
+        const QString target = DataFolder::databasePath();
+        Database::create(target);
+        QVERIFY(leaveInterruptedWrite(target));
+
+        const AccessConversion::Result result = AccessConversion::convertInto(accessFile, target, true);
+
+        // The database kept is whole: its last committed state, without the killed write.
+        SecondConnection kept(result.backup);
+        QCOMPARE(kept.rows(u"PRAGMA integrity_check"_s).at(0).at(0), QVariant(u"ok"_s));
+        QCOMPARE(kept.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s).at(0).at(0), QVariant(0LL));
+        QVERIFY(!QFile::exists(target + u"-journal"_s));
+    }
+
     void makesTheTargetsFolderOnceTheFileIsRead()
     {
         // The admin tool on a machine where the program has never run: no data folder yet.

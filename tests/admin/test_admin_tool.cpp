@@ -83,6 +83,8 @@ private slots:
         QTest::newRow("an option without its value")
             << QStringList{u"import-assets"_s, u"host"_s, u"a.csv"_s, u"--delimiter"_s};
         QTest::newRow("two files to check") << QStringList{u"check"_s, u"a.mdb"_s, u"b.mdb"_s};
+        QTest::newRow("an empty backup name") << QStringList{u"backup"_s, QString()};
+        QTest::newRow("an empty export name") << QStringList{u"export-assets"_s, QString()};
     }
 
     void aWrongCommandLineShowsHowToWriteIt()

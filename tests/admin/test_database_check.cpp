@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -50,6 +51,79 @@ private slots:
         QVERIFY2(report.sound(), qPrintable(report.text(DataFolder::databasePath())));
         QVERIFY(report.warnings.isEmpty());
         QCOMPARE(runTool({u"check"_s}).status, 0);
+    }
+
+    // A writer killed half way leaves a journal only a writing connection can roll back: the
+    // commands that only read roll it back first, instead of calling the file read-only.
+    void aWriteKilledHalfWayIsRolledBackFirst_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("check") << QStringList{u"check"_s} << u"中斷的寫入"_s;
+        QTest::newRow("export-assets") << QStringList{u"export-assets"_s, u"assets.csv"_s} << u"1 筆資產"_s;
+        QTest::newRow("backup") << QStringList{u"backup"_s, u"copy.mdb"_s} << u"已把資料庫備份"_s;
+    }
+
+    void aWriteKilledHalfWayIsRolledBackFirst()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        const QString path = DataFolder::databasePath();
+        Database::create(path);
+        {
+            SecondConnection setup(path);
+            QVERIFY(setup.exec(
+                u"INSERT INTO \"電腦主機資產\" (\"組別\", \"資產名稱\") VALUES (1, '個人電腦')"_s));
+        }
+        QVERIFY(leaveInterruptedWrite(path));
+        if (arguments.size() > 1)
+            arguments[1] = m_home->root() + u'/' + arguments[1];
+
+        const ToolRun run = runTool(arguments);
+
+        QVERIFY2(run.status == 0 && run.out.contains(said), qPrintable(run.out + run.err));
+        QVERIFY(!QFile::exists(path + u"-journal"_s));
+        SecondConnection after(path);
+        QCOMPARE(after.rows(u"PRAGMA integrity_check"_s).at(0).at(0), QVariant(u"ok"_s));
+        QCOMPARE(after.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s).at(0).at(0), QVariant(0LL));
+        QCOMPARE(after.rows(u"SELECT count(*) FROM \"電腦主機資產\""_s).at(0).at(0), QVariant(1LL));
+    }
+
+    // What killed commands left beside their targets: listed by check, cleared by the next run
+    // of the same command on the same target; a file of anybody else's stays.
+    void leftoverPartialsAreListedThenCleared()
+    {
+        Database::create(DataFolder::databasePath());
+        const QString id = u"0123456789abcdef0123456789abcdef"_s;
+        const QString nextToDatabase = DataFolder::path() + u"/.lsm.mdb."_s + id + u".partial"_s;
+        const QString nextToExport = m_home->root() + u"/.assets.csv."_s + id + u".partial"_s;
+        const QString nextToBackup = m_home->root() + u"/.copy.mdb."_s + id + u".partial-journal"_s;
+        const QString somebodys = m_home->root() + u"/.copy.mdb.partial"_s;
+        for (const QString& file : {nextToDatabase, nextToExport, nextToBackup, somebodys})
+            QVERIFY(writeFile(file, "half written"));
+
+        const ToolRun checked = runTool({u"check"_s});
+        QCOMPARE(checked.status, 0);
+        QVERIFY2(checked.out.contains(QFileInfo(nextToDatabase).fileName()), qPrintable(checked.out));
+
+        QCOMPARE(runTool({u"export-assets"_s, m_home->root() + u"/assets.csv"_s}).status, 0);
+        QCOMPARE(runTool({u"backup"_s, m_home->root() + u"/copy.mdb"_s}).status, 0);
+        QVERIFY(!QFile::exists(nextToExport));
+        QVERIFY(!QFile::exists(nextToBackup));
+        QVERIFY(QFile::exists(somebodys));
+        QVERIFY(QFile::exists(nextToDatabase)); // the program's start clears that one
+    }
+
+    void aFolderUnderTheDatabasesName()
+    {
+        QVERIFY(QDir().mkpath(DataFolder::databasePath()));
+        for (const QStringList& arguments :
+             {QStringList{u"check"_s}, QStringList{u"export-assets"_s, m_home->root() + u"/a.csv"_s},
+              QStringList{u"backup"_s, m_home->root() + u"/b.mdb"_s}}) {
+            const ToolRun run = runTool(arguments);
+            QCOMPARE(run.status, 1);
+            QVERIFY2((run.out + run.err).contains(u"資料夾"_s), qPrintable(run.out + run.err));
+        }
     }
 
     void contractBroken_data()

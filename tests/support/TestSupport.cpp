@@ -159,3 +159,27 @@ bool leaveRoom(const QString& ballast, qint64 room)
     file.close();
     return file.resize(std::max<qint64>(0, file.size() - room));
 }
+
+bool leaveInterruptedWrite(const QString& path)
+{
+    const QString journal = path + u"-journal"_s;
+    const QString keptFile = path + u".killed"_s;
+    const QString keptJournal = journal + u".killed"_s;
+    {
+        SecondConnection writer(path);
+        // A cache of one page spills the transaction's pages into the file before any commit.
+        if (!writer.exec(u"PRAGMA cache_size = 1"_s) || !writer.exec(u"BEGIN"_s))
+            return false;
+        for (int i = 0; i < 500; ++i) {
+            if (!writer.exec(
+                    u"INSERT INTO \"電腦主機維修\" VALUES (1, '2024-01-01', ?, NULL, NULL, NULL, NULL)"_s,
+                    {QString(200, u'x')}))
+                return false;
+        }
+        // Taken as they stand mid-transaction, as a kill would leave them.
+        if (!QFile::copy(path, keptFile) || !QFile::copy(journal, keptJournal) || !writer.exec(u"ROLLBACK"_s))
+            return false;
+    }
+    return QFile::remove(path) && QFile::rename(keptFile, path) &&
+           (!QFile::exists(journal) || QFile::remove(journal)) && QFile::rename(keptJournal, journal);
+}

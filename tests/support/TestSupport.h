@@ -77,6 +77,11 @@ private:
 // Fills the disk with the file ballast, leaving about `room` bytes.
 [[nodiscard]] bool leaveRoom(const QString& ballast, qint64 room);
 
+// Leaves the database at path as a writer killed in the middle of a big transaction would: pages
+// of the transaction written into the file and its journal beside it, which only a rollback makes
+// whole again. The records committed before are those the file then holds.
+[[nodiscard]] bool leaveInterruptedWrite(const QString& path);
+
 // Damages the file at path as a faulty disk or tool can: the two indexes trade their root pages,
 // so each names the other table's rows. The tables are untouched and quick_check still passes.
 [[nodiscard]] bool swapIndexRoots(const QString& path, const QString& index1, const QString& index2);
