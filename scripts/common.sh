@@ -61,6 +61,12 @@ windows_default_prefix() {
     fi
 }
 
+# project_version BUILD_DIR: the version project() gives in CMakeLists.txt, as CMake read it when it
+# configured that build (the .deb's version comes from the same place, through CPack).
+project_version() {
+    sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
+}
+
 # install_missing_packages [PACKAGE...]: the given packages, by default PACKAGES.
 install_missing_packages() {
     local wanted=("${PACKAGES[@]}")
