@@ -20,6 +20,10 @@ else()
 endif()
 install(TARGETS classroom-assets-import RUNTIME DESTINATION ${CLASSROOM_HELPER_DIR})
 
+# Everything installed, and nothing else: scripts/package builds only this for the Windows zip.
+add_custom_target(classroom-shipped)
+add_dependencies(classroom-shipped ${CLASSROOM_PROGRAMS} classroom-assets-import)
+
 if(UNIX AND NOT APPLE)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/classroom-assets.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -17,14 +17,16 @@ PACKAGES=(
     clang-format
 )
 
-# What scripts/test-windows needs: the host's Qt tools, the MinGW-w64 cross compilers (posix
-# threads), Wine with its preloader (without it a process start now and then fails with "Internal
-# error" where the address space it needs is taken), and the fonts the offscreen platform draws with.
+# What scripts/test-windows and the Windows zip of scripts/package need: the host's Qt tools, the
+# MinGW-w64 cross compilers (posix threads), Wine with its preloader (without it a process start now
+# and then fails with "Internal error" where the address space it needs is taken), the fonts the
+# offscreen platform draws with, and rsvg-convert, which renders the programs' icon.
 WINDOWS_PACKAGES=(
     cmake ninja-build pkg-config xz-utils qt6-base-dev qt6-base-dev-tools
     mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     wine wine64 wine64-preloader
     fonts-arphic-uming fonts-liberation2
+    librsvg2-bin
 )
 
 # The project's shared folder (test fixtures, the mdbtools tarball, the ready Windows prefix): the
@@ -59,6 +61,12 @@ windows_default_prefix() {
     else
         echo "${XDG_CACHE_HOME:-$HOME/.cache}/classroom-assets/mingw/qt$WINDOWS_QT_VERSION-x86_64"
     fi
+}
+
+# project_version BUILD_DIR: the version project() gives in CMakeLists.txt, as CMake read it when it
+# configured that build (the .deb's version comes from the same place, through CPack).
+project_version() {
+    sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
 }
 
 # install_missing_packages [PACKAGE...]: the given packages, by default PACKAGES.
