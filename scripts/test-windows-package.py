@@ -5,6 +5,8 @@
         Grabs the main window's client area (WIDTH x HEIGHT at X,Y on DISPLAY) into SHOT.png and
         tells, at every seat and printer of the map, which of the data folder's pictures it shows.
         STATE is in-order, faulty or maintenance; every place not named must be in order.
+    screen DISPLAY SHOT.png
+        Grabs the whole screen into SHOT.png, to show what stood there when a step failed.
     write-assets FOLDER
         Writes hosts.csv and printers.csv for classroom-assets-admin import-assets.
     check-export FILE
@@ -108,6 +110,11 @@ def check_map(args):
         print("; ".join(wrong[:6]) + (f"; and {len(wrong) - 6} more" if len(wrong) > 6 else ""))
         return 1
     print(f"51 seats and 5 printers as expected ({summary})")
+    return 0
+
+
+def grab_screen(args):
+    ImageGrab.grab(xdisplay=args[0]).save(args[1])
     return 0
 
 
@@ -218,7 +225,7 @@ def check_fixture(args):
     return 0
 
 
-COMMANDS = {"map": check_map, "write-assets": write_assets, "check-export": check_export,
+COMMANDS = {"map": check_map, "screen": grab_screen, "write-assets": write_assets, "check-export": check_export,
             "check-fixture": check_fixture}
 
 if __name__ == "__main__":
