@@ -5,8 +5,8 @@
         Grabs the main window's client area (WIDTH x HEIGHT at X,Y on DISPLAY) into SHOT.png and
         tells, at every seat and printer of the map, which of the data folder's pictures it shows.
         STATE is in-order, faulty or maintenance; every place not named must be in order.
-    screen DISPLAY SHOT.png
-        Grabs the whole screen into SHOT.png, to show what stood there when a step failed.
+    screen DISPLAY SHOT.png [X Y WIDTH HEIGHT]
+        Grabs the screen, or that part of it, into SHOT.png.
     write-assets FOLDER
         Writes hosts.csv and printers.csv for classroom-assets-admin import-assets.
     check-export FILE
@@ -114,7 +114,11 @@ def check_map(args):
 
 
 def grab_screen(args):
-    ImageGrab.grab(xdisplay=args[0]).save(args[1])
+    screen = ImageGrab.grab(xdisplay=args[0])
+    if len(args) == 6:
+        x, y, width, height = map(int, args[2:6])
+        screen = screen.crop((x, y, x + width, y + height))
+    screen.save(args[1])
     return 0
 
 
