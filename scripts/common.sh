@@ -50,16 +50,20 @@ shared_folder() {
     return 1
 }
 
-# The Qt that scripts/windows-toolchain builds for Windows, and where it keeps that prefix unless
-# CLASSROOM_MINGW_PREFIX says otherwise.
+# The Qt that scripts/windows-toolchain builds for Windows, the version of its recipe (raise it
+# whenever a change to the script's steps changes what lands in the prefix), and where it keeps
+# that prefix unless CLASSROOM_MINGW_PREFIX says otherwise. Each recipe has a folder of its own,
+# so that checkouts of older and newer sources on one machine never rebuild each other's.
 WINDOWS_QT_VERSION=6.4.2
+WINDOWS_TOOLCHAIN_RECIPE=2
 windows_default_prefix() {
+    local name="qt$WINDOWS_QT_VERSION-x86_64-r$WINDOWS_TOOLCHAIN_RECIPE"
     if [ -n "${CLASSROOM_MINGW_PREFIX:-}" ]; then
         echo "$CLASSROOM_MINGW_PREFIX"
     elif [ "$(id -u)" -eq 0 ]; then
-        echo "/opt/classroom-assets-mingw/qt$WINDOWS_QT_VERSION-x86_64"
+        echo "/opt/classroom-assets-mingw/$name"
     else
-        echo "${XDG_CACHE_HOME:-$HOME/.cache}/classroom-assets/mingw/qt$WINDOWS_QT_VERSION-x86_64"
+        echo "${XDG_CACHE_HOME:-$HOME/.cache}/classroom-assets/mingw/$name"
     fi
 }
 
