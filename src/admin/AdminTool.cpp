@@ -171,6 +171,7 @@ int AdminTool::importAssets(const CommandLine& line)
         return usageError(
             command, u"設備種類「%1」不對：要是 host、monitor 或 printer。"_s.arg(line.positional.at(0)));
     AssetCsvImport::Options options;
+    options.kind = *kind;
     if (line.values.contains(u"--encoding"_s)) {
         options.encoding = TextDecoding::encodingNamed(line.values.value(u"--encoding"_s));
         if (!options.encoding)

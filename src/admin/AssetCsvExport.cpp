@@ -33,9 +33,14 @@ QByteArray AssetCsvExport::text(Database& db, qsizetype* assets)
             QStringList cells;
             for (int position = 0; position < Schema::assetColumnCount; ++position) {
                 // A table with fewer columns shows the missing ones empty, as the grid does.
-                cells.append(position < rs->fieldCount()
-                                 ? ValueConversion::displayText(rs->Fields(position).Value())
-                                 : QString());
+                if (position >= rs->fieldCount()) {
+                    cells.append(QString());
+                    continue;
+                }
+                // A stored text never runs in a spreadsheet as a formula; numbers are numbers.
+                const QVariant value = rs->Fields(position).Value();
+                const QString shown = ValueConversion::displayText(value);
+                cells.append(value.typeId() == QMetaType::QString ? Csv::asSpreadsheetText(shown) : shown);
             }
             lines.append(Csv::line(cells));
             ++count;

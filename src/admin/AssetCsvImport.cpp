@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "Csv.h"
 #include "Database.h"
+#include "Module1.h"
 #include "ValueConversion.h"
 
 #include <QRegularExpression>
@@ -26,21 +27,38 @@ bool isBlank(const QString& cell)
     return cell.trimmed().isEmpty();
 }
 
+// Prices are stored exactly only up to 2^53 and four decimals (what Access' Currency keeps).
+constexpr double largestPrice = 9007199254740992.0; // 2^53
+
 std::optional<QVariant> price(const QString& cell)
 {
-    // Digits with an optional decimal part; thousands may be grouped with commas (1,250.5).
-    static const QRegularExpression pattern(u"^[+-]?(?:[0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)(?:\\.[0-9]+)?$"_s);
+    // Digits with at most four decimals; thousands may be grouped with commas (1,250.5). No sign:
+    // a price is never below nothing.
+    static const QRegularExpression pattern(u"^\\+?(?:[0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)(?:\\.[0-9]{1,4})?$"_s);
     QString text = cell.trimmed();
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     text.remove(u',');
+    // The whole part read exactly: as a double, 2^53 + 1 would already be 2^53.
+    bool whole = false;
+    const qulonglong wholePart = text.section(u'.', 0, 0).remove(u'+').toULongLong(&whole);
     bool ok = false;
     const double number = text.toDouble(&ok);
-    if (!ok || !std::isfinite(number))
+    if (!ok || !whole || !std::isfinite(number) || wholePart > qulonglong(largestPrice) ||
+        (wholePart == qulonglong(largestPrice) && number != std::trunc(number)))
         return std::nullopt;
-    if (number == std::trunc(number) && std::fabs(number) < 9.0e15)
+    if (number == std::trunc(number))
         return QVariant(qlonglong(number));
     return QVariant(number);
+}
+
+// A character no text of a spreadsheet's cell should hold: the control characters but the tab and
+// the line breaks (a cell may hold lines), and DEL.
+bool hasControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F;
+    });
 }
 
 QString headingList()
@@ -49,25 +67,45 @@ QString headingList()
 }
 
 // The value of one cell at an asset position, or why it cannot be one.
-std::optional<QVariant> valueAt(int position, const QString& cell, QString* problem)
+std::optional<QVariant> valueAt(int position, const QString& cell, const AssetCsvImport::Options& options,
+                                QString* problem)
 {
     const QString heading = Schema::assetHeadings().at(position);
+    if (hasControlCharacter(cell)) {
+        *problem = u"「%1」有控制字元（例如 NUL），不能當成資料。"_s.arg(heading);
+        return std::nullopt;
+    }
     switch (position) {
     case groupPosition:
     case quantityPosition:
-    case serviceLifePosition:
+    case serviceLifePosition: {
         if (isBlank(cell))
             return QVariant();
-        if (const std::optional<qint32> number = ValueConversion::readWholeNumber(cell))
-            return QVariant(qlonglong(*number));
-        *problem = u"「%1」要填整數，這裡是「%2」。"_s.arg(heading, cell);
-        return std::nullopt;
+        const std::optional<qint32> number = ValueConversion::readWholeNumber(cell);
+        if (!number) {
+            *problem = u"「%1」要填整數，這裡是「%2」。"_s.arg(heading, cell);
+            return std::nullopt;
+        }
+        if (position == groupPosition && options.kind) {
+            const int highest = Module1().statusOf(*options.kind).upperBound();
+            if (*number < 1 || *number > highest) {
+                *problem = u"「%1」要是 1 到 %2，這裡是「%3」。"_s.arg(heading).arg(highest).arg(cell);
+                return std::nullopt;
+            }
+        }
+        if (position != groupPosition && *number < 0) {
+            *problem = u"「%1」不能是負數，這裡是「%2」。"_s.arg(heading, cell);
+            return std::nullopt;
+        }
+        return QVariant(qlonglong(*number));
+    }
     case pricePosition:
         if (isBlank(cell))
             return QVariant();
         if (const std::optional<QVariant> number = price(cell))
             return number;
-        *problem = u"「%1」要填數字（例如 25000 或 1,250.5），這裡是「%2」。"_s.arg(heading, cell);
+        *problem = u"「%1」要填不是負數、最多四位小數的數字（例如 25000 或 1,250.5），這裡是「%2」。"_s.arg(
+            heading, cell);
         return std::nullopt;
     case Schema::assetDatePosition:
         if (isBlank(cell))
@@ -77,8 +115,9 @@ std::optional<QVariant> valueAt(int position, const QString& cell, QString* prob
         *problem = u"「%1」不是日期：「%2」（請寫成 2024-03-01 這樣）。"_s.arg(heading, cell);
         return std::nullopt;
     default:
-        // Texts stay exactly as written; only an empty cell is no value.
-        return cell.isEmpty() ? QVariant() : QVariant(cell);
+        // Texts stay exactly as written (but for the apostrophe an export put before a text a
+        // spreadsheet would take for a formula); only an empty cell is no value.
+        return cell.isEmpty() ? QVariant() : QVariant(Csv::fromSpreadsheetText(cell));
     }
 }
 
@@ -141,7 +180,7 @@ AssetCsvImport::Plan AssetCsvImport::read(const QByteArray& bytes, const Options
                 continue;
             }
             QString problem;
-            if (const std::optional<QVariant> value = valueAt(position, cell, &problem))
+            if (const std::optional<QVariant> value = valueAt(position, cell, options, &problem))
                 asset[position] = *value;
             else
                 problems.append(problem);

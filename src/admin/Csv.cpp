@@ -120,3 +120,32 @@ QString Csv::line(const QStringList& cells, QChar separator)
     }
     return written.join(separator);
 }
+
+namespace {
+
+// Apostrophes, then a character that starts a formula.
+bool looksLikeFormula(const QString& text, qsizetype* apostrophes)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == u'\'')
+        ++i;
+    *apostrophes = i;
+    if (i == text.size())
+        return false;
+    const QChar c = text.at(i);
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+} // namespace
+
+QString Csv::asSpreadsheetText(const QString& text)
+{
+    qsizetype apostrophes = 0;
+    return looksLikeFormula(text, &apostrophes) ? u'\'' + text : text;
+}
+
+QString Csv::fromSpreadsheetText(const QString& cell)
+{
+    qsizetype apostrophes = 0;
+    return looksLikeFormula(cell, &apostrophes) && apostrophes > 0 ? cell.mid(1) : cell;
+}

@@ -32,4 +32,11 @@ QChar guessSeparator(const QString& text);
 // One record, each cell quoted where it holds the separator, a quote or a line break.
 QString line(const QStringList& cells, QChar separator = u',');
 
+// A text a spreadsheet would take for a formula (it begins with =, +, -, @, a tab or a carriage
+// return) gets a leading apostrophe, which spreadsheets show as text and do not show; a text that
+// already begins with apostrophes before such a character gets one more, so that
+// fromSpreadsheetText gives every text back exactly.
+QString asSpreadsheetText(const QString& text);
+QString fromSpreadsheetText(const QString& cell);
+
 } // namespace Csv

@@ -78,6 +78,44 @@ private slots:
         QCOMPARE(QString::fromUtf8(readFile(out)), QString::fromUtf8(exported));
     }
 
+    // What a spreadsheet would run as a formula is written as text, and comes back in as it was.
+    void textsThatLookLikeFormulasStayTexts()
+    {
+        const QStringList texts{u"=SUM(1,2)"_s,        u"+1"_s,     u"-2"_s,
+                                u"@SUM(A1)"_s,         u"\tTAB"_s,  u"\rCR"_s,
+                                u"'=already quoted"_s, u"''-two"_s, u"it's = fine"_s};
+        {
+            SecondConnection setup(DataFolder::databasePath());
+            for (int i = 0; i < texts.size(); ++i)
+                QVERIFY(setup.exec(
+                    u"INSERT INTO \"電腦主機資產\" (\"組別\", \"資產名稱\", \"價格\") VALUES (?, ?, ?)"_s,
+                    {i + 1, texts.at(i), -5}));
+        }
+        const QString file = m_home->root() + u"/assets.csv"_s;
+        QCOMPARE(runTool({u"export-assets"_s, file}).status, 0);
+        const QString written = QString::fromUtf8(readFile(file));
+        QVERIFY2(written.contains(u"\r\n1,\"'=SUM(1,2)\","_s), qPrintable(written));
+        QVERIFY2(written.contains(u"\r\n2,'+1,"_s), qPrintable(written));
+        QVERIFY2(written.contains(u"\r\n7,''=already quoted,"_s), qPrintable(written));
+        QVERIFY2(written.contains(u"\r\n9,it's = fine,"_s), qPrintable(written));
+        QVERIFY2(written.contains(u",-5,"_s), qPrintable(written)); // a number stays a number
+
+        // Into an empty table, then out again: the same texts.
+        {
+            SecondConnection setup(DataFolder::databasePath());
+            QVERIFY(setup.exec(u"DELETE FROM \"電腦主機資產\""_s));
+            QVERIFY(setup.exec(u"UPDATE \"電腦主機資產\" SET \"價格\" = NULL"_s));
+        }
+        QVERIFY(writeFile(file, readFile(file).replace(",-5,", ",,")));
+        const ToolRun imported = runTool({u"import-assets"_s, u"host"_s, file});
+        QVERIFY2(imported.status == 0, qPrintable(imported.err));
+        SecondConnection check(DataFolder::databasePath());
+        const auto rows = check.rows(u"SELECT \"資產名稱\" FROM \"電腦主機資產\" ORDER BY rowid"_s);
+        QCOMPARE(int(rows.size()), texts.size());
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(rows[std::size_t(i)].at(0).toString(), texts.at(i));
+    }
+
     void anExistingFileIsOverwrittenOnlyWhenTold()
     {
         const QString file = m_home->root() + u"/assets.csv"_s;

@@ -82,6 +82,55 @@ private slots:
         QCOMPARE(readFile(DataFolder::databasePath()), before);
     }
 
+    // What the program could not show as it was written, or what no classroom has, is refused
+    // with its line and heading rather than stored in silence.
+    void valuesNoClassroomHoldsAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("heading"); // empty: taken
+        QTest::newRow("host group 0") << u"host"_s << QByteArray("組別\n0\n") << u"組別"_s;
+        QTest::newRow("host group 52") << u"host"_s << QByteArray("組別\n52\n") << u"組別"_s;
+        QTest::newRow("host group 51") << u"host"_s << QByteArray("組別\n51\n") << QString();
+        QTest::newRow("printer group 6") << u"printer"_s << QByteArray("組別\n6\n") << u"組別"_s;
+        QTest::newRow("printer group 5") << u"printer"_s << QByteArray("組別\n5\n") << QString();
+        QTest::newRow("a negative quantity") << u"host"_s << QByteArray("數量\n-1\n") << u"數量"_s;
+        QTest::newRow("a negative service life")
+            << u"host"_s << QByteArray("使用年限\n-5\n") << u"使用年限"_s;
+        QTest::newRow("a negative price") << u"host"_s << QByteArray("價格\n-100\n") << u"價格"_s;
+        QTest::newRow("a price above 2^53")
+            << u"host"_s << QByteArray("價格\n9007199254740993\n") << u"價格"_s;
+        QTest::newRow("a price of 2^53") << u"host"_s << QByteArray("價格\n9007199254740992\n") << QString();
+        QTest::newRow("a price of five decimals") << u"host"_s << QByteArray("價格\n1.23456\n") << u"價格"_s;
+        QTest::newRow("a price of four decimals")
+            << u"host"_s << QByteArray("價格\n\"1,250.1234\"\n") << QString();
+        QTest::newRow("a NUL in a name") << u"host"_s << QByteArray("資產名稱\nA\0B\n", 17) << u"資產名稱"_s;
+        QTest::newRow("a control character") << u"monitor"_s << QByteArray("規格\nA\x01B\n") << u"規格"_s;
+        QTest::newRow("a tab and a line break")
+            << u"monitor"_s << QByteArray("規格\n\"A\tB\nC\"\n") << QString();
+    }
+
+    void valuesNoClassroomHoldsAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, heading);
+        const QString file = m_home->root() + u"/assets.csv"_s;
+        QVERIFY(writeFile(file, csv));
+        const QByteArray before = readFile(DataFolder::databasePath());
+
+        const ToolRun run = runTool({u"import-assets"_s, kind, file});
+
+        if (heading.isEmpty()) {
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+            return;
+        }
+        QCOMPARE(run.status, 1);
+        QCOMPARE(reportedLines(run.err), QList<int>{2});
+        QVERIFY2(run.err.contains(u"「%1」"_s.arg(heading)), qPrintable(run.err));
+        QCOMPARE(readFile(DataFolder::databasePath()), before);
+    }
+
     void spreadsheetEncodings_data()
     {
         QTest::addColumn<QByteArray>("csv");
