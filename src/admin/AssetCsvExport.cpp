@@ -3,11 +3,13 @@
 #include "AppError.h"
 #include "Csv.h"
 #include "Database.h"
+#include "FilePlacement.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "ValueConversion.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 #include <memory>
@@ -51,9 +53,20 @@ qsizetype AssetCsvExport::write(Database& db, const QString& file)
 {
     qsizetype count = 0;
     const QByteArray bytes = text(db, &count);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    const QString shown = QDir::toNativeSeparators(file);
+    // QSaveFile refuses such a file too, but says so in English and with the path in Qt's form.
+    const QFileInfo target(file);
+    if (target.exists() && !target.isWritable())
         throw AppError(ErrorNumber::CannotOpen,
-                       u"無法寫入「%1」：%2"_s.arg(QDir::toNativeSeparators(file), out.errorString()));
+                       u"無法寫入「%1」：%2"_s.arg(shown, FilePlacement::readOnlyReason()));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        // The file is written beside its place and renamed over it; on Windows another program
+        // that has the old file open refuses the rename. The system's own words follow.
+        const QString reason = out.error() == QFileDevice::RenameError
+                                   ? u"%1（%2）"_s.arg(FilePlacement::heldReason(), out.errorString())
+                                   : out.errorString();
+        throw AppError(ErrorNumber::CannotOpen, u"無法寫入「%1」：%2"_s.arg(shown, reason));
+    }
     return count;
 }

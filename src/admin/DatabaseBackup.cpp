@@ -40,6 +40,7 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
     const QFileInfo database(source);
     if (!database.isFile())
         throw AppError(ErrorNumber::CannotOpen, u"找不到資料庫檔案「%1」。"_s.arg(shown(source)));
+    Database::refuseIfHeld(source, Database::OpenMode::ReadOnly);
     if (AccessHeader::ofFile(source) != AccessHeader::Format::Other)
         throw AppError(
             ErrorNumber::NotADatabase,
@@ -51,6 +52,8 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         throw AppError(ErrorNumber::CannotOpen, u"備份不能寫到資料庫檔案本身。"_s);
     if (place.exists() && !replace)
         throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
+    if (QString why; place.exists() && !FilePlacement::replaceable(target, &why))
+        throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)) + why);
     if (!place.absoluteDir().exists())
         throw AppError(ErrorNumber::CannotOpen, u"資料夾「%1」不存在。"_s.arg(shown(place.absolutePath())));
 

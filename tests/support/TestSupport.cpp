@@ -9,6 +9,10 @@
 #include <QUuid>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 TemporaryDataHome::TemporaryDataHome()
@@ -102,4 +106,13 @@ QString sharedFixturesDir()
 {
     QDir dir(QStringLiteral(SHARED_DIR "/fixtures"));
     return dir.exists() ? dir.absolutePath() : QString();
+}
+
+bool runningAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
 }

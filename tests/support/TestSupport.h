@@ -55,3 +55,6 @@ private:
 
 // The folder of the shared test fixtures beside the project, or an empty string when absent.
 QString sharedFixturesDir();
+
+// Root, who writes any file whatever its mode: a read-only file keeps such a test from nothing.
+bool runningAsRoot();
