@@ -40,8 +40,6 @@ bool isAWholeVersion(const QByteArray& bytes)
 
 } // namespace
 
-Q_DECLARE_METATYPE(HeldFile::Sharing)
-
 class TestFilePlacement : public QObject
 {
     Q_OBJECT
