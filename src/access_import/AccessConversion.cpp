@@ -328,6 +328,10 @@ AccessConversion::Result AccessConversion::convertInPlace(const QString& path, c
     requireNoCompanions(path);
 
     const std::vector<AccessTable> tables = readClassroom(path, progress);
+    // Before anything is written: the file is a classroom, but one that cannot be replaced.
+    if (QString why; !FilePlacement::replaceable(path, &why))
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"無法把新的資料庫放到「%1」，沒有轉換。"_s.arg(shown(path)) + why);
     report(progress, u"正在寫入新的資料庫…"_s);
     PartialDatabase partial(path);
     partial.write(tables);
@@ -367,6 +371,8 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
     FilePlacement::removeLeftoverPartials(target);
 
     const std::vector<AccessTable> tables = readClassroom(accessFile, progress);
+    if (QString why; replacing && !FilePlacement::replaceable(target, &why))
+        throw AppError(ErrorNumber::CannotOpen, u"無法把新的資料庫放到「%1」。"_s.arg(shown(target)) + why);
     if (!replacing) {
         // Only now: a file refused above leaves no trace, not even an empty folder.
         if (!QDir().mkpath(place.absolutePath()))

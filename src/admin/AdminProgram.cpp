@@ -1,6 +1,7 @@
 #include "AdminProgram.h"
 
 #include "AdminTool.h"
+#include "StandardStream.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -10,8 +11,10 @@ int AdminProgram::main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("classroom-assets-admin"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    StandardStream standardOutput(stdout);
+    StandardStream standardError(stderr);
+    QTextStream out(&standardOutput);
+    QTextStream err(&standardError);
     AdminTool tool(out, err);
     return tool.run(QCoreApplication::arguments().mid(1));
 }

@@ -43,6 +43,7 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         throw AppError(ErrorNumber::CannotOpen, u"「%1」是一個資料夾，不是資料庫檔案。"_s.arg(shown(source)));
     if (!database.isFile())
         throw AppError(ErrorNumber::CannotOpen, u"找不到資料庫檔案「%1」。"_s.arg(shown(source)));
+    Database::refuseIfHeld(source, Database::OpenMode::ReadOnly);
     if (AccessHeader::ofFile(source) != AccessHeader::Format::Other)
         throw AppError(
             ErrorNumber::NotADatabase,
@@ -58,6 +59,8 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
     }
     if (place.exists() && !replace)
         throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
+    if (QString why; place.exists() && !FilePlacement::replaceable(target, &why))
+        throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)) + why);
     if (!place.absoluteDir().exists())
         throw AppError(ErrorNumber::CannotOpen, u"資料夾「%1」不存在。"_s.arg(shown(place.absolutePath())));
 

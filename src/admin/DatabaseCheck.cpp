@@ -281,6 +281,12 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
         report.problems.append(u"找不到資料庫檔案。"_s);
         return report;
     }
+    try {
+        Database::refuseIfHeld(path, Database::OpenMode::ReadOnly);
+    } catch (const AppError& e) {
+        report.problems.append(e.description());
+        return report;
+    }
     if (AccessHeader::ofFile(path) != AccessHeader::Format::Other) {
         report.problems.append(u"這是 Access 檔，還不是本程式的資料庫；請用 import-access 轉入。"_s);
         return report;

@@ -19,6 +19,10 @@
 #include <limits>
 #include <sqlite3.h>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -113,6 +117,31 @@ Database::~Database()
         execFixed(u"ROLLBACK"_s);
 }
 
+void Database::refuseIfHeld(const QString& path, OpenMode mode)
+{
+#ifdef Q_OS_WIN
+    // Asked as SQLite will open it: for reading, and for writing unless read-only, letting others
+    // read and write.
+    const std::wstring name = shown(QFileInfo(path).absoluteFilePath()).toStdWString();
+    const DWORD access = GENERIC_READ | (mode == OpenMode::ReadOnly ? 0 : GENERIC_WRITE);
+    const HANDLE file = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        throw namingFile(describe(QSqlError(QString(), QString(), QSqlError::ConnectionError,
+                                            QString::number(SQLITE_BUSY)),
+                                  path),
+                         path);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(mode);
+#endif
+}
+
 std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
     const QFileInfo info(path);
@@ -121,6 +150,7 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
                        u"「%1」是一個資料夾，不是資料庫檔案。請把它移到別處或改名。"_s.arg(shown(path)));
     if (!info.exists() || !info.isFile())
         throw AppError(ErrorNumber::CannotOpen, u"找不到資料庫檔案「%1」。"_s.arg(shown(path)));
+    refuseIfHeld(path, mode);
     checkHeader(path);
     const bool readOnly = mode == OpenMode::ReadOnly;
     if (!readOnly)

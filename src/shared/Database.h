@@ -35,6 +35,12 @@ public:
     // file has such a journal no more (also when it never had one).
     static bool rollBackInterruptedWrite(const QString& path);
 
+    // Windows' locks are mandatory: another program that has the file open without sharing it for
+    // reading (or, ReadWrite, for writing) keeps everybody else out until it lets go, where SQLite
+    // would fail to read it or quietly open it read-only. Throws the busy error naming the file
+    // then; elsewhere no program holds a file that way.
+    static void refuseIfHeld(const QString& path, OpenMode mode);
+
     // Writes a new database file holding the six empty tables. The file appears whole or not at
     // all (written beside it, then renamed). Throws AppError, also when the path already exists.
     static void create(const QString& path);

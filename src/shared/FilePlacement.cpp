@@ -74,7 +74,7 @@ QString replaceFailure(DWORD error)
         return u"另一個程式正開著這個檔案。"_s;
     case ERROR_ACCESS_DENIED:
         // Also what a file open in another program gives where the rename is the classic one.
-        return u"這個檔案可能正被另一個程式開著，或是沒有取代它的權限。"_s;
+        return FilePlacement::heldReason();
     default:
         return qt_error_string(static_cast<int>(error));
     }
@@ -154,16 +154,10 @@ bool FilePlacement::keepAs(const QString& path, const QString& keep)
 bool FilePlacement::replace(const QString& from, const QString& to, QString* why)
 {
 #ifdef Q_OS_WIN
+    if (!replaceable(to, why))
+        return false;
     const std::wstring source = windowsPath(from);
     const std::wstring target = windowsPath(to);
-    // Windows never replaces a file with the read-only attribute (Wine running as root does): asked
-    // first, for the same answer everywhere and a reason in words.
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        if (why)
-            *why = u"這個檔案設成唯讀，不會取代它。"_s;
-        return false;
-    }
     bool replaced = renameAsPosix(source, target);
     DWORD error = replaced ? ERROR_SUCCESS : GetLastError();
     if (!replaced && (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
@@ -187,6 +181,35 @@ bool FilePlacement::replace(const QString& from, const QString& to, QString* why
         *why = QString::fromStdString(error.message());
     return !error;
 #endif
+}
+
+bool FilePlacement::replaceable(const QString& path, QString* why)
+{
+#ifdef Q_OS_WIN
+    // Windows never replaces a file with the read-only attribute (Wine running as root does): asked
+    // first, for the same answer everywhere and a reason in words.
+    const DWORD attributes = GetFileAttributesW(windowsPath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        if (why)
+            *why = readOnlyReason();
+        return false;
+    }
+#else
+    // A rename asks only the folder: the file's own mode keeps nobody from replacing it.
+    Q_UNUSED(path);
+    Q_UNUSED(why);
+#endif
+    return true;
+}
+
+QString FilePlacement::readOnlyReason()
+{
+    return u"這個檔案設成唯讀，不會取代它。"_s;
+}
+
+QString FilePlacement::heldReason()
+{
+    return u"這個檔案可能正被另一個程式開著，或是沒有取代它的權限。"_s;
 }
 
 bool FilePlacement::syncToDisk(const QString& path)

@@ -35,6 +35,16 @@ bool keepAs(const QString& path, const QString& keep);
 // (Windows 10 and later, on NTFS).
 bool replace(const QString& from, const QString& to, QString* why = nullptr);
 
+// Whether replace() may put a file at path, as far as can be known before trying: false, with the
+// reason in why when given, for a read-only file on Windows. (A file another program has open shows
+// only when replacing.) True where nothing is at path.
+bool replaceable(const QString& path, QString* why = nullptr);
+
+// In words, why a file cannot be replaced: it is read-only; another program has it open (or this
+// user may not replace it). Also for what puts a file in place by other means (QSaveFile).
+QString readOnlyReason();
+QString heldReason();
+
 // Asks the system to put the file's bytes, and the folder's entry for it, on the disk. Windows
 // cannot flush a folder: there replace() puts its change on the disk itself. False when the file's
 // bytes could not be put there (a full disk, a failing one); on Windows a file another program

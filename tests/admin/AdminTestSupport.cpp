@@ -40,6 +40,12 @@ QString accessFixture(const QString& name)
     return QFile::exists(path) ? path : QString();
 }
 
+bool copyWritable(const QString& fixture, const QString& path)
+{
+    return QFile::copy(fixture, path) &&
+           QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
+}
+
 namespace {
 
 AccessTable assetTable(const QString& name, const QList<QVariantList>& rows)

@@ -19,6 +19,9 @@ QStringList entriesOf(const QString& folder);
 
 // An Access fixture of the shared collection, or an empty string when it is not there.
 QString accessFixture(const QString& name);
+// A copy of a fixture that may be written and replaced, as the old program's own file is (the
+// shared fixtures are read-only, and a copy keeps that).
+[[nodiscard]] bool copyWritable(const QString& fixture, const QString& path);
 
 // Six tables as the reader gives them for a small classroom (asset tables first, in the order of
 // Schema::allTables()). The asset tables have nine columns with names of their own; the

@@ -188,7 +188,7 @@ private slots:
             QSKIP("no /bin/sh for a stand-in reader");
         AccessReadProcess::setHelperProgram(reader);
         const QString path = DataFolder::databasePath();
-        QVERIFY(QFile::copy(fixture, path));
+        QVERIFY(copyWritable(fixture, path));
         const QByteArray original = readFile(path);
 
         const AccessConversion::Result result = AccessConversion::convertInPlace(path);
@@ -202,6 +202,41 @@ private slots:
         const QString report = AccessConversion::reportText(result);
         QVERIFY2(report.contains(u"電腦主機資產：3 筆"_s), qPrintable(report));
         QVERIFY2(report.contains(QDir::toNativeSeparators(result.keptOriginal)), qPrintable(report));
+    }
+
+    void aReadOnlyFileInPlace()
+    {
+        const QString fixture = accessFixture(u"DateTestDatabase.mdb"_s);
+        if (fixture.isEmpty())
+            QSKIP("the Access fixtures are not here");
+        const QString reader = standInReader(m_home->root(), readerOutputOf(classroomTables()));
+        if (reader.isEmpty())
+            QSKIP("no /bin/sh for a stand-in reader");
+        AccessReadProcess::setHelperProgram(reader);
+        // As a file copied from a CD comes: read-only.
+        const QString path = DataFolder::databasePath();
+        QVERIFY(QFile::copy(fixture, path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray original = readFile(path);
+#ifdef Q_OS_WIN
+        // Windows replaces no read-only file: refused once read, before anything is written.
+        try {
+            AccessConversion::convertInPlace(path);
+            QFAIL("converted in place over a read-only file");
+        } catch (const AppError& e) {
+            QVERIFY2(e.description().contains(u"唯讀"_s) &&
+                         e.description().contains(QDir::toNativeSeparators(path)),
+                     qPrintable(e.description()));
+        }
+        QCOMPARE(readFile(path), original);
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+#else
+        // A rename asks only the folder: converted as any other, the original kept as it was.
+        const AccessConversion::Result result = AccessConversion::convertInPlace(path);
+        QCOMPARE(readFile(result.keptOriginal), original);
+        QVERIFY(runningAsRoot() || !QFileInfo(result.keptOriginal).isWritable());
+        QVERIFY(Database::open(path));
+#endif
     }
 
     void aKeptOriginalIsNeverOverwritten()

@@ -1,12 +1,14 @@
-// classroom-assets-admin as it is run: its exit statuses, its help, and refusals that leave the
-// data folder as it was.
+// classroom-assets-admin as it is run: its exit statuses, its help, refusals that leave the data
+// folder as it was, paths as they are typed, and a database it cannot write.
 #include "AdminTestSupport.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "HeldFile.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,9 +18,11 @@ namespace {
 
 const QString folderVariable = u"CLASSROOM_ADMIN_TEST_DATA_FOLDER"_s;
 
-ToolRun runProcess(const QString& path, const QStringList& arguments, const QString& folder)
+ToolRun runProcess(const QString& path, const QStringList& arguments, const QString& folder,
+                   const QString& workingFolder = {})
 {
     QProcess program;
+    program.setWorkingDirectory(workingFolder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(folderVariable, folder);
     program.setProcessEnvironment(environment);
@@ -35,12 +39,12 @@ ToolRun runProcess(const QString& path, const QStringList& arguments, const QStr
 // The tool as a process of its own, in the test's data folder. Elsewhere the shipped
 // classroom-assets-admin itself, which finds that folder through XDG_DATA_HOME; where the folder is
 // fixed (Windows), the tests' build of the same program, told the folder by its own variable.
-ToolRun runProgram(const QStringList& arguments)
+ToolRun runProgram(const QStringList& arguments, const QString& workingFolder = {})
 {
 #ifdef Q_OS_WIN
-    return runProcess(QStringLiteral(ADMIN_TOOL_FOR_TESTS), arguments, DataFolder::path());
+    return runProcess(QStringLiteral(ADMIN_TOOL_FOR_TESTS), arguments, DataFolder::path(), workingFolder);
 #else
-    return runProcess(QStringLiteral(ADMIN_TOOL), arguments, DataFolder::path());
+    return runProcess(QStringLiteral(ADMIN_TOOL), arguments, DataFolder::path(), workingFolder);
 #endif
 }
 
@@ -217,6 +221,142 @@ private slots:
         QCOMPARE(readFile(exported).count("個人電腦"), 2);
         SecondConnection check(backup);
         QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機資產\""_s).at(0).at(0), QVariant(2LL));
+    }
+
+    void pathsAsTheyAreTyped_data()
+    {
+        // How the folder of the files is written on the command line; the tool runs in the test's
+        // own folder, so that a relative path finds them.
+        QTest::addColumn<QString>("form");
+        QTest::newRow("absolute") << u"absolute"_s;
+        QTest::newRow("absolute, native separators (a drive letter and backslashes on Windows)")
+            << u"native"_s;
+        QTest::newRow("absolute, with . and ..") << u"dots"_s;
+        QTest::newRow("relative") << u"relative"_s;
+        QTest::newRow("relative, with backslashes") << u"relative backslashes"_s;
+    }
+
+    void pathsAsTheyAreTyped()
+    {
+        QFETCH(QString, form);
+        const QString root = m_home->root();
+        QString folder;
+        if (form == u"absolute"_s)
+            folder = root + u"/files/"_s;
+        else if (form == u"native"_s)
+            folder = QDir::toNativeSeparators(root + u"/files/"_s);
+        else if (form == u"dots"_s)
+            folder = QDir::toNativeSeparators(root + u"/files/../files/./"_s);
+        else if (form == u"relative"_s)
+            folder = u"files/"_s;
+        else
+            folder = u"files\\"_s;
+#ifdef Q_OS_WIN
+        if (form == u"native"_s)
+            QVERIFY2(QRegularExpression(u"^[A-Za-z]:\\\\"_s).match(folder).hasMatch(), qPrintable(folder));
+#else
+        if (folder.contains(u'\\'))
+            QSKIP("a backslash is a separator only on Windows; elsewhere it is part of a file's name");
+#endif
+        QVERIFY(QDir().mkpath(root + u"/files"_s));
+        QVERIFY(writeFile(root + u"/files/hosts.csv"_s, "組別,資產名稱\n1,個人電腦\n"));
+        Database::create(DataFolder::databasePath());
+        const auto typed = [&folder](const QString& name) { return folder + name; };
+        const auto shown = [&typed](const QString& name) { return QDir::toNativeSeparators(typed(name)); };
+
+        const ToolRun imported = runProgram({u"import-assets"_s, u"host"_s, typed(u"hosts.csv"_s)}, root);
+        QVERIFY2(imported.status == 0, qPrintable(imported.err));
+        QVERIFY2(imported.err.contains(u"「%1」"_s.arg(shown(u"hosts.csv"_s))), qPrintable(imported.err));
+        const ToolRun exported = runProgram({u"export-assets"_s, typed(u"assets.csv"_s)}, root);
+        QVERIFY2(exported.status == 0, qPrintable(exported.err));
+        QVERIFY2(exported.out.contains(u"「%1」"_s.arg(shown(u"assets.csv"_s))), qPrintable(exported.out));
+        QCOMPARE(readFile(root + u"/files/assets.csv"_s).count("個人電腦"), 1);
+        const ToolRun backedUp = runProgram({u"backup"_s, typed(u"backup.mdb"_s)}, root);
+        QVERIFY2(backedUp.status == 0, qPrintable(backedUp.err));
+        QVERIFY2(backedUp.out.contains(u"「%1」"_s.arg(shown(u"backup.mdb"_s))), qPrintable(backedUp.out));
+        const ToolRun checked = runProgram({u"check"_s, typed(u"backup.mdb"_s)}, root);
+        QVERIFY2(checked.status == 0, qPrintable(checked.out));
+        QVERIFY2(checked.out.contains(u"「%1」"_s.arg(shown(u"backup.mdb"_s))), qPrintable(checked.out));
+        const ToolRun missing = runProgram({u"import-assets"_s, u"host"_s, typed(u"missing.csv"_s)}, root);
+        QCOMPARE(missing.status, 1);
+        QVERIFY2(missing.err.contains(u"「%1」"_s.arg(shown(u"missing.csv"_s))), qPrintable(missing.err));
+#ifdef Q_OS_WIN
+        // Every path the tool shows is written with Windows' own separators.
+        for (const ToolRun* run : {&imported, &exported, &backedUp, &checked, &missing})
+            QVERIFY2(!(run->out + run->err).contains(u'/'), qPrintable(run->out + run->err));
+#endif
+    }
+
+    void aDatabaseThatCannotBeWritten_data()
+    {
+        // The database made read-only (the read-only attribute on Windows), or held open by another
+        // program that shares it with nobody, or only for reading: the commands that only read it
+        // still work where they can; nothing changes a byte of it.
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<HeldFile::Sharing>("sharing");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        const QString busy = u"資料庫正被其他程式使用中"_s;
+        const QString readOnly = u"唯讀"_s;
+        const QStringList commands{u"import-assets"_s, u"export-assets"_s, u"backup"_s, u"check"_s};
+        for (const QString& command : commands) {
+            const bool writes = command == u"import-assets"_s;
+            QTest::addRow("read-only, %s", qPrintable(command))
+                << true << HeldFile::Sharing::Nothing << command << (writes ? 1 : 0)
+                << (writes ? readOnly : QString());
+            QTest::addRow("held, sharing nothing, %s", qPrintable(command))
+                << false << HeldFile::Sharing::Nothing << command << 1 << busy;
+            QTest::addRow("held, sharing reading, %s", qPrintable(command))
+                << false << HeldFile::Sharing::Reading << command << (writes ? 1 : 0)
+                << (writes ? busy : QString());
+        }
+    }
+
+    void aDatabaseThatCannotBeWritten()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(HeldFile::Sharing, sharing);
+        QFETCH(QString, command);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        if (readOnly && runningAsRoot())
+            QSKIP("running as root, which writes any file whatever its mode");
+#ifndef Q_OS_WIN
+        if (!readOnly)
+            QSKIP("share modes are Windows': elsewhere a file open in another program keeps nobody out");
+#endif
+        const QString database = DataFolder::databasePath();
+        Database::create(database);
+        const QString csv = m_home->root() + u"/hosts.csv"_s;
+        QVERIFY(writeFile(csv, "組別,資產名稱\n1,個人電腦\n"));
+        const QString written = m_home->root() + u"/written"_s;
+        QStringList arguments{command};
+        if (command == u"import-assets"_s)
+            arguments << u"host"_s << csv;
+        else if (command != u"check"_s)
+            arguments << written;
+        const QByteArray before = readFile(database);
+
+        ToolRun run;
+        if (readOnly) {
+            const QFile::Permissions permissions = QFile::permissions(database);
+            QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            run = runProgram(arguments);
+            QVERIFY(QFile::setPermissions(database, permissions));
+        } else {
+            const HeldFile held(database, sharing);
+            QVERIFY(held.isOpen());
+            run = runProgram(arguments);
+        }
+
+        const QString output = run.out + run.err;
+        QVERIFY2(run.status == status, qPrintable(output));
+        if (!said.isEmpty())
+            QVERIFY2(output.contains(said) && output.contains(QDir::toNativeSeparators(database)),
+                     qPrintable(output));
+        QCOMPARE(readFile(database), before);
+        QCOMPARE(QFileInfo::exists(written), status == 0 && command != u"check"_s);
     }
 
 private:

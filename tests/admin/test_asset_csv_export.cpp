@@ -1,10 +1,13 @@
-// Exporting the asset list as the grid shows it, and bringing an export back in unchanged.
+// Exporting the asset list as the grid shows it, bringing an export back in unchanged, and a target
+// that cannot be replaced.
 #include "AdminTestSupport.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "HeldFile.h"
 #include "TestSupport.h"
 #include "ValueConversion.h"
 
+#include <QDir>
 #include <QtTest>
 #include <filesystem>
 
@@ -177,6 +180,50 @@ private slots:
             QCOMPARE(readFile(path), targetBefore);
         }
         QCOMPARE(readFile(database), databaseBefore);
+    }
+
+    void aTargetThatCannotBeReplacedIsLeftAsItWas_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<HeldFile::Sharing>("sharing");
+        QTest::newRow("read-only") << true << HeldFile::Sharing::Nothing;
+        QTest::newRow("held, sharing nothing") << false << HeldFile::Sharing::Nothing;
+        QTest::newRow("held, sharing reading") << false << HeldFile::Sharing::Reading;
+        QTest::newRow("held, sharing reading and writing") << false << HeldFile::Sharing::ReadingAndWriting;
+    }
+
+    void aTargetThatCannotBeReplacedIsLeftAsItWas()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(HeldFile::Sharing, sharing);
+        if (readOnly && runningAsRoot())
+            QSKIP("running as root, which writes any file whatever its mode");
+#ifndef Q_OS_WIN
+        if (!readOnly)
+            QSKIP("share modes are Windows': elsewhere a file open in another program keeps nobody out");
+#endif
+        const QString file = m_home->root() + u"/assets.csv"_s;
+        QVERIFY(writeFile(file, "a spreadsheet of somebody's"));
+        const QStringList before = entriesOf(m_home->root());
+
+        ToolRun run;
+        if (readOnly) {
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            run = runTool({u"export-assets"_s, u"--force"_s, file});
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        } else {
+            const HeldFile held(file, sharing);
+            QVERIFY(held.isOpen());
+            run = runTool({u"export-assets"_s, u"--force"_s, file});
+        }
+
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"無法寫入「%1」"_s.arg(QDir::toNativeSeparators(file))),
+                 qPrintable(run.err));
+        if (readOnly)
+            QVERIFY2(run.err.contains(u"唯讀"_s), qPrintable(run.err));
+        QCOMPARE(readFile(file), QByteArray("a spreadsheet of somebody's"));
+        QCOMPARE(entriesOf(m_home->root()), before); // nothing half written left beside it
     }
 
 private:

@@ -1,5 +1,5 @@
 // Appending assets from a CSV file: the whole file checked first, wrong rows reported by line,
-// spreadsheet encodings and separators.
+// spreadsheet encodings, separators and line ends.
 #include "AdminTestSupport.h"
 #include "DataFolder.h"
 #include "Database.h"
@@ -65,6 +65,8 @@ private slots:
             << QByteArray("組別,規格\n1,\"沒有結束\n2,B\n") << QList<int>{2};
         QTest::newRow("text after a closing quote") << QByteArray("組別,規格\n1,\"A\"B\n") << QList<int>{2};
         QTest::newRow("an empty file") << QByteArray() << QList<int>{1};
+        QTest::newRow("lines counted by CR alone")
+            << QByteArray("組別,資產名稱\r1,A\rx,B\r") << QList<int>{3};
     }
 
     void wrongRowsAreReportedByLineAndNothingIsWritten()
@@ -161,6 +163,41 @@ private slots:
         QCOMPARE(rows.size(), std::size_t(2));
         QCOMPARE(rows[0], (std::vector<QVariant>{1LL, u"個人電腦"_s, u"PC-001"_s}));
         QCOMPARE(rows[1], (std::vector<QVariant>{2LL, u"碁盤"_s, u"€-2"_s}));
+    }
+
+    void lineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<bool>("lastLineEnded");
+        QTest::newRow("CRLF, as Windows writes") << QByteArray("\r\n") << true;
+        QTest::newRow("LF") << QByteArray("\n") << true;
+        QTest::newRow("CR alone") << QByteArray("\r") << true;
+        QTest::newRow("CRLF, the last line without one") << QByteArray("\r\n") << false;
+        QTest::newRow("LF, the last line without one") << QByteArray("\n") << false;
+    }
+
+    void lineEnds()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(bool, lastLineEnded);
+        // The line end of the file ends the rows and is never part of a cell; a quoted cell keeps
+        // its line break as it was written.
+        const QByteArray csv = "組別,資產名稱,規格,資產編號" + end + "1,個人電腦,\"兩" + end + "行\",PC-001" +
+                               end + "2,碁盤,,€-2" + (lastLineEnded ? end : QByteArray());
+        const QString file = m_home->root() + u"/assets.csv"_s;
+        QVERIFY(writeFile(file, csv));
+
+        const ToolRun run = runTool({u"import-assets"_s, u"host"_s, file});
+
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        SecondConnection check(DataFolder::databasePath());
+        const auto rows = check.rows(
+            u"SELECT \"組別\", \"資產名稱\", \"規格\", \"資產編號\" FROM \"電腦主機資產\" ORDER BY rowid"_s);
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[0], (std::vector<QVariant>{1LL, u"個人電腦"_s,
+                                                 u"兩%1行"_s.arg(QString::fromLatin1(end)), u"PC-001"_s}));
+        QCOMPARE(rows[1][3], QVariant(u"€-2"_s));
+        QVERIFY(rows[1][2].isNull());
     }
 
     void big5WithoutQtsConverter()

@@ -1,9 +1,11 @@
-// Backups through SQLite while another connection writes: always one committed state, rowids kept.
+// Backups through SQLite while another connection writes: always one committed state, rowids kept;
+// a target that cannot be replaced is left as it was.
 #include "AdminTestSupport.h"
 #include "AppError.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "DatabaseBackup.h"
+#include "HeldFile.h"
 #include "TestSupport.h"
 
 #include <QSqlDatabase>
@@ -11,6 +13,7 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace AdminTestSupport;
@@ -145,6 +148,58 @@ private slots:
         }
         QCOMPARE(readFile(target), targetBefore);
         QCOMPARE(readFile(database), databaseBefore);
+    }
+
+    void aTargetThatCannotBeReplaced_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<HeldFile::Sharing>("sharing");
+        QTest::newRow("read-only") << true << HeldFile::Sharing::Nothing;
+        QTest::newRow("held, sharing nothing") << false << HeldFile::Sharing::Nothing;
+        QTest::newRow("held, sharing reading") << false << HeldFile::Sharing::Reading;
+        QTest::newRow("held, sharing reading and writing") << false << HeldFile::Sharing::ReadingAndWriting;
+    }
+
+    void aTargetThatCannotBeReplaced()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(HeldFile::Sharing, sharing);
+#ifndef Q_OS_WIN
+        if (!readOnly)
+            QSKIP("share modes are Windows': elsewhere a file open in another program keeps nobody out");
+#endif
+        const QString target = m_home->root() + u"/backup.mdb"_s;
+        QVERIFY(writeFile(target, "an older backup"));
+        const QStringList before = entriesOf(m_home->root());
+
+        std::optional<AppError> failure;
+        {
+            std::optional<HeldFile> held;
+            if (readOnly)
+                QVERIFY(
+                    QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            else
+                held.emplace(target, sharing);
+            try {
+                DatabaseBackup::copy(DataFolder::databasePath(), target, true);
+            } catch (const AppError& e) {
+                failure = e;
+            }
+        }
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+#ifndef Q_OS_WIN
+        // A rename asks only the folder: the read-only file is replaced, as by any rename there.
+        QVERIFY2(!failure, qPrintable(failure ? failure->description() : QString()));
+        QVERIFY(Database::open(target));
+        return;
+#endif
+        QVERIFY(failure);
+        QVERIFY2(failure->description().contains(u"「%1」"_s.arg(QDir::toNativeSeparators(target))),
+                 qPrintable(failure->description()));
+        if (readOnly)
+            QVERIFY2(failure->description().contains(u"唯讀"_s), qPrintable(failure->description()));
+        QCOMPARE(readFile(target), QByteArray("an older backup"));
+        QCOMPARE(entriesOf(m_home->root()), before); // the copy made beside it is gone
     }
 
 private:

@@ -96,7 +96,7 @@ private slots:
             QSKIP("no /bin/sh for a stand-in reader");
         AccessReadProcess::setHelperProgram(reader);
         const QString path = DataFolder::databasePath();
-        QVERIFY(QFile::copy(fixture, path));
+        QVERIFY(copyWritable(fixture, path));
         const QByteArray original = readFile(path);
 
         std::unique_ptr<Database> db = Startup::openDatabase();

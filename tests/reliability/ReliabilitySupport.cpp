@@ -11,10 +11,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 using namespace Qt::Literals::StringLiterals;
 
 void ReliabilitySupport::saveSerial(Database& db, Recordset& rs, qint64 serial)
@@ -75,15 +71,6 @@ QByteArray ReliabilitySupport::startHelper(QProcess& process, const QStringList&
             return {};
     }
     return process.readLine().trimmed();
-}
-
-bool ReliabilitySupport::runningAsRoot()
-{
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
 }
 
 ReliabilitySupport::Rerun ReliabilitySupport::rerunUnprivileged(const QString& testFunction,

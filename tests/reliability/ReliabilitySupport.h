@@ -40,7 +40,6 @@ struct Rerun
     int exitCode = -1;
     QString whyNot;
 };
-bool runningAsRoot();
 Rerun rerunUnprivileged(const QString& testFunction, const QString& dataHome);
 
 } // namespace ReliabilitySupport

@@ -1,9 +1,11 @@
 // The database file: which files are refused (and left untouched), the new file, read-only use,
-// the engine-wide transaction and a file another program holds.
+// the engine-wide transaction and a file another program holds (by its locks, or on Windows
+// by its share mode).
 #include "AppError.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "DatabaseFixture.h"
+#include "HeldFile.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "TestSupport.h"
@@ -11,10 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,15 +34,6 @@ QString schemaWithout(const QString& table, const QString& column = {})
         statements.append(u"CREATE TABLE \"%1\" (\"%2\")"_s.arg(t, columns.join(u"\", \""_s)));
     }
     return statements.join(u';');
-}
-
-bool isRoot()
-{
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -239,7 +228,7 @@ private slots:
     void readOnlyFileOrFolderIsRefusedForWriting()
     {
         QFETCH(bool, folder);
-        if (isRoot())
+        if (runningAsRoot())
             QSKIP("root may write to read-only files and folders");
 #ifdef Q_OS_WIN
         if (folder)
@@ -292,6 +281,52 @@ private slots:
         QVERIFY(other.exec(u"ROLLBACK"_s));
         db->BeginTrans();
         db->Rollback();
+    }
+
+    void aFileAnotherProgramHasOpen_data()
+    {
+        QTest::addColumn<HeldFile::Sharing>("sharing");
+        QTest::addColumn<Database::OpenMode>("mode");
+        QTest::addColumn<bool>("busy");
+        const auto write = Database::OpenMode::ReadWrite;
+        const auto read = Database::OpenMode::ReadOnly;
+        QTest::newRow("sharing nothing, to write") << HeldFile::Sharing::Nothing << write << true;
+        QTest::newRow("sharing nothing, to read") << HeldFile::Sharing::Nothing << read << true;
+        QTest::newRow("sharing reading, to write") << HeldFile::Sharing::Reading << write << true;
+        QTest::newRow("sharing reading, to read") << HeldFile::Sharing::Reading << read << false;
+        QTest::newRow("sharing reading and writing, to write")
+            << HeldFile::Sharing::ReadingAndWriting << write << false;
+    }
+
+    void aFileAnotherProgramHasOpen()
+    {
+        QFETCH(HeldFile::Sharing, sharing);
+        QFETCH(Database::OpenMode, mode);
+        QFETCH(bool, busy);
+#ifndef Q_OS_WIN
+        QSKIP("share modes are Windows': elsewhere a file open in another program keeps nobody out");
+#endif
+        Database::create(m_path);
+        const QByteArray before = fileBytes(m_path);
+        std::optional<AppError> failure;
+        {
+            const HeldFile held(m_path, sharing);
+            QVERIFY(held.isOpen());
+            failure = failureOf([&] { Database::open(m_path, mode); });
+        }
+        if (busy) {
+            // Told as a file another program is using, never as a read-only or damaged one.
+            QVERIFY(failure);
+            QCOMPARE(failure->number(), int(ErrorNumber::DatabaseBusy));
+            QVERIFY2(failure->description().contains(u"資料庫正被其他程式使用中"_s) &&
+                         failure->description().contains(QDir::toNativeSeparators(m_path)),
+                     qPrintable(failure->description()));
+            QCOMPARE(fileBytes(m_path), before);
+        } else {
+            QVERIFY2(!failure, qPrintable(failure ? failure->description() : QString()));
+        }
+        // Once the other program lets go, the file opens for writing.
+        QVERIFY(Database::open(m_path));
     }
 
     void failedCommitIsUndone()

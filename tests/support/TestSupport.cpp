@@ -14,6 +14,9 @@
 #include <cstring>
 #include <sys/mount.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -182,4 +185,13 @@ bool leaveInterruptedWrite(const QString& path)
     }
     return QFile::remove(path) && QFile::rename(keptFile, path) &&
            (!QFile::exists(journal) || QFile::remove(journal)) && QFile::rename(keptJournal, journal);
+}
+
+bool runningAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
 }

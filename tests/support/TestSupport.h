@@ -85,3 +85,6 @@ private:
 // Damages the file at path as a faulty disk or tool can: the two indexes trade their root pages,
 // so each names the other table's rows. The tables are untouched and quick_check still passes.
 [[nodiscard]] bool swapIndexRoots(const QString& path, const QString& index1, const QString& index2);
+
+// Root, who writes any file whatever its mode: a read-only file keeps such a test from nothing.
+bool runningAsRoot();
