@@ -81,7 +81,8 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         throw;
     }
     FilePlacement::syncToDisk(partial);
-    const bool placed = replace ? FilePlacement::replace(partial, target) : QFile::rename(partial, target);
+    const bool placed =
+        replace ? FilePlacement::replace(partial, target) : FilePlacement::placeNew(partial, target);
     if (!placed) {
         FilePlacement::removePartial(partial);
         throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)));

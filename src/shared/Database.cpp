@@ -282,8 +282,7 @@ void Database::create(const QString& path)
     }
     if (!problem.isEmpty())
         refuse(problem);
-    // rename() never replaces a file: one that appeared meanwhile is kept.
-    if (!QFile::rename(partial, path))
+    if (!FilePlacement::placeNew(partial, path))
         refuse(QFileInfo::exists(path) ? u"檔案已經存在。"_s : u"無法把新檔案放到這個位置。"_s);
 }
 

@@ -17,6 +17,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+std::function<bool(FilePlacement::Step)>& refusal()
+{
+    static std::function<bool(FilePlacement::Step)> refuse;
+    return refuse;
+}
+
+bool refused(FilePlacement::Step step)
+{
+    return refusal() && refusal()(step);
+}
+
 std::filesystem::path native(const QString& path)
 {
     return std::filesystem::path(path.toStdU16String());
@@ -73,7 +84,7 @@ QString FilePlacement::freeName(const QString& path, const QString& suffix)
 
 bool FilePlacement::keepAs(const QString& path, const QString& keep)
 {
-    if (QFileInfo::exists(keep))
+    if (QFileInfo::exists(keep) || refused(Step::KeepAs))
         return false;
     std::error_code error;
     std::filesystem::create_hard_link(native(path), native(keep), error);
@@ -84,9 +95,22 @@ bool FilePlacement::keepAs(const QString& path, const QString& keep)
 
 bool FilePlacement::replace(const QString& from, const QString& to)
 {
+    if (refused(Step::Replace))
+        return false;
     std::error_code error;
     std::filesystem::rename(native(from), native(to), error);
     return !error;
+}
+
+bool FilePlacement::placeNew(const QString& from, const QString& to)
+{
+    // QFile::rename never replaces a file.
+    return !refused(Step::PlaceNew) && QFile::rename(from, to);
+}
+
+void FilePlacement::setRefusalForTests(std::function<bool(Step)> refuse)
+{
+    refusal() = std::move(refuse);
 }
 
 void FilePlacement::syncToDisk(const QString& path)

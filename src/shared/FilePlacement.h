@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace FilePlacement {
 
@@ -26,6 +27,18 @@ bool keepAs(const QString& path, const QString& keep);
 
 // Renames from to to, replacing a file at to in one step. False on failure; from is then untouched.
 bool replace(const QString& from, const QString& to);
+
+// Renames from to to where nothing is at to; a file that appeared there meanwhile is kept. False on
+// failure; from is then untouched.
+bool placeNew(const QString& from, const QString& to);
+
+// The three steps above that put a file in its place. A file system may refuse any of them, and
+// what calls them must then leave everything as it was.
+enum class Step { KeepAs, Replace, PlaceNew };
+// While set, refuse is asked before each of those steps, and a step it answers true for fails as
+// a refusing file system would, doing nothing. Only the tests set it (an empty function ends it):
+// no command line, environment variable or file of the program reaches it.
+void setRefusalForTests(std::function<bool(Step)> refuse);
 
 // Asks the system to put the file's bytes, and the folder's entry for it, on the disk.
 void syncToDisk(const QString& path);
