@@ -244,8 +244,10 @@ void Database::prepareForWriting()
 
 void Database::applySettings()
 {
-    // FULL makes a commit reach the disk before it reports success.
-    execFixed(u"PRAGMA synchronous = FULL"_s);
+    // FULL makes a commit reach the disk before it reports success; EXTRA also syncs the folder
+    // once the rollback journal is deleted. Without that, a power cut soon after a commit can
+    // bring the deleted journal back, and the next open rolls the reported save back with it.
+    execFixed(u"PRAGMA synchronous = EXTRA"_s);
     checkExternalChanges();
 }
 

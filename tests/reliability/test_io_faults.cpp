@@ -14,6 +14,7 @@
 #include "MaintenanceCases.h"
 #include "Module1.h"
 #include "Recordset.h"
+#include "ReliabilitySupport.h"
 #include "Schema.h"
 #include "SqliteHeader.h"
 #include "TestSupport.h"
@@ -26,6 +27,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace AdminTestSupport;
+using ReliabilitySupport::caseTexts;
 
 namespace {
 
@@ -46,13 +48,6 @@ enum class Operation {
 bool isMaintenance(Operation op)
 {
     return op <= Operation::SaveInWal;
-}
-
-using Texts = MaintenanceCases::Texts;
-
-Texts caseTexts(int group, const QString& cause, const QString& repairDate = {})
-{
-    return {QString::number(group), u"2026-03-02"_s, cause, u"2026-03-03"_s, u"換風扇"_s, repairDate, {}};
 }
 
 QString sha1Of(const QString& path)
@@ -92,17 +87,8 @@ public:
         const QString path = DataFolder::databasePath();
         Database::create(path);
         m_emptyDatabase = readFile(path);
-        {
-            // Three open cases, and the indexes the program adds at its first open.
-            auto db = Database::open(path);
-            Module1 registry;
-            MaintenanceCases cases(*db, registry);
-            auto records = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
-            for (int group = 1; group <= 3; ++group)
-                cases.save(MaintenanceCases::Edit::Append, DeviceKind::Host, records.get(),
-                           caseTexts(group * 10, u"第 %1 台不開機"_s.arg(group * 10)));
-        }
-        m_classroom = readFile(path);
+        QVERIFY(QFile::remove(path));
+        m_classroom = ReliabilitySupport::writeClassroomWithCases(path);
         QVERIFY(writeFile(csv(), u"組別,資產名稱,資產編號,價格,購買日期\n"
                                  u"1,個人電腦,PC-101,\"21,800\",2024-08-01\n"
                                  u"2,個人電腦,PC-102,21800,2024-08-01\n"_s.toUtf8()));
