@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QtTest>
+#include <map>
 #include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -317,6 +318,24 @@ struct Findings
     }
 };
 
+const std::vector<std::pair<Operation, const char*>>& operations()
+{
+    static const std::vector<std::pair<Operation, const char*>> all{
+        {Operation::Append, "save"},
+        {Operation::Modify, "save over a case"},
+        {Operation::ClosingSave, "closing save"},
+        {Operation::Delete, "delete"},
+        {Operation::SaveInWal, "save, file kept in WAL"},
+        {Operation::ImportAssets, "import-assets"},
+        {Operation::ImportAccess, "import-access"},
+        {Operation::ReplaceByAccess, "import-access --force"},
+        {Operation::AccessInPlace, "import-access in place"},
+        {Operation::Backup, "backup"},
+        {Operation::BackupOver, "backup --force"},
+    };
+    return all;
+}
+
 // The first line where two lists part, for a message.
 QString firstDifference(const QStringList& before, const QStringList& after)
 {
@@ -339,6 +358,23 @@ QString kindName(FaultVfs::FileKind kind)
     return names.at(static_cast<int>(kind));
 }
 
+// The changing calls an operation makes, by call and by file, as "18: write 12, sync 5, delete 1;
+// main db 4, journal 14".
+QString profile(const FaultVfs& vfs)
+{
+    QStringList calls;
+    for (int c = 0; c < FaultVfs::callKinds; ++c) {
+        if (const int n = vfs.changes(FaultVfs::Call(c)))
+            calls.append(u"%1 %2"_s.arg(callName(FaultVfs::Call(c))).arg(n));
+    }
+    QStringList files;
+    for (int k = 0; k < FaultVfs::fileKinds; ++k) {
+        if (const int n = vfs.changes(FaultVfs::FileKind(k)))
+            files.append(u"%1 %2"_s.arg(kindName(FaultVfs::FileKind(k))).arg(n));
+    }
+    return u"%1: %2; %3"_s.arg(vfs.changes()).arg(calls.join(u", "_s), files.join(u", "_s));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -359,6 +395,10 @@ private slots:
     {
         m_scene.reset();
         m_home.reset();
+        for (const auto& [op, name] : operations()) {
+            if (m_profiles.count(op))
+                qInfo("%s: %s changing calls", name, qPrintable(m_profiles.at(op)));
+        }
         QStringList byCall;
         for (int c = 0; c < FaultVfs::callKinds; ++c)
             byCall.append(u"%1 %2"_s.arg(callName(FaultVfs::Call(c))).arg(m_byCall[std::size_t(c)]));
@@ -379,20 +419,7 @@ private slots:
         QTest::addColumn<Operation>("op");
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("sticky");
-        const std::pair<Operation, const char*> ops[] = {
-            {Operation::Append, "save"},
-            {Operation::Modify, "save over a case"},
-            {Operation::ClosingSave, "closing save"},
-            {Operation::Delete, "delete"},
-            {Operation::SaveInWal, "save, file kept in WAL"},
-            {Operation::ImportAssets, "import-assets"},
-            {Operation::ImportAccess, "import-access"},
-            {Operation::ReplaceByAccess, "import-access --force"},
-            {Operation::AccessInPlace, "import-access in place"},
-            {Operation::Backup, "backup"},
-            {Operation::BackupOver, "backup --force"},
-        };
-        for (const auto& [op, name] : ops) {
+        for (const auto& [op, name] : operations()) {
             for (const bool sticky : {false, true}) {
                 const char* how = sticky ? "from then on" : "once";
                 QTest::addRow("%s, I/O error %s", name, how) << op << SQLITE_IOERR << sticky;
@@ -414,6 +441,7 @@ private slots:
         m_vfs->reset();
         QVERIFY2(m_scene->run(), qPrintable(m_scene->message()));
         const int calls = m_vfs->changes();
+        m_profiles[op] = profile(*m_vfs);
         const State done = m_scene->state();
         m_scene->tearDown();
         QVERIFY(calls > 0);
@@ -539,6 +567,7 @@ private:
     std::unique_ptr<Scene> m_scene;
     Findings m_total;
     Findings m_placing;
+    std::map<Operation, QString> m_profiles;
     std::array<int, FaultVfs::callKinds> m_byCall{};
     std::array<int, FaultVfs::fileKinds> m_byKind{};
 };
