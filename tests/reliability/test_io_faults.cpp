@@ -22,9 +22,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QtTest>
 #include <map>
-#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace AdminTestSupport;
@@ -67,7 +67,7 @@ std::optional<QString> companionOf(const QString& name)
 }
 
 // What must hold after a failure as it held before: exactly (the names in the folders, the bytes
-// of every file but a journal's) and as the program sees it (what each database holds, the
+// of every file but a journal beside its database) and as the program sees it (what each database holds, the
 // registry, the record the record set stands on), and which database files are not sound.
 struct State
 {
@@ -318,6 +318,7 @@ struct Findings
     }
 };
 
+// The operations whose every changing call is failed in turn.
 const std::vector<std::pair<Operation, const char*>>& operations()
 {
     static const std::vector<std::pair<Operation, const char*>> all{
@@ -327,11 +328,10 @@ const std::vector<std::pair<Operation, const char*>>& operations()
         {Operation::Delete, "delete"},
         {Operation::SaveInWal, "save, file kept in WAL"},
         {Operation::ImportAssets, "import-assets"},
+        // With --force, or in place, the SQLite side is the same write of a new file; they part
+        // only where the file is put in its place (everyPlacingStepIsRefused).
         {Operation::ImportAccess, "import-access"},
-        {Operation::ReplaceByAccess, "import-access --force"},
-        {Operation::AccessInPlace, "import-access in place"},
         {Operation::Backup, "backup"},
-        {Operation::BackupOver, "backup --force"},
     };
     return all;
 }
@@ -378,6 +378,7 @@ QString profile(const FaultVfs& vfs)
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(FaultVfs::Failure)
 
 class TestIoFaults : public QObject
 {
@@ -417,13 +418,13 @@ private slots:
     void everyChangingCallFails_data()
     {
         QTest::addColumn<Operation>("op");
-        QTest::addColumn<int>("code");
+        QTest::addColumn<FaultVfs::Failure>("failure");
         QTest::addColumn<bool>("sticky");
         for (const auto& [op, name] : operations()) {
             for (const bool sticky : {false, true}) {
                 const char* how = sticky ? "from then on" : "once";
-                QTest::addRow("%s, I/O error %s", name, how) << op << SQLITE_IOERR << sticky;
-                QTest::addRow("%s, disk full %s", name, how) << op << SQLITE_FULL << sticky;
+                QTest::addRow("%s, I/O error %s", name, how) << op << FaultVfs::Failure::IoError << sticky;
+                QTest::addRow("%s, disk full %s", name, how) << op << FaultVfs::Failure::DiskFull << sticky;
             }
         }
     }
@@ -431,7 +432,7 @@ private slots:
     void everyChangingCallFails()
     {
         QFETCH(Operation, op);
-        QFETCH(int, code);
+        QFETCH(FaultVfs::Failure, failure);
         QFETCH(bool, sticky);
         if (!m_scene->canRun(op))
             QSKIP("no stand-in Access reader here");
@@ -452,7 +453,7 @@ private slots:
             m_scene->setUp(op);
             const State before = m_scene->state();
             m_vfs->reset();
-            m_vfs->failChange(n, code, sticky);
+            m_vfs->failChange(n, failure, sticky);
             const bool reported = m_scene->run();
             const bool fired = m_vfs->faultFired();
             const FaultVfs::Call call = m_vfs->firedCall();

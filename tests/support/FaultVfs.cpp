@@ -77,10 +77,10 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int failureCode(FaultVfs::Call call, int code)
+int failureCode(FaultVfs::Call call, FaultVfs::Failure failure)
 {
-    if (code != SQLITE_IOERR)
-        return code;
+    if (failure == FaultVfs::Failure::DiskFull)
+        return SQLITE_FULL;
     switch (call) {
     case FaultVfs::Call::Write:
         return SQLITE_IOERR_WRITE;
@@ -406,7 +406,7 @@ void FaultVfs::reset()
     m_byCall.fill(0);
     m_byKind.fill(0);
     m_failAt = 0;
-    m_failCode = 0;
+    m_failure = Failure::IoError;
     m_sticky = false;
     m_fired = false;
     m_following = false;
@@ -416,10 +416,10 @@ void FaultVfs::reset()
     m_disk.clear();
 }
 
-void FaultVfs::failChange(int n, int code, bool sticky)
+void FaultVfs::failChange(int n, Failure failure, bool sticky)
 {
     m_failAt = m_changes + n;
-    m_failCode = code;
+    m_failure = failure;
     m_sticky = sticky;
     m_fired = false;
 }
@@ -430,14 +430,14 @@ int FaultVfs::beforeChange(Call call, FileKind kind)
     ++m_byCall[static_cast<std::size_t>(call)];
     ++m_byKind[static_cast<std::size_t>(kind)];
     if (m_powerOff)
-        return failureCode(call, SQLITE_IOERR);
+        return failureCode(call, Failure::IoError);
     if (m_failAt > 0 && (m_changes == m_failAt || (m_sticky && m_changes > m_failAt))) {
         if (m_changes == m_failAt) {
             m_fired = true;
             m_firedCall = call;
             m_firedKind = kind;
         }
-        return failureCode(call, m_failCode);
+        return failureCode(call, m_failure);
     }
     return SQLITE_OK;
 }

@@ -37,10 +37,12 @@ public:
     int changes(Call call) const { return m_byCall[static_cast<std::size_t>(call)]; }
     int changes(FileKind kind) const { return m_byKind[static_cast<std::size_t>(kind)]; }
 
-    // The n-th changing call from now (1 is the next) fails with code, and does nothing: an
-    // SQLITE_IOERR is given as the call's own extended code (SQLITE_IOERR_WRITE, ...). With
-    // sticky every changing call after it fails too, as a disk that has gone bad does.
-    void failChange(int n, int code, bool sticky);
+    // How a call fails: an I/O error, as the call's own code (SQLITE_IOERR_WRITE, _FSYNC,
+    // _TRUNCATE, _DELETE), or SQLITE_FULL.
+    enum class Failure { IoError, DiskFull };
+    // The n-th changing call from now (1 is the next) fails so, and does nothing. With sticky
+    // every changing call after it fails too, as a disk that has gone bad does.
+    void failChange(int n, Failure failure, bool sticky);
     // The kind of call and file that was failed; false when the n-th call never came.
     bool faultFired() const { return m_fired; }
     Call firedCall() const { return m_firedCall; }
@@ -112,7 +114,7 @@ private:
     std::array<int, callKinds> m_byCall{};
     std::array<int, fileKinds> m_byKind{};
     int m_failAt = 0;
-    int m_failCode = 0;
+    Failure m_failure = Failure::IoError;
     bool m_sticky = false;
     bool m_fired = false;
     Call m_firedCall = Call::Write;
