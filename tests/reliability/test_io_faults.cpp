@@ -300,6 +300,16 @@ private:
     std::unique_ptr<Recordset> m_records;
 };
 
+// The first line where two lists part, for a message.
+QString firstDifference(const QStringList& before, const QStringList& after)
+{
+    for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (before.value(i) != after.value(i))
+            return u"line %1: \"%2\" became \"%3\""_s.arg(i + 1).arg(before.value(i), after.value(i));
+    }
+    return {};
+}
+
 // What went wrong in a series of runs, by kind, with the first few cases described.
 struct Findings
 {
@@ -315,6 +325,37 @@ struct Findings
         ++counter;
         if (cases.size() < 8)
             cases.append(what);
+    }
+
+    // After a run with a fault (where says which): it must have reported a failure and left the
+    // files sound and as they were before; then, the fault lifted, the same operation must
+    // succeed and leave what a clean run left (done).
+    void judge(Scene& scene, const QString& where, bool reported, const State& before, const State& done)
+    {
+        ++injected;
+        if (reported)
+            note(reportedSuccess, where + u": reported as success"_s);
+        const State after = scene.state();
+        if (!after.damaged.isEmpty())
+            note(damaged, where + u": "_s + after.damaged.join(u"; "_s));
+        if (after.exact != before.exact || after.seen != before.seen)
+            note(changed, where + u": changed, "_s + firstDifference(before.exact, after.exact) + u" "_s +
+                              firstDifference(before.seen, after.seen) + u"; message: "_s + scene.message());
+        if (reported)
+            return;
+        if (!scene.run())
+            note(failedOnceLifted, where + u": failed again once lifted: "_s + scene.message());
+        else if (scene.state().seen != done.seen)
+            note(changed, where + u": once lifted, the operation left something else"_s);
+    }
+
+    void add(const Findings& other)
+    {
+        injected += other.injected;
+        reportedSuccess += other.reportedSuccess;
+        damaged += other.damaged;
+        changed += other.changed;
+        failedOnceLifted += other.failedOnceLifted;
     }
 };
 
@@ -334,16 +375,6 @@ const std::vector<std::pair<Operation, const char*>>& operations()
         {Operation::Backup, "backup"},
     };
     return all;
-}
-
-// The first line where two lists part, for a message.
-QString firstDifference(const QStringList& before, const QStringList& after)
-{
-    for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i) {
-        if (before.value(i) != after.value(i))
-            return u"line %1: \"%2\" became \"%3\""_s.arg(i + 1).arg(before.value(i), after.value(i));
-    }
-    return {};
 }
 
 QString callName(FaultVfs::Call call)
@@ -467,33 +498,14 @@ private slots:
                 m_scene->tearDown();
                 break;
             }
-            ++found.injected;
             ++m_byCall[std::size_t(call)];
             ++m_byKind[std::size_t(kind)];
             const QString where =
                 u"call %1 of %2 (a %3 of the %4)"_s.arg(n).arg(calls).arg(callName(call), kindName(kind));
-            if (reported)
-                found.note(found.reportedSuccess, where + u": reported as success"_s);
-            const State after = m_scene->state();
-            if (!after.damaged.isEmpty())
-                found.note(found.damaged, where + u": "_s + after.damaged.join(u"; "_s));
-            if (after.exact != before.exact || after.seen != before.seen)
-                found.note(found.changed, where + u": changed, "_s +
-                                              firstDifference(before.exact, after.exact) + u" "_s +
-                                              firstDifference(before.seen, after.seen) + u"; message: "_s +
-                                              m_scene->message());
-            if (!reported && !m_scene->run())
-                found.note(found.failedOnceLifted,
-                           where + u": failed again once lifted: "_s + m_scene->message());
-            else if (!reported && m_scene->state().seen != done.seen)
-                found.note(found.changed, where + u": once lifted, the operation left something else"_s);
+            found.judge(*m_scene, where, reported, before, done);
             m_scene->tearDown();
         }
-        m_total.injected += found.injected;
-        m_total.reportedSuccess += found.reportedSuccess;
-        m_total.damaged += found.damaged;
-        m_total.changed += found.changed;
-        m_total.failedOnceLifted += found.failedOnceLifted;
+        m_total.add(found);
         QVERIFY2(found.cases.isEmpty(), qPrintable(found.cases.join(u'\n')));
     }
 
@@ -541,24 +553,11 @@ private slots:
             const bool reported = m_scene->run();
             refuseAt = 0;
             QVERIFY(refused);
-            ++found.injected;
             const QString where = u"step %1 of %2"_s.arg(n).arg(count);
-            if (reported)
-                found.note(found.reportedSuccess, where + u": reported as success"_s);
-            const State after = m_scene->state();
-            if (after.exact != before.exact || after.seen != before.seen || !after.damaged.isEmpty())
-                found.note(found.changed, where + u": the files changed: "_s + m_scene->message());
-            if (!reported && !m_scene->run())
-                found.note(found.failedOnceLifted,
-                           where + u": failed again once lifted: "_s + m_scene->message());
-            else if (!reported && m_scene->state().seen != done.seen)
-                found.note(found.changed, where + u": once lifted, the operation left something else"_s);
+            found.judge(*m_scene, where, reported, before, done);
             m_scene->tearDown();
         }
-        m_placing.injected += found.injected;
-        m_placing.reportedSuccess += found.reportedSuccess;
-        m_placing.changed += found.changed;
-        m_placing.failedOnceLifted += found.failedOnceLifted;
+        m_placing.add(found);
         QVERIFY2(found.cases.isEmpty(), qPrintable(found.cases.join(u'\n')));
     }
 
