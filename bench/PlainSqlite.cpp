@@ -23,7 +23,7 @@ PlainSqlite::PlainSqlite(const QString& path, bool readOnly)
         die(m_db, "open");
     if (!readOnly)
         exec("PRAGMA journal_mode = DELETE");
-    exec("PRAGMA synchronous = FULL");
+    exec("PRAGMA synchronous = EXTRA");
 }
 
 PlainSqlite::~PlainSqlite()

@@ -10,7 +10,7 @@ class PlainSqlite
 {
 public:
     // Opens the file as the program's connection is opened: no mutex, journal DELETE, synchronous
-    // FULL.
+    // EXTRA.
     explicit PlainSqlite(const QString& path, bool readOnly = false);
     ~PlainSqlite();
     PlainSqlite(const PlainSqlite&) = delete;

@@ -1,4 +1,4 @@
-// A save and a delete with the durable settings (journal DELETE, synchronous FULL), beside a bare
+// A save and a delete with the durable settings (journal DELETE, synchronous EXTRA), beside a bare
 // INSERT or DELETE and COMMIT with the same settings.
 #include "BenchData.h"
 #include "Database.h"

@@ -309,8 +309,7 @@ AccessConversion::writeDatabase(const std::vector<AccessTable>& tables, const QS
         throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(path)));
     PartialDatabase partial(path);
     partial.write(tables);
-    // rename() never replaces: a file that appeared meanwhile is kept.
-    if (!QFile::rename(partial.path(), path))
+    if (!FilePlacement::placeNew(partial.path(), path))
         throw AppError(ErrorNumber::CannotOpen, u"無法把新的資料庫放到「%1」。"_s.arg(shown(path)));
     partial.release();
     FilePlacement::syncToDisk(path);

@@ -107,7 +107,7 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
     }
     QString why;
     const bool placed =
-        replace ? FilePlacement::replace(partial, target, &why) : QFile::rename(partial, target);
+        replace ? FilePlacement::replace(partial, target, &why) : FilePlacement::placeNew(partial, target);
     if (!placed) {
         FilePlacement::removePartial(partial);
         throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)) + why);

@@ -308,8 +308,10 @@ void Database::prepareForWriting()
 
 void Database::applySettings()
 {
-    // FULL makes a commit reach the disk before it reports success.
-    execFixed(u"PRAGMA synchronous = FULL"_s);
+    // FULL makes a commit reach the disk before it reports success; EXTRA also syncs the folder
+    // once the rollback journal is deleted. Without that, a power cut soon after a commit can
+    // bring the deleted journal back, and the next open rolls the reported save back with it.
+    execFixed(u"PRAGMA synchronous = EXTRA"_s);
     checkExternalChanges();
 }
 
@@ -346,8 +348,7 @@ void Database::create(const QString& path)
     }
     if (!problem.isEmpty())
         refuse(problem);
-    // rename() never replaces a file: one that appeared meanwhile is kept.
-    if (!QFile::rename(partial, path))
+    if (!FilePlacement::placeNew(partial, path))
         refuse(QFileInfo::exists(path) ? u"檔案已經存在。"_s : u"無法把新檔案放到這個位置。"_s);
 }
 

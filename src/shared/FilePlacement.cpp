@@ -23,6 +23,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+std::function<bool(FilePlacement::Step)>& refusal()
+{
+    static std::function<bool(FilePlacement::Step)> refuse;
+    return refuse;
+}
+
+bool refused(FilePlacement::Step step)
+{
+    return refusal() && refusal()(step);
+}
+
 std::filesystem::path native(const QString& path)
 {
     return std::filesystem::path(path.toStdU16String());
@@ -140,7 +151,7 @@ QString FilePlacement::freeName(const QString& path, const QString& suffix)
 
 bool FilePlacement::keepAs(const QString& path, const QString& keep)
 {
-    if (QFileInfo::exists(keep))
+    if (QFileInfo::exists(keep) || refused(Step::KeepAs))
         return false;
     // On Windows this is CreateHardLinkW: NTFS has links; FAT and exFAT (most USB sticks) have
     // none, and get the copy.
@@ -153,6 +164,11 @@ bool FilePlacement::keepAs(const QString& path, const QString& keep)
 
 bool FilePlacement::replace(const QString& from, const QString& to, QString* why)
 {
+    if (refused(Step::Replace)) {
+        if (why)
+            *why = u"檔案系統拒絕取代這個檔案。"_s;
+        return false;
+    }
 #ifdef Q_OS_WIN
     if (!replaceable(to, why))
         return false;
@@ -181,6 +197,17 @@ bool FilePlacement::replace(const QString& from, const QString& to, QString* why
         *why = QString::fromStdString(error.message());
     return !error;
 #endif
+}
+
+bool FilePlacement::placeNew(const QString& from, const QString& to)
+{
+    // QFile::rename never replaces a file.
+    return !refused(Step::PlaceNew) && QFile::rename(from, to);
+}
+
+void FilePlacement::setRefusalForTests(std::function<bool(Step)> refuse)
+{
+    refusal() = std::move(refuse);
 }
 
 bool FilePlacement::replaceable(const QString& path, QString* why)
@@ -264,7 +291,7 @@ bool FilePlacement::writeWhole(const QString& path, const QByteArray& bytes, boo
         QString reason;
         if (!replace(partial, path, &reason))
             return fail(reason);
-    } else if (!QFile::rename(partial, path)) {
+    } else if (!placeNew(partial, path)) {
         return fail(QFileInfo::exists(path) ? u"檔案已經存在。"_s : u"無法把檔案放到它的名稱下。"_s);
     }
     syncToDisk(path);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace FilePlacement {
 
@@ -34,6 +35,18 @@ bool keepAs(const QString& path, const QString& keep);
 // has open: without FILE_SHARE_DELETE never, with it only where the system renames as POSIX does
 // (Windows 10 and later, on NTFS).
 bool replace(const QString& from, const QString& to, QString* why = nullptr);
+
+// Renames from to to where nothing is at to; a file that appeared there meanwhile is kept. False on
+// failure; from is then untouched.
+bool placeNew(const QString& from, const QString& to);
+
+// The three steps above that put a file in its place. A file system may refuse any of them, and
+// what calls them must then leave everything as it was.
+enum class Step { KeepAs, Replace, PlaceNew };
+// While set, refuse is asked before each of those steps, and a step it answers true for fails as
+// a refusing file system would, doing nothing. Only the tests set it (an empty function ends it):
+// no command line, environment variable or file of the program reaches it.
+void setRefusalForTests(std::function<bool(Step)> refuse);
 
 // Whether replace() may put a file at path, as far as can be known before trying: false, with the
 // reason in why when given, for a read-only file on Windows. (A file another program has open shows

@@ -100,6 +100,17 @@ std::vector<AccessTable> classroomTables()
     };
 }
 
+ReaderOutput readerOutputOf(const std::vector<AccessTable>& tables)
+{
+    ReaderOutput output;
+    output.jetVersion = 1;
+    for (const AccessTable& table : tables) {
+        output.tableNames.append(table.name);
+        output.tables.emplace_back(table);
+    }
+    return output;
+}
+
 QString standInReader(const QString& folder, const QByteArray& shellCommands)
 {
     const QString name = folder + u"/reader-"_s + QUuid::createUuid().toString(QUuid::Id128);

@@ -27,6 +27,8 @@ QString accessFixture(const QString& name);
 // Schema::allTables()). The asset tables have nine columns with names of their own; the
 // maintenance tables have their seven fields in another order and one more column.
 std::vector<AccessTable> classroomTables();
+// What the reader process gives for those tables.
+ReaderOutput readerOutputOf(const std::vector<AccessTable>& tables);
 
 // A reader process that ignores the file it is given and hands back output: a shell script in
 // folder (on Windows a copy of stand_in_reader that does the same). Empty on other systems without

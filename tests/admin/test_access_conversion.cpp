@@ -19,17 +19,6 @@ using namespace AdminTestSupport;
 
 namespace {
 
-ReaderOutput readerOutputOf(const std::vector<AccessTable>& tables)
-{
-    ReaderOutput output;
-    output.jetVersion = 1;
-    for (const AccessTable& table : tables) {
-        output.tableNames.append(table.name);
-        output.tables.emplace_back(table);
-    }
-    return output;
-}
-
 QStringList columnNames(SecondConnection& db, const QString& table)
 {
     QStringList names;

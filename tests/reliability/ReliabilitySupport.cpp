@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Database.h"
+#include "Module1.h"
 #include "Recordset.h"
 #include "SerialRecord.h"
 #include "TestSupport.h"
@@ -28,6 +29,28 @@ void ReliabilitySupport::saveSerial(Database& db, Recordset& rs, qint64 serial)
         db.Rollback();
         throw;
     }
+}
+
+MaintenanceCases::Texts ReliabilitySupport::caseTexts(int group, const QString& cause,
+                                                      const QString& repairDate)
+{
+    return {QString::number(group), u"2026-03-02"_s, cause, u"2026-03-03"_s, u"換風扇"_s, repairDate, {}};
+}
+
+QByteArray ReliabilitySupport::writeClassroomWithCases(const QString& path)
+{
+    Database::create(path);
+    {
+        auto db = Database::open(path);
+        Module1 registry;
+        MaintenanceCases cases(*db, registry);
+        auto records = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
+        for (int group = 10; group <= 30; group += 10)
+            cases.save(MaintenanceCases::Edit::Append, DeviceKind::Host, records.get(),
+                       caseTexts(group, u"第 %1 台不開機"_s.arg(group)));
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::optional<std::set<qint64>> ReliabilitySupport::serialsIn(const QString& path, DeviceKind kind)

@@ -2,6 +2,7 @@
 // does, reading back what the file holds, and the helper process.
 #pragma once
 
+#include "MaintenanceCases.h"
 #include "Schema.h"
 
 #include <QProcess>
@@ -21,6 +22,14 @@ void saveSerial(Database& db, Recordset& rs, qint64 serial);
 // The serials of the whole records of a maintenance table, through a connection of its own;
 // nullopt when the table holds a record that is not whole.
 std::optional<std::set<qint64>> serialsIn(const QString& path, DeviceKind kind);
+
+// The seven boxes of a case as typed: the group number, a fault and a maintenance date, the cause,
+// a maintenance note, and the fix date when one is given (it closes the case).
+MaintenanceCases::Texts caseTexts(int group, const QString& cause, const QString& repairDate = {});
+
+// A new database at path holding three open host cases (groups 10, 20 and 30, saved by the
+// program) and the indexes the program adds at its first open; returns the file's bytes.
+QByteArray writeClassroomWithCases(const QString& path);
 
 // PRAGMA integrity_check through a connection of its own.
 QString integrity(const QString& path);

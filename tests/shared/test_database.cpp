@@ -173,7 +173,7 @@ private slots:
             auto db = Database::open(m_path);
             QSqlQuery query(db->connection());
             QVERIFY(query.exec(u"PRAGMA synchronous"_s) && query.next());
-            QCOMPARE(query.value(0).toInt(), 2); // FULL
+            QCOMPARE(query.value(0).toInt(), 3); // EXTRA: FULL, and the folder synced after the journal goes
             query.finish();
             auto rs = db->OpenRecordset(hosts);
             db->BeginTrans();
