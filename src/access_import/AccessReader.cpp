@@ -1,6 +1,8 @@
 #include "AccessReader.h"
 
+#include "AccessHeader.h"
 #include "AppError.h"
+#include "JetText.h"
 #include "JetValue.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 // libmdb's header, when libmdb is built on glib, opens extern "C" before it includes glib and
 // iconv, whose C++ parts must not be read inside it: include them first. Built on its own small
@@ -36,9 +39,8 @@ struct AccessReader::Handle
 
 namespace {
 
-// libmdb's own OLE reader copies whole pages into the bound buffer and a megabyte at a time out of
-// it.
-constexpr std::size_t oleBufferSize = 1024 * 1024 + 64;
+// The offset of a row on its page, without the flags in the top bits of its entry.
+constexpr int rowOffsetMask = 0x1FFF;
 
 QString shown(const QString& path)
 {
@@ -71,11 +73,8 @@ private:
 // A memo or OLE value in the row is a 12-byte header: the length with two flags in the top bits,
 // then where the value lies.
 constexpr int memoHeaderSize = 12;
-
-quint32 longValueLength(const unsigned char* header)
-{
-    return readLittleEndian<quint32>(header) & 0x3FFFFFFFu;
-}
+constexpr quint32 inlineValue = 0x80000000u;     // the value follows the header in the row
+constexpr quint32 singlePageValue = 0x40000000u; // the value is one row of another page
 
 int fixedWidth(int type)
 {
@@ -103,23 +102,34 @@ int fixedWidth(int type)
 class TableReader
 {
 public:
-    TableReader(MdbHandle* mdb, MdbTableDef* table, QString path)
-        : m_mdb(mdb), m_table(table), m_path(std::move(path))
+    TableReader(MdbHandle* mdb, MdbTableDef* table, QString path, qint64 pageCount)
+        : m_mdb(mdb), m_table(table), m_path(std::move(path)), m_pageCount(pageCount)
     {
     }
 
     AccessTable read();
 
 private:
-    QVariant value(MdbColumn* column);
-    QVariant text(MdbColumn* column, int start, int length);
+    QVariant value(MdbColumn* column, std::size_t index);
+    QVariant text(MdbColumn* column, const unsigned char* bytes, std::size_t size);
+    QVariant zeroLengthOrNull(std::size_t index);
+    void longValue(const MdbColumn* column, const unsigned char* header, int inRowLength,
+                   const QString& missing);
     [[noreturn]] void damaged(const MdbColumn* column, const QString& problem) const;
 
     MdbHandle* m_mdb;
     MdbTableDef* m_table;
     QString m_path;
+    qint64 m_pageCount;
     QString m_name;
     qsizetype m_record = 0;
+    std::vector<AccessTextLoss> m_losses;
+    // Reused from value to value: the stored bytes of a long value and the UTF-8 of a text.
+    std::string m_stored;
+    std::string m_utf8;
+    // The current record cracked by libmdb, only when a zero-length text asks whether it is Null.
+    std::vector<MdbField> m_fields;
+    qsizetype m_crackedRecord = 0;
 };
 
 AccessTable TableReader::read()
@@ -132,7 +142,6 @@ AccessTable TableReader::read()
                        u"無法讀取「%1」的資料表「%2」的欄位，檔案可能已損壞。"_s.arg(shown(m_path), m_name));
 
     std::vector<MdbColumn*> columns;
-    std::vector<std::unique_ptr<char[]>> oleBuffers;
     for (unsigned int i = 0; i < m_table->num_cols; ++i) {
         auto* column = static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, i));
         if (!JetValue::isKnownType(column->col_type))
@@ -140,22 +149,18 @@ AccessTable TableReader::read()
                            u"「%1」的資料表「%2」的欄位「%3」是無法轉換的型別（%4）。"_s
                                .arg(shown(m_path), m_name, QString::fromUtf8(column->name))
                                .arg(column->col_type));
-        if (column->col_type == int(JetType::OleObject)) {
-            // Binding is what makes libmdb keep the OLE value's header for mdb_ole_read_full.
-            oleBuffers.push_back(std::make_unique<char[]>(oleBufferSize));
-            mdb_bind_column(m_table, int(i) + 1, oleBuffers.back().get(), nullptr);
-        }
         columns.push_back(column);
         result.columns.push_back({QString::fromUtf8(column->name), column->col_type});
     }
+    m_fields.resize(columns.size());
 
     mdb_rewind_table(m_table);
     while (mdb_fetch_row(m_table)) {
         ++m_record;
         QVariantList row;
         row.reserve(qsizetype(columns.size()));
-        for (MdbColumn* column : columns)
-            row.append(value(column));
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            row.append(value(columns[i], i));
         result.rows.append(row);
     }
     // libmdb ends a table quietly at a page it cannot read: a short count is a damaged file, not a
@@ -167,10 +172,11 @@ AccessTable TableReader::read()
                 .arg(shown(m_path), m_name)
                 .arg(m_table->num_rows)
                 .arg(result.rows.size()));
+    result.losses = std::move(m_losses);
     return result;
 }
 
-QVariant TableReader::value(MdbColumn* column)
+QVariant TableReader::value(MdbColumn* column, std::size_t index)
 {
     const int type = column->col_type;
     const int start = column->cur_value_start;
@@ -179,7 +185,7 @@ QVariant TableReader::value(MdbColumn* column)
     if (type == int(JetType::Boolean))
         return QVariant(qlonglong(length == 0 ? 1 : 0));
     if (length == 0)
-        return {};
+        return type == int(JetType::Text) ? zeroLengthOrNull(index) : QVariant();
     const int pageSize = int(m_mdb->fmt->pg_size);
     if (start < 0 || length < 0 || start > pageSize || length > pageSize - start)
         damaged(column, u"值的位置超出資料頁"_s);
@@ -216,8 +222,12 @@ QVariant TableReader::value(MdbColumn* column)
         return QVariant(*date);
     }
     case JetType::Text:
+        return text(column, bytes, std::size_t(length));
     case JetType::Memo:
-        return text(column, start, length);
+        if (length < memoHeaderSize)
+            damaged(column, u"值的長度不對"_s);
+        longValue(column, bytes, length, u"備忘欄的內容找不到"_s);
+        return text(column, reinterpret_cast<const unsigned char*>(m_stored.data()), m_stored.size());
     case JetType::ReplicationId: {
         const GText id(mdb_uuid_to_string(m_mdb->pg_buf, start));
         return QVariant(QString::fromUtf8(id.get()));
@@ -230,40 +240,98 @@ QVariant TableReader::value(MdbColumn* column)
     }
     case JetType::Binary:
         return QVariant(QByteArray(reinterpret_cast<const char*>(bytes), length));
-    case JetType::OleObject: {
+    case JetType::OleObject:
         if (length < memoHeaderSize)
             damaged(column, u"值的長度不對"_s);
-        std::size_t size = 0;
-        void* data = mdb_ole_read_full(m_mdb, column, &size);
-        const QByteArray object(static_cast<const char*>(data), qsizetype(size));
-        free(data);
-        // Like a table, a long value's page chain ends quietly where a page is missing.
-        if (std::size_t(longValueLength(bytes)) != size)
-            damaged(column, u"物件不完整"_s);
-        return QVariant(object);
-    }
+        longValue(column, bytes, length, u"物件不完整"_s);
+        return QVariant(QByteArray(m_stored.data(), qsizetype(m_stored.size())));
     case JetType::Boolean:
         break;
     }
     return {};
 }
 
-QVariant TableReader::text(MdbColumn* column, int start, int length)
+// libmdb gives a Null and a zero-length text alike (no bytes); the row's null mask tells them
+// apart.
+QVariant TableReader::zeroLengthOrNull(std::size_t index)
 {
-    const bool memo = column->col_type == int(JetType::Memo);
-    if (memo && length < memoHeaderSize)
-        damaged(column, u"值的長度不對"_s);
-    const GText converted(mdb_col_to_string(m_mdb, m_mdb->pg_buf, start, column->col_type, length));
-    const std::size_t bytes = converted.get() ? std::strlen(converted.get()) : 0;
-    // libmdb gives an empty text for a memo whose pages it cannot find.
-    if (memo && bytes == 0 && longValueLength(m_mdb->pg_buf + start) > 0)
-        damaged(column, u"備忘欄的內容找不到"_s);
-    // libmdb cuts what does not fit its buffer; a text that fills it may have been cut.
-    if (bytes + 8 >= AccessReader::textLimit)
+    if (m_crackedRecord != m_record) {
+        int start = 0;
+        std::size_t size = 0;
+        if (m_table->cur_row == 0 || mdb_find_row(m_mdb, int(m_table->cur_row) - 1, &start, &size) != 0 ||
+            mdb_crack_row(m_table, start & rowOffsetMask, size, m_fields.data()) < 0)
+            return {};
+        m_crackedRecord = m_record;
+    }
+    if (m_fields[index].is_null)
+        return {};
+    return QVariant(QString(u""_s));
+}
+
+QVariant TableReader::text(MdbColumn* column, const unsigned char* bytes, std::size_t size)
+{
+    std::size_t lost = 0;
+    if (m_mdb->f->jet_version == MDB_VER_JET3) {
+        // A Jet 3 text is in the file's code page, which libmdb converts.
+        m_utf8.resize(size * 3 + 8);
+        const int written = mdb_unicode2ascii(m_mdb, reinterpret_cast<const char*>(bytes), size,
+                                              m_utf8.data(), m_utf8.size());
+        m_utf8.resize(std::size_t(std::max(written, 0)));
+        lost = JetText::questionMarksAdded(bytes, size, m_utf8.data(), m_utf8.size());
+    } else {
+        lost = JetText::jet4ToUtf8(bytes, size, m_utf8);
+    }
+    if (m_utf8.size() > AccessReader::textLimit)
         damaged(column, u"文字超過 %1 MB"_s.arg(AccessReader::textLimit / (1024 * 1024)));
-    if (bytes == 0)
-        return {}; // the program never stores the zero-length text
-    return QVariant(QString::fromUtf8(converted.get(), qsizetype(bytes)));
+    QString converted = QString::fromUtf8(m_utf8.data(), qsizetype(m_utf8.size()));
+    // Without iconv (the Windows build) libmdb copies a code page other than 1252 as it stands.
+    if (m_mdb->f->jet_version == MDB_VER_JET3 && lost == 0 &&
+        converted.contains(QChar::ReplacementCharacter) &&
+        converted.toUtf8() != QByteArrayView(m_utf8.data(), qsizetype(m_utf8.size())))
+        lost = std::size_t(converted.count(QChar::ReplacementCharacter));
+    if (lost > 0)
+        m_losses.push_back({m_record, QString::fromUtf8(column->name), qsizetype(lost)});
+    if (converted.isNull())
+        converted = u""_s; // the zero-length memo stays a text
+    return QVariant(converted);
+}
+
+// The whole of a memo or OLE value into m_stored, or the file is damaged: its pages missing, or
+// fewer bytes than its length says.
+void TableReader::longValue(const MdbColumn* column, const unsigned char* header, int inRowLength,
+                            const QString& missing)
+{
+    const quint32 word = readLittleEndian<quint32>(header);
+    const std::size_t length = word & 0x3FFFFFFFu;
+    m_stored.clear();
+    if (word & inlineValue) {
+        if (length > std::size_t(inRowLength - memoHeaderSize))
+            damaged(column, missing);
+        m_stored.assign(reinterpret_cast<const char*>(header) + memoHeaderSize, length);
+        return;
+    }
+    qint32 pageRow = readLittleEndian<qint32>(header + 4);
+    void* page = nullptr;
+    int offset = 0;
+    std::size_t size = 0;
+    if (word & singlePageValue) {
+        if (mdb_find_pg_row(m_mdb, pageRow, &page, &offset, &size) != 0 || size < length)
+            damaged(column, missing);
+        m_stored.assign(static_cast<const char*>(page) + offset, length);
+        return;
+    }
+    if ((word & 0xC0000000u) != 0)
+        damaged(column, missing);
+    // A chain of rows, each the next row's place and a part of the value. A damaged chain may loop:
+    // no value spans more pages than the file has.
+    for (qint64 parts = 0; m_stored.size() < length; ++parts) {
+        if (pageRow == 0 || parts > m_pageCount ||
+            mdb_find_pg_row(m_mdb, pageRow, &page, &offset, &size) != 0 || size < 4)
+            damaged(column, missing);
+        const char* row = static_cast<const char*>(page) + offset;
+        pageRow = readLittleEndian<qint32>(reinterpret_cast<const unsigned char*>(row));
+        m_stored.append(row + 4, std::min(size - 4, length - m_stored.size()));
+    }
 }
 
 void TableReader::damaged(const MdbColumn* column, const QString& problem) const
@@ -273,6 +341,12 @@ void TableReader::damaged(const MdbColumn* column, const QString& problem) const
                        .arg(shown(m_path), m_name)
                        .arg(m_record)
                        .arg(QString::fromUtf8(column->name), problem));
+}
+
+QString laterFormat(const QString& path)
+{
+    return u"「%1」是 Access 2007 以後的格式（.accdb）。請先用 Access 把它另存成 Access "
+           u"2000-2003 的 .mdb 檔。"_s.arg(shown(path));
 }
 
 struct TableDefinition
@@ -316,22 +390,60 @@ void requireWholeCatalogue(MdbHandle* mdb, const QString& path)
                        u"無法讀取「%1」的資料表清單，檔案可能已損壞。"_s.arg(shown(path)));
 }
 
+bool isKnownVersion(int version)
+{
+    switch (version) {
+    case MDB_VER_JET3:
+    case MDB_VER_JET4:
+    case MDB_VER_ACCDB_2007:
+    case MDB_VER_ACCDB_2010:
+    case MDB_VER_ACCDB_2013:
+    case MDB_VER_ACCDB_2016:
+    case MDB_VER_ACCDB_2019:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Page 0 says what the file is and whether it is locked, before libmdb reads anything else.
+void requireReadable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"無法把「%1」當作 Access 資料庫開啟：%2"_s.arg(shown(path), file.errorString()));
+    const QByteArray head = file.read(AccessHeader::headerSize);
+    const int version = AccessHeader::versionOf(head);
+    if (version < 0)
+        throw AppError(ErrorNumber::NotADatabase,
+                       u"無法把「%1」當作 Access 資料庫開啟，檔案可能已損壞。"_s.arg(shown(path)));
+    if (!isKnownVersion(version))
+        throw AppError(ErrorNumber::NotADatabase, laterFormat(path));
+    if (AccessHeader::lockOfBytes(head) != AccessHeader::Lock::None)
+        throw AppError(ErrorNumber::NotADatabase, AccessReader::lockedMessage(path));
+}
+
 } // namespace
+
+QString AccessReader::lockedMessage(const QString& path)
+{
+    return u"「%1」設有資料庫密碼或已經加密，本程式不會讀取它。請先用 Access 開啟它，移除資料庫密碼（解密）後另存，再試一次。"_s
+        .arg(shown(path));
+}
 
 AccessReader::AccessReader(const QString& path) : m_handle(std::make_unique<Handle>()), m_path(path)
 {
-    // libmdb converts texts to the character set MDBICONV names; this program reads UTF-8 only.
+    // libmdb converts a Jet 3 file's texts to the character set MDBICONV names; this program reads
+    // UTF-8 only.
     qunsetenv("MDBICONV");
+    requireReadable(path);
     m_handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!m_handle->mdb)
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法把「%1」當作 Access 資料庫開啟，檔案可能已損壞。"_s.arg(shown(path)));
-    const guint32 version = m_handle->mdb->f->jet_version;
-    if (version != MDB_VER_JET3 && version != MDB_VER_JET4)
-        throw AppError(ErrorNumber::NotADatabase,
-                       u"「%1」是 Access 2007 以後的格式（.accdb）。請先用 Access 把它另存成 Access "
-                       u"2000-2003 的 .mdb 檔。"_s.arg(shown(path)));
-    mdb_set_bind_size(m_handle->mdb, textLimit);
+    if (!isKnownVersion(int(m_handle->mdb->f->jet_version)))
+        throw AppError(ErrorNumber::NotADatabase, laterFormat(path));
     requireWholeFile(m_handle->mdb, path);
     if (!mdb_read_catalog(m_handle->mdb, MDB_TABLE))
         throw AppError(ErrorNumber::NotADatabase,
@@ -370,7 +482,8 @@ std::optional<AccessTable> AccessReader::readTable(const QString& name)
         if (!definition.table)
             throw AppError(ErrorNumber::NotADatabase,
                            u"無法讀取「%1」的資料表「%2」，檔案可能已損壞。"_s.arg(shown(m_path), name));
-        return TableReader(mdb, definition.table, m_path).read();
+        const qint64 pages = QFileInfo(m_path).size() / qint64(mdb->fmt->pg_size);
+        return TableReader(mdb, definition.table, m_path, pages).read();
     }
     return std::nullopt;
 }

@@ -11,6 +11,9 @@ const QString nameKey = u"name"_s;
 const QString typeKey = u"type"_s;
 const QString columnsKey = u"columns"_s;
 const QString rowsKey = u"rows"_s;
+const QString lossesKey = u"losses"_s;
+const QString recordKey = u"record"_s;
+const QString charactersKey = u"characters"_s;
 
 QCborValue toCborValue(const QVariant& value)
 {
@@ -38,8 +41,11 @@ std::optional<QVariant> fromCborValue(const QCborValue& value)
         return QVariant(qlonglong(value.toInteger()));
     case QCborValue::Double:
         return QVariant(value.toDouble());
-    case QCborValue::String:
-        return QVariant(value.toString());
+    case QCborValue::String: {
+        // The zero-length text stays a text, never Null.
+        const QString text = value.toString();
+        return QVariant(text.isNull() ? QString(u""_s) : text);
+    }
     case QCborValue::ByteArray:
         return QVariant(value.toByteArray());
     default:
@@ -70,12 +76,17 @@ QCborMap AccessTable::toCbor() const
             values.append(toCborValue(value));
         rowList.append(values);
     }
-    return QCborMap{{nameKey, name}, {columnsKey, columnList}, {rowsKey, rowList}};
+    QCborArray lossList;
+    for (const AccessTextLoss& loss : losses)
+        lossList.append(
+            QCborMap{{recordKey, loss.record}, {nameKey, loss.column}, {charactersKey, loss.characters}});
+    return QCborMap{{nameKey, name}, {columnsKey, columnList}, {rowsKey, rowList}, {lossesKey, lossList}};
 }
 
 std::optional<AccessTable> AccessTable::fromCbor(const QCborMap& map)
 {
-    if (!map.value(nameKey).isString() || !map.value(columnsKey).isArray() || !map.value(rowsKey).isArray())
+    if (!map.value(nameKey).isString() || !map.value(columnsKey).isArray() || !map.value(rowsKey).isArray() ||
+        !map.value(lossesKey).isArray())
         return std::nullopt;
     AccessTable table;
     table.name = map.value(nameKey).toString();
@@ -100,6 +111,14 @@ std::optional<AccessTable> AccessTable::fromCbor(const QCborMap& map)
             row.append(*read);
         }
         table.rows.append(row);
+    }
+    for (const QCborValue& entry : map.value(lossesKey).toArray()) {
+        const QCborMap loss = entry.toMap();
+        if (!entry.isMap() || !loss.value(recordKey).isInteger() || !loss.value(nameKey).isString() ||
+            !loss.value(charactersKey).isInteger())
+            return std::nullopt;
+        table.losses.push_back({qsizetype(loss.value(recordKey).toInteger()), loss.value(nameKey).toString(),
+                                qsizetype(loss.value(charactersKey).toInteger())});
     }
     return table;
 }

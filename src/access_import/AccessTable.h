@@ -14,13 +14,23 @@ struct AccessColumn
     int type = 0; // a JetType code
 };
 
+// A text or memo value of which some characters could not be carried across (they were replaced).
+struct AccessTextLoss
+{
+    qsizetype record = 0; // counted from 1, in stored order
+    QString column;
+    qsizetype characters = 0;
+};
+
 struct AccessTable
 {
     QString name;
     std::vector<AccessColumn> columns;
     // Each record holds one value per column: Null (an invalid QVariant), qlonglong, double,
-    // QString or QByteArray.
+    // QString (a zero-length text is an empty, non-null QString) or QByteArray.
     QList<QVariantList> rows;
+    // Every value that lost characters, in stored order.
+    std::vector<AccessTextLoss> losses;
 
     // -1 when the table has no column of that name (compared as Access compares names, ignoring case).
     int columnIndex(const QString& columnName) const;

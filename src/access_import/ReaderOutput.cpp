@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Changes whenever the layout changes, so that a reader of another build is never half understood.
-const QString formatTag = u"classroom-assets-import/1"_s;
+const QString formatTag = u"classroom-assets-import/2"_s;
 
 const QString formatKey = u"format"_s;
 const QString errorKey = u"error"_s;

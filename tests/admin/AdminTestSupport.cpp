@@ -40,6 +40,11 @@ QString accessFixture(const QString& name)
     return QFile::exists(path) ? path : QString();
 }
 
+QString testData(const QString& name)
+{
+    return QStringLiteral(ADMIN_TEST_DATA) + u'/' + name;
+}
+
 namespace {
 
 AccessTable assetTable(const QString& name, const QList<QVariantList>& rows)

@@ -19,6 +19,8 @@ QStringList entriesOf(const QString& folder);
 
 // An Access fixture of the shared collection, or an empty string when it is not there.
 QString accessFixture(const QString& name);
+// A file of the project's own test data (tests/admin/data), which is always there.
+QString testData(const QString& name);
 
 // Six tables as the reader gives them for a small classroom (asset tables first, in the order of
 // Schema::allTables()). The asset tables have nine columns with names of their own; the

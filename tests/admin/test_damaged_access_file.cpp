@@ -119,7 +119,7 @@ private slots:
         QTest::newRow("crashes") << QByteArray("kill -SEGV $$") << u"意外結束"_s;
         QTest::newRow("writes garbage") << QByteArray("printf 'not what was asked for'") << u"不完整"_s;
         QTest::newRow("stops half way")
-            << QByteArray("printf '\\244fformatx\\031classroom-assets-import/1'") << u"不完整"_s;
+            << QByteArray("printf '\\244fformatx\\031classroom-assets-import/2'") << u"不完整"_s;
         QTest::newRow("fails without a word") << QByteArray("exit 1") << u"不完整"_s;
     }
 
