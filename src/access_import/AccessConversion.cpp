@@ -26,23 +26,44 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-void requireJet(const QString& accessFile)
+// Jet 3, Jet 4 and ACE files are read alike; a password or encryption the reader itself refuses.
+void requireAccess(const QString& accessFile)
 {
-    switch (AccessHeader::ofFile(accessFile)) {
-    case AccessHeader::Format::Jet3:
-    case AccessHeader::Format::Jet4:
+    if (AccessHeader::isAccess(AccessHeader::ofFile(accessFile)))
         return;
-    case AccessHeader::Format::Ace:
-        throw AppError(ErrorNumber::NotADatabase,
-                       u"「%1」是 Access 2007 以後的格式（.accdb）。請先用 Access 把它另存成 Access "
-                       u"2000-2003 的 .mdb 檔。"_s.arg(shown(accessFile)));
-    case AccessHeader::Format::Other:
-        break;
-    }
     if (!QFileInfo(accessFile).isFile())
         throw AppError(ErrorNumber::CannotOpen, u"找不到檔案「%1」。"_s.arg(shown(accessFile)));
-    throw AppError(ErrorNumber::NotADatabase,
-                   u"「%1」不是 Access 97 到 2003 的資料庫檔（.mdb）。"_s.arg(shown(accessFile)));
+    throw AppError(
+        ErrorNumber::NotADatabase,
+        u"「%1」不是 Access 的資料庫檔（Access 97 到 2003 的 .mdb，或 Access 2007 以後的 .accdb）。"_s.arg(
+            shown(accessFile)));
+}
+
+std::vector<AccessConversion::Loss> lossesOf(const std::vector<AccessTable>& tables)
+{
+    std::vector<AccessConversion::Loss> losses;
+    for (const AccessTable& table : tables) {
+        for (const AccessTextLoss& loss : table.losses)
+            losses.push_back({table.name, loss});
+    }
+    return losses;
+}
+
+QString lossPlaces(const std::vector<AccessConversion::Loss>& losses)
+{
+    // A file with thousands of them needs no list of thousands: the first few say what it is.
+    constexpr std::size_t listed = 20;
+    QStringList lines;
+    for (std::size_t i = 0; i < losses.size() && i < listed; ++i) {
+        const AccessConversion::Loss& loss = losses[i];
+        lines.append(u"　資料表「%1」第 %2 筆記錄的欄位「%3」：%4 個字元"_s.arg(loss.table)
+                         .arg(loss.value.record)
+                         .arg(loss.value.column)
+                         .arg(loss.value.characters));
+    }
+    if (losses.size() > listed)
+        lines.append(u"　……還有 %1 個欄位"_s.arg(losses.size() - listed));
+    return lines.join(u'\n');
 }
 
 // A journal or WAL file left beside the place would be applied to the new file when it is first
@@ -227,11 +248,22 @@ void report(const AccessConversion::Progress& progress, const QString& line)
         progress(line);
 }
 
-std::vector<AccessTable> readClassroom(const QString& accessFile, const AccessConversion::Progress& progress)
+std::vector<AccessTable> readClassroom(const QString& accessFile, const AccessConversion::Progress& progress,
+                                       AccessConversion::TextLosses textLosses)
 {
     report(progress, u"正在讀取 Access 檔「%1」…"_s.arg(shown(accessFile)));
     const ReaderOutput output = AccessReadProcess::read(accessFile, Schema::allTables());
-    return AccessConversion::classroomTables(output, accessFile);
+    std::vector<AccessTable> tables = AccessConversion::classroomTables(output, accessFile);
+    const std::vector<AccessConversion::Loss> losses = lossesOf(tables);
+    if (!losses.empty() && textLosses == AccessConversion::TextLosses::Refuse)
+        throw AppError(
+            ErrorNumber::TypeMismatch,
+            u"「%1」有 %2 個欄位的文字含有無法轉換的字元（不成對的 UTF-16 代理字元，或已損壞的文字），"
+            u"沒有轉入任何記錄：\n%3\n要讓這些字元以替代字元「\uFFFD」或「?」轉入，請用 "
+            u"classroom-assets-admin import-access --lossy。"_s.arg(shown(accessFile))
+                .arg(losses.size())
+                .arg(lossPlaces(losses)));
+    return tables;
 }
 
 } // namespace
@@ -289,9 +321,10 @@ AccessConversion::writeDatabase(const std::vector<AccessTable>& tables, const QS
     return countsOf(tables);
 }
 
-AccessConversion::Result AccessConversion::convertInPlace(const QString& path, const Progress& progress)
+AccessConversion::Result AccessConversion::convertInPlace(const QString& path, const Progress& progress,
+                                                          TextLosses textLosses)
 {
-    requireJet(path);
+    requireAccess(path);
     const QString keep = keptOriginalPath(path);
     if (QFileInfo::exists(keep))
         throw AppError(ErrorNumber::CannotOpen,
@@ -299,7 +332,7 @@ AccessConversion::Result AccessConversion::convertInPlace(const QString& path, c
                            shown(path), QFileInfo(keep).fileName()));
     requireNoCompanions(path);
 
-    const std::vector<AccessTable> tables = readClassroom(path, progress);
+    const std::vector<AccessTable> tables = readClassroom(path, progress, textLosses);
     report(progress, u"正在寫入新的資料庫…"_s);
     PartialDatabase partial(path);
     partial.write(tables);
@@ -315,30 +348,31 @@ AccessConversion::Result AccessConversion::convertInPlace(const QString& path, c
     partial.release();
     FilePlacement::syncToDisk(keep);
     FilePlacement::syncToDisk(path);
-    return Result{countsOf(tables), path, keep, {}};
+    return Result{countsOf(tables), path, keep, {}, lossesOf(tables)};
 }
 
 AccessConversion::Result AccessConversion::convertInto(const QString& accessFile, const QString& target,
-                                                       bool replaceExisting, const Progress& progress)
+                                                       bool replaceExisting, const Progress& progress,
+                                                       TextLosses textLosses)
 {
     const QFileInfo source(accessFile);
     const QFileInfo place(target);
     if (place.exists() && source.exists() && source.canonicalFilePath() == place.canonicalFilePath())
-        return convertInPlace(target, progress);
-    requireJet(accessFile);
+        return convertInPlace(target, progress, textLosses);
+    requireAccess(accessFile);
     const bool replacing = place.exists();
     if (replacing && !replaceExisting)
         throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
     requireNoCompanions(target);
 
-    const std::vector<AccessTable> tables = readClassroom(accessFile, progress);
+    const std::vector<AccessTable> tables = readClassroom(accessFile, progress, textLosses);
     if (!replacing) {
         // Only now: a file refused above leaves no trace, not even an empty folder.
         if (!QDir().mkpath(place.absolutePath()))
             throw AppError(ErrorNumber::CannotOpen,
                            u"無法建立資料夾「%1」。"_s.arg(shown(place.absolutePath())));
         report(progress, u"正在寫入新的資料庫…"_s);
-        Result result{writeDatabase(tables, target), target, {}, {}};
+        Result result{writeDatabase(tables, target), target, {}, {}, lossesOf(tables)};
         return result;
     }
 
@@ -357,7 +391,7 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
     partial.release();
     FilePlacement::syncToDisk(backup);
     FilePlacement::syncToDisk(target);
-    return Result{countsOf(tables), target, {}, backup};
+    return Result{countsOf(tables), target, {}, backup, lossesOf(tables)};
 }
 
 QString AccessConversion::reportText(const Result& result)
@@ -369,5 +403,9 @@ QString AccessConversion::reportText(const Result& result)
         lines.append(u"原來的 Access 檔保留為「%1」，沒有被更改。"_s.arg(shown(result.keptOriginal)));
     if (!result.backup.isEmpty())
         lines.append(u"原來的資料庫保留為「%1」。"_s.arg(shown(result.backup)));
+    if (!result.losses.empty())
+        lines.append(u"注意：%1 個欄位的文字含有無法轉換的字元，已用替代字元（「\uFFFD」或「?」）轉入：\n%2"_s
+                         .arg(result.losses.size())
+                         .arg(lossPlaces(result.losses)));
     return lines.join(u'\n');
 }

@@ -18,11 +18,6 @@ Format ofBytes(const QByteArray& head);
 // Reads only the first page header; a file that cannot be read is Other.
 Format ofFile(const QString& path);
 
-inline bool isJet(Format format)
-{
-    return format == Format::Jet3 || format == Format::Jet4;
-}
-
 inline bool isAccess(Format format)
 {
     return format != Format::Other;

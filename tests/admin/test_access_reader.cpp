@@ -9,46 +9,12 @@
 #include "ValueConversion.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace AdminTestSupport;
-
-namespace {
-
-// Every row of the classroom fixtures as their writer put them in.
-QJsonObject expectedClassroom()
-{
-    return QJsonDocument::fromJson(readFile(testData(u"classroom-expected.json"_s)))
-        .object()
-        .value(u"tables"_s)
-        .toObject();
-}
-
-// Empty when the value read is the one expected: null is Null, a string the same text (the
-// zero-length one a text too, not Null), a number the same number.
-QString cellMismatch(const QVariant& value, const QJsonValue& expected)
-{
-    const QString shown = value.isValid()
-                              ? u"%1 (%2)"_s.arg(value.toString(), QString::fromLatin1(value.typeName()))
-                              : u"Null"_s;
-    if (expected.isNull())
-        return value.isValid() ? u"Null expected, read "_s + shown : QString();
-    if (expected.isString()) {
-        if (value.typeId() != QMetaType::QString || value.toString() != expected.toString())
-            return u"\"%1\" expected, read %2"_s.arg(expected.toString(), shown);
-        return {};
-    }
-    const bool number = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
-    if (!number || value.toDouble() != expected.toDouble())
-        return u"%1 expected, read %2"_s.arg(expected.toDouble()).arg(shown);
-    return {};
-}
-
-} // namespace
 
 class TestAccessReader : public QObject
 {
