@@ -107,18 +107,19 @@ public:
     {
     }
 
-    AccessTable read();
+    void read(AccessRowSink& sink);
 
 private:
-    QVariant value(MdbColumn* column, std::size_t index);
-    QVariant text(MdbColumn* column, const unsigned char* bytes, std::size_t size);
-    QVariant zeroLengthOrNull(std::size_t index);
+    void value(MdbColumn* column, std::size_t index);
+    void text(MdbColumn* column, const unsigned char* bytes, std::size_t size);
+    void zeroLengthOrNull(std::size_t index);
     void longValue(const MdbColumn* column, const unsigned char* header, int inRowLength,
                    const QString& missing);
     [[noreturn]] void damaged(const MdbColumn* column, const QString& problem) const;
 
     MdbHandle* m_mdb;
     MdbTableDef* m_table;
+    AccessRowSink* m_sink = nullptr;
     QString m_path;
     qint64 m_pageCount;
     QString m_name;
@@ -132,16 +133,16 @@ private:
     qsizetype m_crackedRecord = 0;
 };
 
-AccessTable TableReader::read()
+void TableReader::read(AccessRowSink& sink)
 {
-    AccessTable result;
-    result.name = QString::fromUtf8(m_table->name);
-    m_name = result.name;
+    m_sink = &sink;
+    m_name = QString::fromUtf8(m_table->name);
     if (!mdb_read_columns(m_table) || !m_table->columns || m_table->columns->len != m_table->num_cols)
         throw AppError(ErrorNumber::NotADatabase,
                        u"無法讀取「%1」的資料表「%2」的欄位，檔案可能已損壞。"_s.arg(shown(m_path), m_name));
 
     std::vector<MdbColumn*> columns;
+    std::vector<AccessColumn> described;
     for (unsigned int i = 0; i < m_table->num_cols; ++i) {
         auto* column = static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, i));
         if (!JetValue::isKnownType(column->col_type))
@@ -150,42 +151,48 @@ AccessTable TableReader::read()
                                .arg(shown(m_path), m_name, QString::fromUtf8(column->name))
                                .arg(column->col_type));
         columns.push_back(column);
-        result.columns.push_back({QString::fromUtf8(column->name), column->col_type});
+        described.push_back({QString::fromUtf8(column->name), column->col_type});
     }
     m_fields.resize(columns.size());
 
+    sink.beginTable(m_name, described);
     mdb_rewind_table(m_table);
     while (mdb_fetch_row(m_table)) {
         ++m_record;
-        QVariantList row;
-        row.reserve(qsizetype(columns.size()));
         for (std::size_t i = 0; i < columns.size(); ++i)
-            row.append(value(columns[i], i));
-        result.rows.append(row);
+            value(columns[i], i);
+        sink.endRecord();
     }
     // libmdb ends a table quietly at a page it cannot read: a short count is a damaged file, not a
     // short table.
-    if (result.rows.size() != qsizetype(m_table->num_rows))
+    if (m_record != qsizetype(m_table->num_rows))
         throw AppError(
             ErrorNumber::NotADatabase,
             u"「%1」的資料表「%2」應該有 %3 筆記錄，卻讀到 %4 筆，檔案可能已損壞；可以先在 Access 裡用「壓縮及修復資料庫」再試。"_s
                 .arg(shown(m_path), m_name)
                 .arg(m_table->num_rows)
-                .arg(result.rows.size()));
-    result.losses = std::move(m_losses);
-    return result;
+                .arg(m_record));
+    sink.endTable(m_losses);
 }
 
-QVariant TableReader::value(MdbColumn* column, std::size_t index)
+void TableReader::value(MdbColumn* column, std::size_t index)
 {
+    AccessRowSink& sink = *m_sink;
     const int type = column->col_type;
     const int start = column->cur_value_start;
     const int length = column->cur_value_len;
     // A Boolean lives in the row's null mask; libmdb leaves the length 0 for Yes.
-    if (type == int(JetType::Boolean))
-        return QVariant(qlonglong(length == 0 ? 1 : 0));
-    if (length == 0)
-        return type == int(JetType::Text) ? zeroLengthOrNull(index) : QVariant();
+    if (type == int(JetType::Boolean)) {
+        sink.integer(length == 0 ? 1 : 0);
+        return;
+    }
+    if (length == 0) {
+        if (type == int(JetType::Text))
+            zeroLengthOrNull(index);
+        else
+            sink.null();
+        return;
+    }
     const int pageSize = int(m_mdb->fmt->pg_size);
     if (start < 0 || length < 0 || start > pageSize || length > pageSize - start)
         damaged(column, u"值的位置超出資料頁"_s);
@@ -196,82 +203,100 @@ QVariant TableReader::value(MdbColumn* column, std::size_t index)
 
     switch (static_cast<JetType>(type)) {
     case JetType::Byte:
-        return QVariant(qlonglong(bytes[0]));
+        sink.integer(bytes[0]);
+        return;
     case JetType::Integer:
-        return QVariant(qlonglong(readLittleEndian<qint16>(bytes)));
+        sink.integer(readLittleEndian<qint16>(bytes));
+        return;
     case JetType::LongInteger:
-        return QVariant(qlonglong(readLittleEndian<qint32>(bytes)));
+        sink.integer(readLittleEndian<qint32>(bytes));
+        return;
     case JetType::Currency:
-        return JetValue::currency(readLittleEndian<qint64>(bytes));
+        sink.value(JetValue::currency(readLittleEndian<qint64>(bytes)));
+        return;
     case JetType::Single: {
         const double number = JetValue::single(readLittleEndian<float>(bytes));
         if (!std::isfinite(number))
             damaged(column, u"不是數字"_s);
-        return QVariant(number);
+        sink.number(number);
+        return;
     }
     case JetType::Double: {
         const double number = readLittleEndian<double>(bytes);
         if (!std::isfinite(number))
             damaged(column, u"不是數字"_s);
-        return QVariant(number);
+        sink.number(number);
+        return;
     }
     case JetType::DateTime: {
-        const std::optional<QString> date = JetValue::dateText(readLittleEndian<double>(bytes));
-        if (!date)
+        char date[JetValue::dateTextSize];
+        const std::size_t size = JetValue::dateText(readLittleEndian<double>(bytes), date);
+        if (size == 0)
             damaged(column, u"日期超出 100 年到 9999 年"_s);
-        return QVariant(*date);
+        sink.text(std::string_view(date, size));
+        return;
     }
     case JetType::Text:
-        return text(column, bytes, std::size_t(length));
+        text(column, bytes, std::size_t(length));
+        return;
     case JetType::Memo:
         if (length < memoHeaderSize)
             damaged(column, u"值的長度不對"_s);
         longValue(column, bytes, length, u"備忘欄的內容找不到"_s);
-        return text(column, reinterpret_cast<const unsigned char*>(m_stored.data()), m_stored.size());
+        text(column, reinterpret_cast<const unsigned char*>(m_stored.data()), m_stored.size());
+        return;
     case JetType::ReplicationId: {
         const GText id(mdb_uuid_to_string(m_mdb->pg_buf, start));
-        return QVariant(QString::fromUtf8(id.get()));
+        sink.text(id.get());
+        return;
     }
     case JetType::Decimal: {
         if (length < width)
             damaged(column, u"值的長度不對"_s);
         const GText number(mdb_numeric_to_string(m_mdb, start, column->col_scale, column->col_prec));
-        return JetValue::decimal(QString::fromUtf8(number.get()));
+        sink.value(JetValue::decimal(QString::fromUtf8(number.get())));
+        return;
     }
     case JetType::Binary:
-        return QVariant(QByteArray(reinterpret_cast<const char*>(bytes), length));
+        sink.bytes(std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(length)));
+        return;
     case JetType::OleObject:
         if (length < memoHeaderSize)
             damaged(column, u"值的長度不對"_s);
         longValue(column, bytes, length, u"物件不完整"_s);
-        return QVariant(QByteArray(m_stored.data(), qsizetype(m_stored.size())));
+        sink.bytes(m_stored);
+        return;
     case JetType::Boolean:
         break;
     }
-    return {};
+    sink.null();
 }
 
 // libmdb gives a Null and a zero-length text alike (no bytes); the row's null mask tells them
 // apart.
-QVariant TableReader::zeroLengthOrNull(std::size_t index)
+void TableReader::zeroLengthOrNull(std::size_t index)
 {
     if (m_crackedRecord != m_record) {
         int start = 0;
         std::size_t size = 0;
         if (m_table->cur_row == 0 || mdb_find_row(m_mdb, int(m_table->cur_row) - 1, &start, &size) != 0 ||
-            mdb_crack_row(m_table, start & rowOffsetMask, size, m_fields.data()) < 0)
-            return {};
+            mdb_crack_row(m_table, start & rowOffsetMask, size, m_fields.data()) < 0) {
+            m_sink->null();
+            return;
+        }
         m_crackedRecord = m_record;
     }
     if (m_fields[index].is_null)
-        return {};
-    return QVariant(QString(u""_s));
+        m_sink->null();
+    else
+        m_sink->text({});
 }
 
-QVariant TableReader::text(MdbColumn* column, const unsigned char* bytes, std::size_t size)
+void TableReader::text(MdbColumn* column, const unsigned char* bytes, std::size_t size)
 {
     std::size_t lost = 0;
-    if (m_mdb->f->jet_version == MDB_VER_JET3) {
+    const bool jet3 = m_mdb->f->jet_version == MDB_VER_JET3;
+    if (jet3) {
         // A Jet 3 text is in the file's code page, which libmdb converts.
         m_utf8.resize(size * 3 + 8);
         const int written = mdb_unicode2ascii(m_mdb, reinterpret_cast<const char*>(bytes), size,
@@ -283,17 +308,15 @@ QVariant TableReader::text(MdbColumn* column, const unsigned char* bytes, std::s
     }
     if (m_utf8.size() > AccessReader::textLimit)
         damaged(column, u"文字超過 %1 MB"_s.arg(AccessReader::textLimit / (1024 * 1024)));
-    QString converted = QString::fromUtf8(m_utf8.data(), qsizetype(m_utf8.size()));
     // Without iconv (the Windows build) libmdb copies a code page other than 1252 as it stands.
-    if (m_mdb->f->jet_version == MDB_VER_JET3 && lost == 0 &&
-        converted.contains(QChar::ReplacementCharacter) &&
-        converted.toUtf8() != QByteArrayView(m_utf8.data(), qsizetype(m_utf8.size())))
-        lost = std::size_t(converted.count(QChar::ReplacementCharacter));
+    if (jet3 && lost == 0) {
+        const QString converted = QString::fromUtf8(m_utf8.data(), qsizetype(m_utf8.size()));
+        if (converted.toUtf8() != QByteArrayView(m_utf8.data(), qsizetype(m_utf8.size())))
+            lost = std::max<std::size_t>(1, std::size_t(converted.count(QChar::ReplacementCharacter)));
+    }
     if (lost > 0)
         m_losses.push_back({m_record, QString::fromUtf8(column->name), qsizetype(lost)});
-    if (converted.isNull())
-        converted = u""_s; // the zero-length memo stays a text
-    return QVariant(converted);
+    m_sink->text(m_utf8);
 }
 
 // The whole of a memo or OLE value into m_stored, or the file is damaged: its pages missing, or
@@ -470,7 +493,7 @@ QStringList AccessReader::tableNames() const
     return names;
 }
 
-std::optional<AccessTable> AccessReader::readTable(const QString& name)
+bool AccessReader::readTable(const QString& name, AccessRowSink& sink)
 {
     MdbHandle* mdb = m_handle->mdb;
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
@@ -483,7 +506,16 @@ std::optional<AccessTable> AccessReader::readTable(const QString& name)
             throw AppError(ErrorNumber::NotADatabase,
                            u"無法讀取「%1」的資料表「%2」，檔案可能已損壞。"_s.arg(shown(m_path), name));
         const qint64 pages = QFileInfo(m_path).size() / qint64(mdb->fmt->pg_size);
-        return TableReader(mdb, definition.table, m_path, pages).read();
+        TableReader(mdb, definition.table, m_path, pages).read(sink);
+        return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+std::optional<AccessTable> AccessReader::readTable(const QString& name)
+{
+    AccessTableBuilder builder;
+    if (!readTable(name, builder))
+        return std::nullopt;
+    return builder.take();
 }

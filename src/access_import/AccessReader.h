@@ -27,6 +27,8 @@ public:
     // those replaced and listed in the table's losses. Throws AppError when the table cannot be
     // read.
     std::optional<AccessTable> readTable(const QString& name);
+    // The same, handed to sink value by value as it is read; false when the file has no such table.
+    bool readTable(const QString& name, AccessRowSink& sink);
 
     // A text or memo longer than this (in UTF-8 bytes) is refused rather than cut short.
     static constexpr std::size_t textLimit = 1024 * 1024;

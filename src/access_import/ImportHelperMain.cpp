@@ -16,9 +16,6 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -45,26 +42,20 @@ void limitResources()
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
 #endif
-#ifdef __GLIBC__
-    // libmdb allocates a text buffer of the bind size for every text it converts; mapped and
-    // unmapped each time, they cannot fragment the heap until the memory limit is reached.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
 }
 
-int writeOutput(const ReaderOutput& output)
+int writeOutput(const QByteArray& bytes, bool read)
 {
 #ifdef Q_OS_WIN
     // In text mode every line feed byte of the output would go out as CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    const QByteArray bytes = output.encode();
     const bool written =
         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size()) &&
         std::fflush(stdout) == 0;
     if (!written)
         return 3;
-    return output.error.isEmpty() ? 0 : 1;
+    return read ? 0 : 1;
 }
 
 } // namespace
@@ -82,17 +73,19 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    ReaderOutput output;
+    // Written as the tables are read, into memory: a file found damaged half way still gets one
+    // whole answer, the reason, and none of what was read before it.
     try {
         AccessReader reader(arguments.first());
-        output.jetVersion = reader.jetVersion();
-        output.tableNames = reader.tableNames();
-        const QStringList wanted = arguments.size() > 1 ? arguments.mid(1) : output.tableNames;
-        for (const QString& table : wanted)
-            output.tables.push_back(reader.readTable(table));
+        const QStringList names = reader.tableNames();
+        ReaderOutputWriter output;
+        output.begin(reader.jetVersion(), names);
+        for (const QString& table : arguments.size() > 1 ? arguments.mid(1) : names) {
+            if (!reader.readTable(table, output))
+                output.missingTable();
+        }
+        return writeOutput(output.finish(), true);
     } catch (const AppError& e) {
-        output = ReaderOutput();
-        output.error = e.description();
+        return writeOutput(ReaderOutputWriter::failure(e.description()), false);
     }
-    return writeOutput(output);
 }
