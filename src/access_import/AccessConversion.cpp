@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -98,6 +100,82 @@ QString placeholders(int count)
     return marks.join(u", "_s);
 }
 
+// One INSERT prepared on the engine's own handle of the connection, its values bound as they are
+// (texts as the UTF-16 they are held in): a hundred thousand records through QSqlQuery's binding
+// by position cost three times the engine's own work.
+class Insert
+{
+public:
+    Insert(QSqlDatabase& db, const QString& sql, const std::function<void(int, const QString&)>& fail)
+        : m_fail(fail)
+    {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<sqlite3* const*>(handle.constData());
+        if (!m_db)
+            fail(SQLITE_MISUSE, u"資料庫驅動程式沒有提供 SQLite 連線。"_s);
+        const QByteArray text = sql.toUtf8();
+        const int result =
+            sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr);
+        if (result != SQLITE_OK)
+            failed(result);
+    }
+    ~Insert() { sqlite3_finalize(m_statement); }
+    Insert(const Insert&) = delete;
+    Insert& operator=(const Insert&) = delete;
+
+    void bind(int index, const QVariant& value)
+    {
+        int result = SQLITE_OK;
+        if (!value.isValid() || value.isNull()) {
+            result = sqlite3_bind_null(m_statement, index);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+                result = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+                result = sqlite3_bind_double(m_statement, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray& data = *static_cast<const QByteArray*>(value.constData());
+                result = sqlite3_bind_blob64(m_statement, index, data.constData(),
+                                             sqlite3_uint64(data.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                // The value outlives the step: the row is held until the next one is bound.
+                const QString* text = value.typeId() == QMetaType::QString
+                                          ? static_cast<const QString*>(value.constData())
+                                          : nullptr;
+                const QString converted = text ? QString() : value.toString();
+                const QString& bound = text ? *text : converted;
+                result = sqlite3_bind_text16(m_statement, index, bound.utf16(), int(bound.size() * 2),
+                                             text ? SQLITE_STATIC : SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (result != SQLITE_OK)
+            failed(result);
+    }
+    void step()
+    {
+        const int result = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        if (result != SQLITE_DONE)
+            failed(result);
+    }
+
+private:
+    void failed(int result) { m_fail(result, QString::fromUtf8(sqlite3_errmsg(m_db))); }
+
+    std::function<void(int, const QString&)> m_fail;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
 // Writes the six tables into a fresh file beside target and checks it as the program will open
 // it. Returns the file's name; on failure removes it and throws.
 class PartialDatabase
@@ -122,6 +200,7 @@ private:
     void writeMaintenanceTable(QSqlDatabase& db, const QString& table, const AccessTable& source);
     void exec(QSqlQuery& query, const QString& sql);
     [[noreturn]] void fail(const QSqlError& error) const;
+    [[noreturn]] void failNative(int result, const QString& message) const;
 
     QString m_target;
     QString m_path;
@@ -132,6 +211,11 @@ void PartialDatabase::fail(const QSqlError& error) const
 {
     const AppError e = Database::describe(error, m_target);
     throw AppError(e.number(), u"無法寫入新的資料庫「%1」：%2"_s.arg(shown(m_target), e.description()));
+}
+
+void PartialDatabase::failNative(int result, const QString& message) const
+{
+    fail(QSqlError(QString(), message, QSqlError::StatementError, QString::number(result)));
 }
 
 void PartialDatabase::exec(QSqlQuery& query, const QString& sql)
@@ -192,15 +276,13 @@ void PartialDatabase::writeAssetTable(QSqlDatabase& db, const QString& table, co
     QSqlQuery query(db);
     exec(query, u"CREATE TABLE %1 (%2)"_s.arg(Schema::quotedName(table), columns.join(u", "_s)));
 
-    if (!query.prepare(u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), placeholders(kept))))
-        fail(query.lastError());
+    Insert insert(db, u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), placeholders(kept)),
+                  [this](int result, const QString& message) { failNative(result, message); });
     for (const QVariantList& row : source.rows) {
         for (int i = 0; i < kept; ++i)
-            query.bindValue(i, row.at(i));
-        if (!query.exec())
-            fail(query.lastError());
+            insert.bind(i + 1, row.at(i));
+        insert.step();
     }
-    query.finish();
 }
 
 void PartialDatabase::writeMaintenanceTable(QSqlDatabase& db, const QString& table, const AccessTable& source)
@@ -221,16 +303,15 @@ void PartialDatabase::writeMaintenanceTable(QSqlDatabase& db, const QString& tab
     QSqlQuery query(db);
     exec(query, u"CREATE TABLE %1 (%2)"_s.arg(Schema::quotedName(table), columns.join(u", "_s)));
 
-    if (!query.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-            Schema::quotedName(table), names.join(u", "_s), placeholders(int(fields.size())))))
-        fail(query.lastError());
+    Insert insert(db,
+                  u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(Schema::quotedName(table), names.join(u", "_s),
+                                                           placeholders(int(fields.size()))),
+                  [this](int result, const QString& message) { failNative(result, message); });
     for (const QVariantList& row : source.rows) {
         for (std::size_t i = 0; i < from.size(); ++i)
-            query.bindValue(int(i), row.at(from[i]));
-        if (!query.exec())
-            fail(query.lastError());
+            insert.bind(int(i) + 1, row.at(from[i]));
+        insert.step();
     }
-    query.finish();
 }
 
 std::vector<AccessConversion::TableCount> countsOf(const std::vector<AccessTable>& tables)
