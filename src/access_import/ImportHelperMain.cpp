@@ -11,6 +11,11 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
 #endif
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -28,6 +33,27 @@
 
 namespace {
 
+// Far more than any classroom's file needs (100,000 records read in a tenth of a second); only a
+// damaged file that sends libmdb into a loop reaches it, with nobody left to stop it.
+constexpr int cpuSeconds = 60;
+
+// A reader whose parent is killed would go on alone, holding the file, until its own end: it dies
+// with the parent instead. (On Windows the parent's job object does the same.)
+void dieWithParent()
+{
+#ifdef Q_OS_LINUX
+    const pid_t seenAtStart = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before that line, and the reader then already belongs to another
+    // process: the parent names itself, and a reader started by hand compares with its start.
+    const QByteArray named = qgetenv("CLASSROOM_ASSETS_IMPORT_PARENT");
+    bool ok = false;
+    const long long expected = named.toLongLong(&ok);
+    if (getppid() != (ok ? pid_t(expected) : seenAtStart))
+        _exit(4);
+#endif
+}
+
 void limitResources()
 {
 #ifdef Q_OS_UNIX
@@ -41,6 +67,9 @@ void limitResources()
 #endif
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    // Its own limit, whatever the parent's watch: SIGXCPU at the soft limit, SIGKILL a little later.
+    const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds + 5)};
+    setrlimit(RLIMIT_CPU, &cpu);
 #endif
 }
 
@@ -62,6 +91,7 @@ int writeOutput(const QByteArray& bytes, bool read)
 
 int main(int argc, char* argv[])
 {
+    dieWithParent();
     limitResources();
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
