@@ -366,10 +366,11 @@ void TableReader::damaged(const MdbColumn* column, const QString& problem) const
                        .arg(QString::fromUtf8(column->name), problem));
 }
 
+// Access's version byte names a format after those libmdb knows (Access 2019's).
 QString laterFormat(const QString& path)
 {
-    return u"「%1」是 Access 2007 以後的格式（.accdb）。請先用 Access 把它另存成 Access "
-           u"2000-2003 的 .mdb 檔。"_s.arg(shown(path));
+    return u"「%1」是比 Access 2019 更新的格式，本程式還不能讀取。請先用 Access 把它另存成 Access "
+           u"2000-2003 的 .mdb 檔或較早的 .accdb 檔。"_s.arg(shown(path));
 }
 
 struct TableDefinition

@@ -1,5 +1,6 @@
-// Reads the tables of an Access (Jet 3 or Jet 4) file with libmdb. Run it only in the reader
-// process: libmdb is C code reading a file from outside, and a damaged file can crash it.
+// Reads the tables of an Access file (Jet 3, Jet 4 or ACE) with libmdb; the texts of Jet 4 and ACE
+// files it converts itself (JetText), every character kept. Run it only in the reader process:
+// libmdb is C code reading a file from outside, and a damaged file can crash it.
 #pragma once
 
 #include "AccessTable.h"

@@ -343,6 +343,21 @@ private slots:
         QVERIFY(!output.tables.front()->rows.isEmpty());
     }
 
+    void aFormatLaterThanLibmdbKnowsIsNamed()
+    {
+        QTemporaryDir dir;
+        QByteArray bytes = readFile(testData(u"classroom-ace.accdb"_s));
+        bytes[0x14] = 0x07; // the version byte after Access 2019's
+        const QString file = dir.filePath(u"later.accdb"_s);
+        QVERIFY(writeFile(file, bytes));
+        try {
+            AccessReader reader(file);
+            QFAIL("a format libmdb does not know was read");
+        } catch (const AppError& e) {
+            QVERIFY2(e.description().contains(u"Access 2019"_s), qPrintable(e.description()));
+        }
+    }
+
     void notAnAccessFile()
     {
         QTemporaryDir dir;
