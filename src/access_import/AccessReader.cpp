@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 // libmdb's header, when libmdb is built on glib, opens extern "C" before it includes glib and
@@ -30,6 +31,8 @@ using namespace Qt::Literals::StringLiterals;
 struct AccessReader::Handle
 {
     MdbHandle* mdb = nullptr;
+    // The objects' names by their definition's page, as this reader converts them.
+    std::map<unsigned long, QString> names;
     ~Handle()
     {
         if (mdb)
@@ -99,11 +102,75 @@ int fixedWidth(int type)
     }
 }
 
+// Bytes of a table definition that may go on over the next page (named at offset 4 of each; the
+// rest of a page follows its 8-byte header), as libmdb reads a definition.
+bool readDefinition(MdbHandle* mdb, unsigned char* out, int& position, std::size_t size)
+{
+    const int pageSize = int(mdb->fmt->pg_size);
+    for (std::size_t done = 0; done < size;) {
+        if (position >= pageSize) {
+            if (!mdb_read_pg(mdb, static_cast<unsigned long>(readLittleEndian<quint32>(mdb->pg_buf + 4))))
+                return false;
+            position = 8 + (position - pageSize);
+            continue;
+        }
+        const std::size_t piece = std::min(size - done, std::size_t(pageSize - position));
+        std::memcpy(out + done, mdb->pg_buf + position, piece);
+        done += piece;
+        position += int(piece);
+    }
+    return true;
+}
+
+// The columns' names in the order of table->columns. libmdb converts them with iconv, or without
+// it (the Windows build) through a C locale that cannot hold Chinese; a Jet 4 or ACE definition
+// is read again here for the names' own bytes, which JetText converts. Jet 3 names keep libmdb's
+// conversion of their code page.
+std::vector<QString> columnNames(MdbHandle* mdb, MdbTableDef* table)
+{
+    std::vector<QString> names;
+    for (unsigned int i = 0; i < table->num_cols; ++i)
+        names.push_back(
+            QString::fromUtf8(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->name));
+    const MdbFormatConstants* fmt = mdb->fmt;
+    if (mdb->f->jet_version == MDB_VER_JET3 || !mdb_read_pg(mdb, table->entry->table_pg))
+        return names;
+    // The definition: its indexes' entries, one entry per column (its number at col_num_offset),
+    // then the columns' names in the same order, each a 16-bit length and the stored text.
+    int position = int(fmt->tab_cols_start_offset) + int(table->num_real_idxs * fmt->tab_ridx_entry_size);
+    std::vector<unsigned char> entry(fmt->tab_col_entry_size);
+    std::vector<int> numbers;
+    for (unsigned int i = 0; i < table->num_cols; ++i) {
+        if (!readDefinition(mdb, entry.data(), position, entry.size()))
+            return names;
+        numbers.push_back(entry[fmt->col_num_offset]);
+    }
+    std::vector<unsigned char> stored;
+    std::string utf8;
+    for (const int number : numbers) {
+        unsigned char length[2];
+        if (!readDefinition(mdb, length, position, 2))
+            return names;
+        stored.resize(readLittleEndian<quint16>(length));
+        if (!readDefinition(mdb, stored.data(), position, stored.size()))
+            return names;
+        JetText::jet4ToUtf8(stored.data(), stored.size(), utf8);
+        for (unsigned int i = 0; i < table->num_cols; ++i) {
+            if (static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->col_num == number)
+                names[i] = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        }
+    }
+    return names;
+}
+
 class TableReader
 {
 public:
-    TableReader(MdbHandle* mdb, MdbTableDef* table, QString path, qint64 pageCount)
-        : m_mdb(mdb), m_table(table), m_path(std::move(path)), m_pageCount(pageCount)
+    // wanted: the only columns to read (the others are handed on as Null); empty, all of them.
+    TableReader(MdbHandle* mdb, MdbTableDef* table, QString name, QString path, qint64 pageCount,
+                QStringList wanted = {})
+        : m_mdb(mdb), m_table(table), m_path(std::move(path)), m_pageCount(pageCount),
+          m_name(std::move(name)), m_wanted(std::move(wanted))
     {
     }
 
@@ -123,6 +190,9 @@ private:
     QString m_path;
     qint64 m_pageCount;
     QString m_name;
+    QStringList m_wanted;
+    std::vector<QString> m_columnNames;
+    std::size_t m_column = 0; // the one being read, for the messages
     qsizetype m_record = 0;
     std::vector<AccessTextLoss> m_losses;
     // Reused from value to value: the stored bytes of a long value and the UTF-8 of a text.
@@ -136,22 +206,24 @@ private:
 void TableReader::read(AccessRowSink& sink)
 {
     m_sink = &sink;
-    m_name = QString::fromUtf8(m_table->name);
     if (!mdb_read_columns(m_table) || !m_table->columns || m_table->columns->len != m_table->num_cols)
         throw AppError(ErrorNumber::NotADatabase,
                        u"無法讀取「%1」的資料表「%2」的欄位，檔案可能已損壞。"_s.arg(shown(m_path), m_name));
+    m_columnNames = columnNames(m_mdb, m_table);
 
     std::vector<MdbColumn*> columns;
+    std::vector<bool> read;
     std::vector<AccessColumn> described;
     for (unsigned int i = 0; i < m_table->num_cols; ++i) {
         auto* column = static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, i));
-        if (!JetValue::isKnownType(column->col_type))
+        read.push_back(m_wanted.isEmpty() || m_wanted.contains(m_columnNames[i]));
+        if (read.back() && !JetValue::isKnownType(column->col_type))
             throw AppError(ErrorNumber::TypeMismatch,
                            u"「%1」的資料表「%2」的欄位「%3」是無法轉換的型別（%4）。"_s
-                               .arg(shown(m_path), m_name, QString::fromUtf8(column->name))
+                               .arg(shown(m_path), m_name, m_columnNames[i])
                                .arg(column->col_type));
         columns.push_back(column);
-        described.push_back({QString::fromUtf8(column->name), column->col_type});
+        described.push_back({m_columnNames[i], column->col_type});
     }
     m_fields.resize(columns.size());
 
@@ -159,8 +231,12 @@ void TableReader::read(AccessRowSink& sink)
     mdb_rewind_table(m_table);
     while (mdb_fetch_row(m_table)) {
         ++m_record;
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            value(columns[i], i);
+        for (m_column = 0; m_column < columns.size(); ++m_column) {
+            if (read[m_column])
+                value(columns[m_column], m_column);
+            else
+                sink.null();
+        }
         sink.endRecord();
     }
     // libmdb ends a table quietly at a page it cannot read: a short count is a damaged file, not a
@@ -315,7 +391,7 @@ void TableReader::text(MdbColumn* column, const unsigned char* bytes, std::size_
             lost = std::max<std::size_t>(1, std::size_t(converted.count(QChar::ReplacementCharacter)));
     }
     if (lost > 0)
-        m_losses.push_back({m_record, QString::fromUtf8(column->name), qsizetype(lost)});
+        m_losses.push_back({m_record, m_columnNames[m_column], qsizetype(lost)});
     m_sink->text(m_utf8);
 }
 
@@ -359,11 +435,13 @@ void TableReader::longValue(const MdbColumn* column, const unsigned char* header
 
 void TableReader::damaged(const MdbColumn* column, const QString& problem) const
 {
-    throw AppError(ErrorNumber::NotADatabase,
-                   u"「%1」的資料表「%2」第 %3 筆記錄的欄位「%4」無法讀取（%5），檔案可能已損壞。"_s
-                       .arg(shown(m_path), m_name)
-                       .arg(m_record)
-                       .arg(QString::fromUtf8(column->name), problem));
+    throw AppError(
+        ErrorNumber::NotADatabase,
+        u"「%1」的資料表「%2」第 %3 筆記錄的欄位「%4」無法讀取（%5），檔案可能已損壞。"_s
+            .arg(shown(m_path), m_name)
+            .arg(m_record)
+            .arg(m_column < m_columnNames.size() ? m_columnNames[m_column] : QString::fromUtf8(column->name),
+                 problem));
 }
 
 // Access's version byte names a format after those libmdb knows (Access 2019's).
@@ -393,9 +471,63 @@ void requireWholeFile(MdbHandle* mdb, const QString& path)
                        u"「%1」的長度不是完整的資料頁，檔案可能被截斷了。"_s.arg(shown(path)));
 }
 
-// The catalogue is the table MSysObjects; read short, it hides tables instead of failing.
-void requireWholeCatalogue(MdbHandle* mdb, const QString& path)
+// The objects' names out of the catalogue, the table MSysObjects, by the page of their definition
+// (its Id), converted as every other text. Read short, the catalogue would hide tables instead of
+// failing.
+class CatalogueNames : public AccessRowSink
 {
+public:
+    void beginTable(const QString&, const std::vector<AccessColumn>& columns) override
+    {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].name == u"Id"_s)
+                m_idColumn = i;
+            if (columns[i].name == u"Name"_s)
+                m_nameColumn = i;
+        }
+    }
+    void null() override { ++m_column; }
+    void integer(qint64 value) override
+    {
+        if (m_column++ == m_idColumn)
+            m_id = value;
+    }
+    void number(double) override { ++m_column; }
+    void text(std::string_view utf8) override
+    {
+        if (m_column++ == m_nameColumn)
+            m_name = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+    void bytes(std::string_view) override { ++m_column; }
+    void endRecord() override
+    {
+        names[static_cast<unsigned long>(m_id) & 0x00FFFFFFu] = m_name;
+        m_column = 0;
+        m_id = 0;
+        m_name.clear();
+    }
+    void endTable(const std::vector<AccessTextLoss>&) override {}
+
+    std::map<unsigned long, QString> names;
+
+private:
+    std::size_t m_idColumn = std::size_t(-1);
+    std::size_t m_nameColumn = std::size_t(-1);
+    std::size_t m_column = 0;
+    qint64 m_id = 0;
+    QString m_name;
+};
+
+QString nameOf(const std::map<unsigned long, QString>& names, const MdbCatalogEntry* entry)
+{
+    const auto name = names.find(entry->table_pg);
+    return name != names.end() ? name->second : QString::fromUtf8(entry->object_name);
+}
+
+std::map<unsigned long, QString> readCatalogue(MdbHandle* mdb, const QString& path)
+{
+    const AppError failed(ErrorNumber::NotADatabase,
+                          u"無法讀取「%1」的資料表清單，檔案可能已損壞。"_s.arg(shown(path)));
     MdbCatalogEntry* objects = nullptr;
     for (unsigned int i = 0; i < mdb->num_catalog && !objects; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
@@ -403,15 +535,17 @@ void requireWholeCatalogue(MdbHandle* mdb, const QString& path)
             objects = entry;
     }
     const TableDefinition definition{objects ? mdb_read_table(objects) : nullptr};
-    qsizetype rows = 0;
-    if (definition.table && mdb_read_columns(definition.table)) {
-        mdb_rewind_table(definition.table);
-        while (mdb_fetch_row(definition.table))
-            ++rows;
+    if (!definition.table)
+        throw failed;
+    CatalogueNames catalogue;
+    try {
+        const qint64 pages = QFileInfo(path).size() / qint64(mdb->fmt->pg_size);
+        TableReader(mdb, definition.table, u"MSysObjects"_s, path, pages, {u"Id"_s, u"Name"_s})
+            .read(catalogue);
+    } catch (const AppError&) {
+        throw failed;
     }
-    if (!definition.table || rows != qsizetype(definition.table->num_rows))
-        throw AppError(ErrorNumber::NotADatabase,
-                       u"無法讀取「%1」的資料表清單，檔案可能已損壞。"_s.arg(shown(path)));
+    return catalogue.names;
 }
 
 bool isKnownVersion(int version)
@@ -472,7 +606,7 @@ AccessReader::AccessReader(const QString& path) : m_handle(std::make_unique<Hand
     if (!mdb_read_catalog(m_handle->mdb, MDB_TABLE))
         throw AppError(ErrorNumber::NotADatabase,
                        u"無法讀取「%1」的資料表清單，檔案可能已損壞。"_s.arg(shown(path)));
-    requireWholeCatalogue(m_handle->mdb, path);
+    m_handle->names = readCatalogue(m_handle->mdb, path);
 }
 
 AccessReader::~AccessReader() = default;
@@ -489,7 +623,7 @@ QStringList AccessReader::tableNames() const
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
-            names.append(QString::fromUtf8(entry->object_name));
+            names.append(nameOf(m_handle->names, entry));
     }
     return names;
 }
@@ -500,14 +634,14 @@ bool AccessReader::readTable(const QString& name, AccessRowSink& sink)
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry) ||
-            QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) != 0)
+            nameOf(m_handle->names, entry).compare(name, Qt::CaseInsensitive) != 0)
             continue;
         const TableDefinition definition{mdb_read_table(entry)};
         if (!definition.table)
             throw AppError(ErrorNumber::NotADatabase,
                            u"無法讀取「%1」的資料表「%2」，檔案可能已損壞。"_s.arg(shown(m_path), name));
         const qint64 pages = QFileInfo(m_path).size() / qint64(mdb->fmt->pg_size);
-        TableReader(mdb, definition.table, m_path, pages).read(sink);
+        TableReader(mdb, definition.table, nameOf(m_handle->names, entry), m_path, pages).read(sink);
         return true;
     }
     return false;
