@@ -1,5 +1,6 @@
 #include "BenchData.h"
 
+#include "BigAccessFile.h"
 #include "Database.h"
 #include "PlainSqlite.h"
 #include "SampleClassroom.h"
@@ -120,6 +121,19 @@ QString BenchData::maintenanceCopy(int records, const QString& name)
 QString BenchData::assetFile(int assets)
 {
     return made(u"assets"_s, fillAssets, assets);
+}
+
+QString BenchData::accessFile(int records)
+{
+    const QString path = folder().filePath(u"access-%1.mdb"_s.arg(records));
+    if (QFile::exists(path))
+        return path;
+    const QString problem = BigAccessFile::make(QStringLiteral(ACCESS_TEMPLATE), path, records);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "classroom-bench: cannot make the Access file: %s\n", qPrintable(problem));
+        std::exit(2);
+    }
+    return path;
 }
 
 QString BenchData::dataHome(int records)

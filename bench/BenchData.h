@@ -16,6 +16,10 @@ QString maintenanceCopy(int records, const QString& name);
 // A database whose three asset tables hold this many assets together, in turn.
 QString assetFile(int assets);
 
+// A Jet 4 classroom file (.mdb) whose host maintenance table holds this many records (see
+// BigAccessFile).
+QString accessFile(int records);
+
 // A data folder (for XDG_DATA_HOME) holding the sample classroom, or lsm.mdb with this many
 // host maintenance records when records > 0.
 QString dataHome(int records = 0);

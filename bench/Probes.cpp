@@ -1,6 +1,7 @@
 #include "Probes.h"
 
 #include "Application.h"
+#include "BigAccessFile.h"
 #include "Form1.h"
 #include "PictureBox.h"
 #include "PlainSqlite.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -137,6 +139,14 @@ std::optional<int> Probes::runIfAsked(int argc, char** argv)
         return bareQtProbe(argc, argv);
     if (std::strcmp(probe, "scan") == 0 && argc > 3)
         return scanProbe(argv[3]);
+    // Not a probe of the measurements: the Access file they import, kept where asked, to look at.
+    if (std::strcmp(probe, "access-file") == 0 && argc > 4) {
+        const QString problem = BigAccessFile::make(QStringLiteral(ACCESS_TEMPLATE),
+                                                    QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+        if (!problem.isEmpty())
+            std::fprintf(stderr, "classroom-bench: %s\n", qPrintable(problem));
+        return problem.isEmpty() ? 0 : 1;
+    }
     std::fprintf(stderr, "classroom-bench: no probe %s\n", probe);
     return 2;
 }

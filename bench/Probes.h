@@ -8,7 +8,8 @@
 
 namespace Probes {
 
-// In the child: runs the probe named by the arguments and returns its exit status; nullopt when
+// In the child: runs the probe named by the arguments (also "--probe access-file OUT RECORDS",
+// which writes the Access file the import is measured on) and returns its exit status; nullopt when
 // the arguments ask for no probe.
 std::optional<int> runIfAsked(int argc, char** argv);
 

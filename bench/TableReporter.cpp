@@ -38,6 +38,9 @@ const Row rows[] = {
     {"start to first painted map, sample",   "startup/program",        "startup/engine",        GoalKind::Below, 300 * ms},
     {"open 1,000,000 records (quick_check)", "open/program/1000000",   "open/engine/1000000",   GoalKind::None, 0},
     {"peak memory, 1,000,000 records",       "memory/program",         "memory/engine",         GoalKind::Below, 200 * MB},
+    {"import-access, 100,000 records",       "import/program/100000",  "import/mdb-export/100000", GoalKind::AtMostTimesEngine, 2.0},
+    {"  the same, against one second",       "import/program/100000",  "import/mdb-export/100000", GoalKind::Below, 1000 * ms},
+    {"  the reader process alone",           "import/reader/100000",   "import/mdb-export/100000", GoalKind::None, 0},
 };
 // clang-format on
 

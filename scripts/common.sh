@@ -12,6 +12,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
     fonts-arphic-uming fonts-liberation2
     mdbtools-dev pkg-config
+    mdbtools
     libsqlite3-dev
     clang libclang-rt-14-dev libbenchmark-dev
     clang-format

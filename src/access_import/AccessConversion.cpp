@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,23 +29,44 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-void requireJet(const QString& accessFile)
+// Jet 3, Jet 4 and ACE files are read alike; a password or encryption the reader itself refuses.
+void requireAccess(const QString& accessFile)
 {
-    switch (AccessHeader::ofFile(accessFile)) {
-    case AccessHeader::Format::Jet3:
-    case AccessHeader::Format::Jet4:
+    if (AccessHeader::isAccess(AccessHeader::ofFile(accessFile)))
         return;
-    case AccessHeader::Format::Ace:
-        throw AppError(ErrorNumber::NotADatabase,
-                       u"「%1」是 Access 2007 以後的格式（.accdb）。請先用 Access 把它另存成 Access "
-                       u"2000-2003 的 .mdb 檔。"_s.arg(shown(accessFile)));
-    case AccessHeader::Format::Other:
-        break;
-    }
     if (!QFileInfo(accessFile).isFile())
         throw AppError(ErrorNumber::CannotOpen, u"找不到檔案「%1」。"_s.arg(shown(accessFile)));
-    throw AppError(ErrorNumber::NotADatabase,
-                   u"「%1」不是 Access 97 到 2003 的資料庫檔（.mdb）。"_s.arg(shown(accessFile)));
+    throw AppError(
+        ErrorNumber::NotADatabase,
+        u"「%1」不是 Access 的資料庫檔（Access 97 到 2003 的 .mdb，或 Access 2007 以後的 .accdb）。"_s.arg(
+            shown(accessFile)));
+}
+
+std::vector<AccessConversion::Loss> lossesOf(const std::vector<AccessTable>& tables)
+{
+    std::vector<AccessConversion::Loss> losses;
+    for (const AccessTable& table : tables) {
+        for (const AccessTextLoss& loss : table.losses)
+            losses.push_back({table.name, loss});
+    }
+    return losses;
+}
+
+QString lossPlaces(const std::vector<AccessConversion::Loss>& losses)
+{
+    // A file with thousands of them needs no list of thousands: the first few say what it is.
+    constexpr std::size_t listed = 20;
+    QStringList lines;
+    for (std::size_t i = 0; i < losses.size() && i < listed; ++i) {
+        const AccessConversion::Loss& loss = losses[i];
+        lines.append(u"　資料表「%1」第 %2 筆記錄的欄位「%3」：%4 個字元"_s.arg(loss.table)
+                         .arg(loss.value.record)
+                         .arg(loss.value.column)
+                         .arg(loss.value.characters));
+    }
+    if (losses.size() > listed)
+        lines.append(u"　……還有 %1 個欄位"_s.arg(losses.size() - listed));
+    return lines.join(u'\n');
 }
 
 // A journal or WAL file left beside the place would be applied to the new file when it is first
@@ -105,6 +128,82 @@ QString placeholders(int count)
     return marks.join(u", "_s);
 }
 
+// One INSERT prepared on the engine's own handle of the connection, its values bound as they are
+// (texts as the UTF-16 they are held in): a hundred thousand records through QSqlQuery's binding
+// by position cost three times the engine's own work.
+class Insert
+{
+public:
+    Insert(QSqlDatabase& db, const QString& sql, const std::function<void(int, const QString&)>& fail)
+        : m_fail(fail)
+    {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<sqlite3* const*>(handle.constData());
+        if (!m_db)
+            fail(SQLITE_MISUSE, u"資料庫驅動程式沒有提供 SQLite 連線。"_s);
+        const QByteArray text = sql.toUtf8();
+        const int result =
+            sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr);
+        if (result != SQLITE_OK)
+            failed(result);
+    }
+    ~Insert() { sqlite3_finalize(m_statement); }
+    Insert(const Insert&) = delete;
+    Insert& operator=(const Insert&) = delete;
+
+    void bind(int index, const QVariant& value)
+    {
+        int result = SQLITE_OK;
+        if (!value.isValid() || value.isNull()) {
+            result = sqlite3_bind_null(m_statement, index);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+                result = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+                result = sqlite3_bind_double(m_statement, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray& data = *static_cast<const QByteArray*>(value.constData());
+                result = sqlite3_bind_blob64(m_statement, index, data.constData(),
+                                             sqlite3_uint64(data.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                // The value outlives the step: the row is held until the next one is bound.
+                const QString* text = value.typeId() == QMetaType::QString
+                                          ? static_cast<const QString*>(value.constData())
+                                          : nullptr;
+                const QString converted = text ? QString() : value.toString();
+                const QString& bound = text ? *text : converted;
+                result = sqlite3_bind_text16(m_statement, index, bound.utf16(), int(bound.size() * 2),
+                                             text ? SQLITE_STATIC : SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (result != SQLITE_OK)
+            failed(result);
+    }
+    void step()
+    {
+        const int result = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        if (result != SQLITE_DONE)
+            failed(result);
+    }
+
+private:
+    void failed(int result) { m_fail(result, QString::fromUtf8(sqlite3_errmsg(m_db))); }
+
+    std::function<void(int, const QString&)> m_fail;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
 // Writes the six tables into a fresh file beside target and checks it as the program will open
 // it. Returns the file's name; on failure removes it and throws.
 class PartialDatabase
@@ -129,6 +228,7 @@ private:
     void writeMaintenanceTable(QSqlDatabase& db, const QString& table, const AccessTable& source);
     void exec(QSqlQuery& query, const QString& sql);
     [[noreturn]] void fail(const QSqlError& error) const;
+    [[noreturn]] void failNative(int result, const QString& message) const;
 
     QString m_target;
     QString m_path;
@@ -139,6 +239,11 @@ void PartialDatabase::fail(const QSqlError& error) const
 {
     const AppError e = Database::describe(error, m_target);
     throw AppError(e.number(), u"無法寫入新的資料庫「%1」：%2"_s.arg(shown(m_target), e.description()));
+}
+
+void PartialDatabase::failNative(int result, const QString& message) const
+{
+    fail(QSqlError(QString(), message, QSqlError::StatementError, QString::number(result)));
 }
 
 void PartialDatabase::exec(QSqlQuery& query, const QString& sql)
@@ -199,15 +304,13 @@ void PartialDatabase::writeAssetTable(QSqlDatabase& db, const QString& table, co
     QSqlQuery query(db);
     exec(query, u"CREATE TABLE %1 (%2)"_s.arg(Schema::quotedName(table), columns.join(u", "_s)));
 
-    if (!query.prepare(u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), placeholders(kept))))
-        fail(query.lastError());
+    Insert insert(db, u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), placeholders(kept)),
+                  [this](int result, const QString& message) { failNative(result, message); });
     for (const QVariantList& row : source.rows) {
         for (int i = 0; i < kept; ++i)
-            query.bindValue(i, row.at(i));
-        if (!query.exec())
-            fail(query.lastError());
+            insert.bind(i + 1, row.at(i));
+        insert.step();
     }
-    query.finish();
 }
 
 void PartialDatabase::writeMaintenanceTable(QSqlDatabase& db, const QString& table, const AccessTable& source)
@@ -228,16 +331,15 @@ void PartialDatabase::writeMaintenanceTable(QSqlDatabase& db, const QString& tab
     QSqlQuery query(db);
     exec(query, u"CREATE TABLE %1 (%2)"_s.arg(Schema::quotedName(table), columns.join(u", "_s)));
 
-    if (!query.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-            Schema::quotedName(table), names.join(u", "_s), placeholders(int(fields.size())))))
-        fail(query.lastError());
+    Insert insert(db,
+                  u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(Schema::quotedName(table), names.join(u", "_s),
+                                                           placeholders(int(fields.size()))),
+                  [this](int result, const QString& message) { failNative(result, message); });
     for (const QVariantList& row : source.rows) {
         for (std::size_t i = 0; i < from.size(); ++i)
-            query.bindValue(int(i), row.at(from[i]));
-        if (!query.exec())
-            fail(query.lastError());
+            insert.bind(int(i) + 1, row.at(from[i]));
+        insert.step();
     }
-    query.finish();
 }
 
 std::vector<AccessConversion::TableCount> countsOf(const std::vector<AccessTable>& tables)
@@ -255,11 +357,22 @@ void report(const AccessConversion::Progress& progress, const QString& line)
         progress(line);
 }
 
-std::vector<AccessTable> readClassroom(const QString& accessFile, const AccessConversion::Progress& progress)
+std::vector<AccessTable> readClassroom(const QString& accessFile, const AccessConversion::Progress& progress,
+                                       AccessConversion::TextLosses textLosses)
 {
     report(progress, u"正在讀取 Access 檔「%1」…"_s.arg(shown(accessFile)));
     const ReaderOutput output = AccessReadProcess::read(accessFile, Schema::allTables());
-    return AccessConversion::classroomTables(output, accessFile);
+    std::vector<AccessTable> tables = AccessConversion::classroomTables(output, accessFile);
+    const std::vector<AccessConversion::Loss> losses = lossesOf(tables);
+    if (!losses.empty() && textLosses == AccessConversion::TextLosses::Refuse)
+        throw AppError(
+            ErrorNumber::TypeMismatch,
+            u"「%1」有 %2 個欄位的文字含有無法轉換的字元（不成對的 UTF-16 代理字元，或已損壞的文字），"
+            u"沒有轉入任何記錄：\n%3\n要讓這些字元以替代字元「\uFFFD」或「?」轉入，請用 "
+            u"classroom-assets-admin import-access --lossy。"_s.arg(shown(accessFile))
+                .arg(losses.size())
+                .arg(lossPlaces(losses)));
+    return tables;
 }
 
 } // namespace
@@ -316,9 +429,10 @@ AccessConversion::writeDatabase(const std::vector<AccessTable>& tables, const QS
     return countsOf(tables);
 }
 
-AccessConversion::Result AccessConversion::convertInPlace(const QString& path, const Progress& progress)
+AccessConversion::Result AccessConversion::convertInPlace(const QString& path, const Progress& progress,
+                                                          TextLosses textLosses)
 {
-    requireJet(path);
+    requireAccess(path);
     const QString keep = keptOriginalPath(path);
     if (QFileInfo::exists(keep))
         throw AppError(ErrorNumber::CannotOpen,
@@ -326,7 +440,7 @@ AccessConversion::Result AccessConversion::convertInPlace(const QString& path, c
                            shown(path), QFileInfo(keep).fileName()));
     requireNoCompanions(path);
 
-    const std::vector<AccessTable> tables = readClassroom(path, progress);
+    const std::vector<AccessTable> tables = readClassroom(path, progress, textLosses);
     // Before anything is written: the file is a classroom, but one that cannot be replaced.
     if (QString why; !FilePlacement::replaceable(path, &why))
         throw AppError(ErrorNumber::CannotOpen,
@@ -348,17 +462,18 @@ AccessConversion::Result AccessConversion::convertInPlace(const QString& path, c
     partial.release();
     FilePlacement::syncToDisk(keep);
     FilePlacement::syncToDisk(path);
-    return Result{countsOf(tables), path, keep, {}};
+    return Result{countsOf(tables), path, keep, {}, lossesOf(tables)};
 }
 
 AccessConversion::Result AccessConversion::convertInto(const QString& accessFile, const QString& target,
-                                                       bool replaceExisting, const Progress& progress)
+                                                       bool replaceExisting, const Progress& progress,
+                                                       TextLosses textLosses)
 {
     const QFileInfo source(accessFile);
     const QFileInfo place(target);
     if (place.exists() && source.exists() && source.canonicalFilePath() == place.canonicalFilePath())
-        return convertInPlace(target, progress);
-    requireJet(accessFile);
+        return convertInPlace(target, progress, textLosses);
+    requireAccess(accessFile);
     const bool replacing = place.exists();
     if (replacing && !replaceExisting)
         throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
@@ -369,7 +484,7 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
     // What a conversion killed half way left beside the same target.
     FilePlacement::removeLeftoverPartials(target);
 
-    const std::vector<AccessTable> tables = readClassroom(accessFile, progress);
+    const std::vector<AccessTable> tables = readClassroom(accessFile, progress, textLosses);
     if (QString why; replacing && !FilePlacement::replaceable(target, &why))
         throw AppError(ErrorNumber::CannotOpen, u"無法把新的資料庫放到「%1」。"_s.arg(shown(target)) + why);
     if (!replacing) {
@@ -378,7 +493,7 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
             throw AppError(ErrorNumber::CannotOpen,
                            u"無法建立資料夾「%1」。"_s.arg(shown(place.absolutePath())));
         report(progress, u"正在寫入新的資料庫…"_s);
-        Result result{writeDatabase(tables, target), target, {}, {}};
+        Result result{writeDatabase(tables, target), target, {}, {}, lossesOf(tables)};
         return result;
     }
 
@@ -401,7 +516,7 @@ AccessConversion::Result AccessConversion::convertInto(const QString& accessFile
     partial.release();
     FilePlacement::syncToDisk(backup);
     FilePlacement::syncToDisk(target);
-    return Result{countsOf(tables), target, {}, backup};
+    return Result{countsOf(tables), target, {}, backup, lossesOf(tables)};
 }
 
 QString AccessConversion::reportText(const Result& result)
@@ -413,5 +528,9 @@ QString AccessConversion::reportText(const Result& result)
         lines.append(u"原來的 Access 檔保留為「%1」，沒有被更改。"_s.arg(shown(result.keptOriginal)));
     if (!result.backup.isEmpty())
         lines.append(u"原來的資料庫保留為「%1」。"_s.arg(shown(result.backup)));
+    if (!result.losses.empty())
+        lines.append(u"注意：%1 個欄位的文字含有無法轉換的字元，已用替代字元（「\uFFFD」或「?」）轉入：\n%2"_s
+                         .arg(result.losses.size())
+                         .arg(lossPlaces(result.losses)));
     return lines.join(u'\n');
 }

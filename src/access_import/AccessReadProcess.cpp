@@ -51,19 +51,21 @@ void stop(QProcess& child)
 
 #ifdef Q_OS_WIN
 // Windows has no setrlimit, and a process there does not end with its parent: the reader runs in a
-// job that limits its memory (as the reader limits its own address space elsewhere), ends it at a
-// crash without an error report waiting for somebody to close it, and ends it when this process
-// lets go of the job, by dying too.
+// job that limits its memory and its processor time (as the reader limits its own address space
+// and processor time elsewhere), ends it at a crash without an error report waiting for somebody
+// to close it, and ends it when this process lets go of the job, by dying too.
 class ReaderJob
 {
 public:
     explicit ReaderJob(QProcess& child) : m_job(CreateJobObjectW(nullptr, nullptr))
     {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
-                                                  JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
-                                                  JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+            JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_PROCESS_TIME;
         limits.ProcessMemoryLimit = SIZE_T(1024) * 1024 * 1024;
+        // In units of 100 ns: the same 60 s the reader sets itself elsewhere.
+        limits.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart = LONGLONG(60) * 10000000;
         if (m_job &&
             !SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
             CloseHandle(m_job);
@@ -160,6 +162,9 @@ ReaderOutput AccessReadProcess::read(const QString& accessFile, const QStringLis
     child.setStandardInputFile(QProcess::nullDevice());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"MDBICONV"_s);
+    // The reader ends itself when this process is gone (Linux); it checks it still has this parent.
+    environment.insert(u"CLASSROOM_ASSETS_IMPORT_PARENT"_s,
+                       QString::number(QCoreApplication::applicationPid()));
     child.setProcessEnvironment(environment);
 #ifdef Q_OS_WIN
     ReaderJob job(child);

@@ -1,6 +1,8 @@
 #include "AccessReader.h"
 
+#include "AccessHeader.h"
 #include "AppError.h"
+#include "JetText.h"
 #include "JetValue.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 
 // libmdb's header, when libmdb is built on glib, opens extern "C" before it includes glib and
 // iconv, whose C++ parts must not be read inside it: include them first. Built on its own small
@@ -27,6 +31,8 @@ using namespace Qt::Literals::StringLiterals;
 struct AccessReader::Handle
 {
     MdbHandle* mdb = nullptr;
+    // The objects' names by their definition's page, as this reader converts them.
+    std::map<unsigned long, QString> names;
     ~Handle()
     {
         if (mdb)
@@ -36,9 +42,8 @@ struct AccessReader::Handle
 
 namespace {
 
-// libmdb's own OLE reader copies whole pages into the bound buffer and a megabyte at a time out of
-// it.
-constexpr std::size_t oleBufferSize = 1024 * 1024 + 64;
+// The offset of a row on its page, without the flags in the top bits of its entry.
+constexpr int rowOffsetMask = 0x1FFF;
 
 QString shown(const QString& path)
 {
@@ -71,11 +76,8 @@ private:
 // A memo or OLE value in the row is a 12-byte header: the length with two flags in the top bits,
 // then where the value lies.
 constexpr int memoHeaderSize = 12;
-
-quint32 longValueLength(const unsigned char* header)
-{
-    return readLittleEndian<quint32>(header) & 0x3FFFFFFFu;
-}
+constexpr quint32 inlineValue = 0x80000000u;     // the value follows the header in the row
+constexpr quint32 singlePageValue = 0x40000000u; // the value is one row of another page
 
 int fixedWidth(int type)
 {
@@ -100,86 +102,173 @@ int fixedWidth(int type)
     }
 }
 
+// Bytes of a table definition that may go on over the next page (named at offset 4 of each; the
+// rest of a page follows its 8-byte header), as libmdb reads a definition.
+bool readDefinition(MdbHandle* mdb, unsigned char* out, int& position, std::size_t size)
+{
+    const int pageSize = int(mdb->fmt->pg_size);
+    for (std::size_t done = 0; done < size;) {
+        if (position >= pageSize) {
+            if (!mdb_read_pg(mdb, static_cast<unsigned long>(readLittleEndian<quint32>(mdb->pg_buf + 4))))
+                return false;
+            position = 8 + (position - pageSize);
+            continue;
+        }
+        const std::size_t piece = std::min(size - done, std::size_t(pageSize - position));
+        std::memcpy(out + done, mdb->pg_buf + position, piece);
+        done += piece;
+        position += int(piece);
+    }
+    return true;
+}
+
+// The columns' names in the order of table->columns. libmdb converts them with iconv, or without
+// it (the Windows build) through a C locale that cannot hold Chinese; a Jet 4 or ACE definition
+// is read again here for the names' own bytes, which JetText converts. Jet 3 names keep libmdb's
+// conversion of their code page.
+std::vector<QString> columnNames(MdbHandle* mdb, MdbTableDef* table)
+{
+    std::vector<QString> names;
+    for (unsigned int i = 0; i < table->num_cols; ++i)
+        names.push_back(
+            QString::fromUtf8(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->name));
+    const MdbFormatConstants* fmt = mdb->fmt;
+    if (mdb->f->jet_version == MDB_VER_JET3 || !mdb_read_pg(mdb, table->entry->table_pg))
+        return names;
+    // The definition: its indexes' entries, one entry per column (its number at col_num_offset),
+    // then the columns' names in the same order, each a 16-bit length and the stored text.
+    int position = int(fmt->tab_cols_start_offset) + int(table->num_real_idxs * fmt->tab_ridx_entry_size);
+    std::vector<unsigned char> entry(fmt->tab_col_entry_size);
+    std::vector<int> numbers;
+    for (unsigned int i = 0; i < table->num_cols; ++i) {
+        if (!readDefinition(mdb, entry.data(), position, entry.size()))
+            return names;
+        numbers.push_back(entry[fmt->col_num_offset]);
+    }
+    std::vector<unsigned char> stored;
+    std::string utf8;
+    for (const int number : numbers) {
+        unsigned char length[2];
+        if (!readDefinition(mdb, length, position, 2))
+            return names;
+        stored.resize(readLittleEndian<quint16>(length));
+        if (!readDefinition(mdb, stored.data(), position, stored.size()))
+            return names;
+        JetText::jet4ToUtf8(stored.data(), stored.size(), utf8);
+        for (unsigned int i = 0; i < table->num_cols; ++i) {
+            if (static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->col_num == number)
+                names[i] = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        }
+    }
+    return names;
+}
+
 class TableReader
 {
 public:
-    TableReader(MdbHandle* mdb, MdbTableDef* table, QString path)
-        : m_mdb(mdb), m_table(table), m_path(std::move(path))
+    // wanted: the only columns to read (the others are handed on as Null); empty, all of them.
+    TableReader(MdbHandle* mdb, MdbTableDef* table, QString name, QString path, qint64 pageCount,
+                QStringList wanted = {})
+        : m_mdb(mdb), m_table(table), m_path(std::move(path)), m_pageCount(pageCount),
+          m_name(std::move(name)), m_wanted(std::move(wanted))
     {
     }
 
-    AccessTable read();
+    void read(AccessRowSink& sink);
 
 private:
-    QVariant value(MdbColumn* column);
-    QVariant text(MdbColumn* column, int start, int length);
+    void value(MdbColumn* column, std::size_t index);
+    void text(MdbColumn* column, const unsigned char* bytes, std::size_t size);
+    void zeroLengthOrNull(std::size_t index);
+    void longValue(const MdbColumn* column, const unsigned char* header, int inRowLength,
+                   const QString& missing);
     [[noreturn]] void damaged(const MdbColumn* column, const QString& problem) const;
 
     MdbHandle* m_mdb;
     MdbTableDef* m_table;
+    AccessRowSink* m_sink = nullptr;
     QString m_path;
+    qint64 m_pageCount;
     QString m_name;
+    QStringList m_wanted;
+    std::vector<QString> m_columnNames;
+    std::size_t m_column = 0; // the one being read, for the messages
     qsizetype m_record = 0;
+    std::vector<AccessTextLoss> m_losses;
+    // Reused from value to value: the stored bytes of a long value and the UTF-8 of a text.
+    std::string m_stored;
+    std::string m_utf8;
+    // The current record cracked by libmdb, only when a zero-length text asks whether it is Null.
+    std::vector<MdbField> m_fields;
+    qsizetype m_crackedRecord = 0;
 };
 
-AccessTable TableReader::read()
+void TableReader::read(AccessRowSink& sink)
 {
-    AccessTable result;
-    result.name = QString::fromUtf8(m_table->name);
-    m_name = result.name;
+    m_sink = &sink;
     if (!mdb_read_columns(m_table) || !m_table->columns || m_table->columns->len != m_table->num_cols)
         throw AppError(ErrorNumber::NotADatabase,
                        u"無法讀取「%1」的資料表「%2」的欄位，檔案可能已損壞。"_s.arg(shown(m_path), m_name));
+    m_columnNames = columnNames(m_mdb, m_table);
 
     std::vector<MdbColumn*> columns;
-    std::vector<std::unique_ptr<char[]>> oleBuffers;
+    std::vector<bool> read;
+    std::vector<AccessColumn> described;
     for (unsigned int i = 0; i < m_table->num_cols; ++i) {
         auto* column = static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, i));
-        if (!JetValue::isKnownType(column->col_type))
+        read.push_back(m_wanted.isEmpty() || m_wanted.contains(m_columnNames[i]));
+        if (read.back() && !JetValue::isKnownType(column->col_type))
             throw AppError(ErrorNumber::TypeMismatch,
                            u"「%1」的資料表「%2」的欄位「%3」是無法轉換的型別（%4）。"_s
-                               .arg(shown(m_path), m_name, QString::fromUtf8(column->name))
+                               .arg(shown(m_path), m_name, m_columnNames[i])
                                .arg(column->col_type));
-        if (column->col_type == int(JetType::OleObject)) {
-            // Binding is what makes libmdb keep the OLE value's header for mdb_ole_read_full.
-            oleBuffers.push_back(std::make_unique<char[]>(oleBufferSize));
-            mdb_bind_column(m_table, int(i) + 1, oleBuffers.back().get(), nullptr);
-        }
         columns.push_back(column);
-        result.columns.push_back({QString::fromUtf8(column->name), column->col_type});
+        described.push_back({m_columnNames[i], column->col_type});
     }
+    m_fields.resize(columns.size());
 
+    sink.beginTable(m_name, described);
     mdb_rewind_table(m_table);
     while (mdb_fetch_row(m_table)) {
         ++m_record;
-        QVariantList row;
-        row.reserve(qsizetype(columns.size()));
-        for (MdbColumn* column : columns)
-            row.append(value(column));
-        result.rows.append(row);
+        for (m_column = 0; m_column < columns.size(); ++m_column) {
+            if (read[m_column])
+                value(columns[m_column], m_column);
+            else
+                sink.null();
+        }
+        sink.endRecord();
     }
     // libmdb ends a table quietly at a page it cannot read: a short count is a damaged file, not a
     // short table.
-    if (result.rows.size() != qsizetype(m_table->num_rows))
+    if (m_record != qsizetype(m_table->num_rows))
         throw AppError(
             ErrorNumber::NotADatabase,
             u"「%1」的資料表「%2」應該有 %3 筆記錄，卻讀到 %4 筆，檔案可能已損壞；可以先在 Access 裡用「壓縮及修復資料庫」再試。"_s
                 .arg(shown(m_path), m_name)
                 .arg(m_table->num_rows)
-                .arg(result.rows.size()));
-    return result;
+                .arg(m_record));
+    sink.endTable(m_losses);
 }
 
-QVariant TableReader::value(MdbColumn* column)
+void TableReader::value(MdbColumn* column, std::size_t index)
 {
+    AccessRowSink& sink = *m_sink;
     const int type = column->col_type;
     const int start = column->cur_value_start;
     const int length = column->cur_value_len;
     // A Boolean lives in the row's null mask; libmdb leaves the length 0 for Yes.
-    if (type == int(JetType::Boolean))
-        return QVariant(qlonglong(length == 0 ? 1 : 0));
-    if (length == 0)
-        return {};
+    if (type == int(JetType::Boolean)) {
+        sink.integer(length == 0 ? 1 : 0);
+        return;
+    }
+    if (length == 0) {
+        if (type == int(JetType::Text))
+            zeroLengthOrNull(index);
+        else
+            sink.null();
+        return;
+    }
     const int pageSize = int(m_mdb->fmt->pg_size);
     if (start < 0 || length < 0 || start > pageSize || length > pageSize - start)
         damaged(column, u"值的位置超出資料頁"_s);
@@ -190,89 +279,176 @@ QVariant TableReader::value(MdbColumn* column)
 
     switch (static_cast<JetType>(type)) {
     case JetType::Byte:
-        return QVariant(qlonglong(bytes[0]));
+        sink.integer(bytes[0]);
+        return;
     case JetType::Integer:
-        return QVariant(qlonglong(readLittleEndian<qint16>(bytes)));
+        sink.integer(readLittleEndian<qint16>(bytes));
+        return;
     case JetType::LongInteger:
-        return QVariant(qlonglong(readLittleEndian<qint32>(bytes)));
+        sink.integer(readLittleEndian<qint32>(bytes));
+        return;
     case JetType::Currency:
-        return JetValue::currency(readLittleEndian<qint64>(bytes));
+        sink.value(JetValue::currency(readLittleEndian<qint64>(bytes)));
+        return;
     case JetType::Single: {
         const double number = JetValue::single(readLittleEndian<float>(bytes));
         if (!std::isfinite(number))
             damaged(column, u"不是數字"_s);
-        return QVariant(number);
+        sink.number(number);
+        return;
     }
     case JetType::Double: {
         const double number = readLittleEndian<double>(bytes);
         if (!std::isfinite(number))
             damaged(column, u"不是數字"_s);
-        return QVariant(number);
+        sink.number(number);
+        return;
     }
     case JetType::DateTime: {
-        const std::optional<QString> date = JetValue::dateText(readLittleEndian<double>(bytes));
-        if (!date)
+        char date[JetValue::dateTextSize];
+        const std::size_t size = JetValue::dateText(readLittleEndian<double>(bytes), date);
+        if (size == 0)
             damaged(column, u"日期超出 100 年到 9999 年"_s);
-        return QVariant(*date);
+        sink.text(std::string_view(date, size));
+        return;
     }
     case JetType::Text:
+        text(column, bytes, std::size_t(length));
+        return;
     case JetType::Memo:
-        return text(column, start, length);
+        if (length < memoHeaderSize)
+            damaged(column, u"值的長度不對"_s);
+        longValue(column, bytes, length, u"備忘欄的內容找不到"_s);
+        text(column, reinterpret_cast<const unsigned char*>(m_stored.data()), m_stored.size());
+        return;
     case JetType::ReplicationId: {
         const GText id(mdb_uuid_to_string(m_mdb->pg_buf, start));
-        return QVariant(QString::fromUtf8(id.get()));
+        sink.text(id.get());
+        return;
     }
     case JetType::Decimal: {
         if (length < width)
             damaged(column, u"值的長度不對"_s);
         const GText number(mdb_numeric_to_string(m_mdb, start, column->col_scale, column->col_prec));
-        return JetValue::decimal(QString::fromUtf8(number.get()));
+        sink.value(JetValue::decimal(QString::fromUtf8(number.get())));
+        return;
     }
     case JetType::Binary:
-        return QVariant(QByteArray(reinterpret_cast<const char*>(bytes), length));
-    case JetType::OleObject: {
+        sink.bytes(std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(length)));
+        return;
+    case JetType::OleObject:
         if (length < memoHeaderSize)
             damaged(column, u"值的長度不對"_s);
-        std::size_t size = 0;
-        void* data = mdb_ole_read_full(m_mdb, column, &size);
-        const QByteArray object(static_cast<const char*>(data), qsizetype(size));
-        free(data);
-        // Like a table, a long value's page chain ends quietly where a page is missing.
-        if (std::size_t(longValueLength(bytes)) != size)
-            damaged(column, u"物件不完整"_s);
-        return QVariant(object);
-    }
+        longValue(column, bytes, length, u"物件不完整"_s);
+        sink.bytes(m_stored);
+        return;
     case JetType::Boolean:
         break;
     }
-    return {};
+    sink.null();
 }
 
-QVariant TableReader::text(MdbColumn* column, int start, int length)
+// libmdb gives a Null and a zero-length text alike (no bytes); the row's null mask tells them
+// apart.
+void TableReader::zeroLengthOrNull(std::size_t index)
 {
-    const bool memo = column->col_type == int(JetType::Memo);
-    if (memo && length < memoHeaderSize)
-        damaged(column, u"值的長度不對"_s);
-    const GText converted(mdb_col_to_string(m_mdb, m_mdb->pg_buf, start, column->col_type, length));
-    const std::size_t bytes = converted.get() ? std::strlen(converted.get()) : 0;
-    // libmdb gives an empty text for a memo whose pages it cannot find.
-    if (memo && bytes == 0 && longValueLength(m_mdb->pg_buf + start) > 0)
-        damaged(column, u"備忘欄的內容找不到"_s);
-    // libmdb cuts what does not fit its buffer; a text that fills it may have been cut.
-    if (bytes + 8 >= AccessReader::textLimit)
+    if (m_crackedRecord != m_record) {
+        int start = 0;
+        std::size_t size = 0;
+        if (m_table->cur_row == 0 || mdb_find_row(m_mdb, int(m_table->cur_row) - 1, &start, &size) != 0 ||
+            mdb_crack_row(m_table, start & rowOffsetMask, size, m_fields.data()) < 0) {
+            m_sink->null();
+            return;
+        }
+        m_crackedRecord = m_record;
+    }
+    if (m_fields[index].is_null)
+        m_sink->null();
+    else
+        m_sink->text({});
+}
+
+void TableReader::text(MdbColumn* column, const unsigned char* bytes, std::size_t size)
+{
+    std::size_t lost = 0;
+    const bool jet3 = m_mdb->f->jet_version == MDB_VER_JET3;
+    if (jet3) {
+        // A Jet 3 text is in the file's code page, which libmdb converts.
+        m_utf8.resize(size * 3 + 8);
+        const int written = mdb_unicode2ascii(m_mdb, reinterpret_cast<const char*>(bytes), size,
+                                              m_utf8.data(), m_utf8.size());
+        m_utf8.resize(std::size_t(std::max(written, 0)));
+        lost = JetText::questionMarksAdded(bytes, size, m_utf8.data(), m_utf8.size());
+    } else {
+        lost = JetText::jet4ToUtf8(bytes, size, m_utf8);
+    }
+    if (m_utf8.size() > AccessReader::textLimit)
         damaged(column, u"文字超過 %1 MB"_s.arg(AccessReader::textLimit / (1024 * 1024)));
-    if (bytes == 0)
-        return {}; // the program never stores the zero-length text
-    return QVariant(QString::fromUtf8(converted.get(), qsizetype(bytes)));
+    // Without iconv (the Windows build) libmdb copies a code page other than 1252 as it stands.
+    if (jet3 && lost == 0) {
+        const QString converted = QString::fromUtf8(m_utf8.data(), qsizetype(m_utf8.size()));
+        if (converted.toUtf8() != QByteArrayView(m_utf8.data(), qsizetype(m_utf8.size())))
+            lost = std::max<std::size_t>(1, std::size_t(converted.count(QChar::ReplacementCharacter)));
+    }
+    if (lost > 0)
+        m_losses.push_back({m_record, m_columnNames[m_column], qsizetype(lost)});
+    m_sink->text(m_utf8);
+}
+
+// The whole of a memo or OLE value into m_stored, or the file is damaged: its pages missing, or
+// fewer bytes than its length says.
+void TableReader::longValue(const MdbColumn* column, const unsigned char* header, int inRowLength,
+                            const QString& missing)
+{
+    const quint32 word = readLittleEndian<quint32>(header);
+    const std::size_t length = word & 0x3FFFFFFFu;
+    m_stored.clear();
+    if (word & inlineValue) {
+        if (length > std::size_t(inRowLength - memoHeaderSize))
+            damaged(column, missing);
+        m_stored.assign(reinterpret_cast<const char*>(header) + memoHeaderSize, length);
+        return;
+    }
+    qint32 pageRow = readLittleEndian<qint32>(header + 4);
+    void* page = nullptr;
+    int offset = 0;
+    std::size_t size = 0;
+    if (word & singlePageValue) {
+        if (mdb_find_pg_row(m_mdb, pageRow, &page, &offset, &size) != 0 || size < length)
+            damaged(column, missing);
+        m_stored.assign(static_cast<const char*>(page) + offset, length);
+        return;
+    }
+    if ((word & 0xC0000000u) != 0)
+        damaged(column, missing);
+    // A chain of rows, each the next row's place and a part of the value. A damaged chain may loop:
+    // no value spans more pages than the file has.
+    for (qint64 parts = 0; m_stored.size() < length; ++parts) {
+        if (pageRow == 0 || parts > m_pageCount ||
+            mdb_find_pg_row(m_mdb, pageRow, &page, &offset, &size) != 0 || size < 4)
+            damaged(column, missing);
+        const char* row = static_cast<const char*>(page) + offset;
+        pageRow = readLittleEndian<qint32>(reinterpret_cast<const unsigned char*>(row));
+        m_stored.append(row + 4, std::min(size - 4, length - m_stored.size()));
+    }
 }
 
 void TableReader::damaged(const MdbColumn* column, const QString& problem) const
 {
-    throw AppError(ErrorNumber::NotADatabase,
-                   u"「%1」的資料表「%2」第 %3 筆記錄的欄位「%4」無法讀取（%5），檔案可能已損壞。"_s
-                       .arg(shown(m_path), m_name)
-                       .arg(m_record)
-                       .arg(QString::fromUtf8(column->name), problem));
+    throw AppError(
+        ErrorNumber::NotADatabase,
+        u"「%1」的資料表「%2」第 %3 筆記錄的欄位「%4」無法讀取（%5），檔案可能已損壞。"_s
+            .arg(shown(m_path), m_name)
+            .arg(m_record)
+            .arg(m_column < m_columnNames.size() ? m_columnNames[m_column] : QString::fromUtf8(column->name),
+                 problem));
+}
+
+// Access's version byte names a format after those libmdb knows (Access 2019's).
+QString laterFormat(const QString& path)
+{
+    return u"「%1」是比 Access 2019 更新的格式，本程式還不能讀取。請先用 Access 把它另存成 Access "
+           u"2000-2003 的 .mdb 檔或較早的 .accdb 檔。"_s.arg(shown(path));
 }
 
 struct TableDefinition
@@ -295,9 +471,63 @@ void requireWholeFile(MdbHandle* mdb, const QString& path)
                        u"「%1」的長度不是完整的資料頁，檔案可能被截斷了。"_s.arg(shown(path)));
 }
 
-// The catalogue is the table MSysObjects; read short, it hides tables instead of failing.
-void requireWholeCatalogue(MdbHandle* mdb, const QString& path)
+// The objects' names out of the catalogue, the table MSysObjects, by the page of their definition
+// (its Id), converted as every other text. Read short, the catalogue would hide tables instead of
+// failing.
+class CatalogueNames : public AccessRowSink
 {
+public:
+    void beginTable(const QString&, const std::vector<AccessColumn>& columns) override
+    {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].name == u"Id"_s)
+                m_idColumn = i;
+            if (columns[i].name == u"Name"_s)
+                m_nameColumn = i;
+        }
+    }
+    void null() override { ++m_column; }
+    void integer(qint64 value) override
+    {
+        if (m_column++ == m_idColumn)
+            m_id = value;
+    }
+    void number(double) override { ++m_column; }
+    void text(std::string_view utf8) override
+    {
+        if (m_column++ == m_nameColumn)
+            m_name = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+    void bytes(std::string_view) override { ++m_column; }
+    void endRecord() override
+    {
+        names[static_cast<unsigned long>(m_id) & 0x00FFFFFFu] = m_name;
+        m_column = 0;
+        m_id = 0;
+        m_name.clear();
+    }
+    void endTable(const std::vector<AccessTextLoss>&) override {}
+
+    std::map<unsigned long, QString> names;
+
+private:
+    std::size_t m_idColumn = std::size_t(-1);
+    std::size_t m_nameColumn = std::size_t(-1);
+    std::size_t m_column = 0;
+    qint64 m_id = 0;
+    QString m_name;
+};
+
+QString nameOf(const std::map<unsigned long, QString>& names, const MdbCatalogEntry* entry)
+{
+    const auto name = names.find(entry->table_pg);
+    return name != names.end() ? name->second : QString::fromUtf8(entry->object_name);
+}
+
+std::map<unsigned long, QString> readCatalogue(MdbHandle* mdb, const QString& path)
+{
+    const AppError failed(ErrorNumber::NotADatabase,
+                          u"無法讀取「%1」的資料表清單，檔案可能已損壞。"_s.arg(shown(path)));
     MdbCatalogEntry* objects = nullptr;
     for (unsigned int i = 0; i < mdb->num_catalog && !objects; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
@@ -305,38 +535,78 @@ void requireWholeCatalogue(MdbHandle* mdb, const QString& path)
             objects = entry;
     }
     const TableDefinition definition{objects ? mdb_read_table(objects) : nullptr};
-    qsizetype rows = 0;
-    if (definition.table && mdb_read_columns(definition.table)) {
-        mdb_rewind_table(definition.table);
-        while (mdb_fetch_row(definition.table))
-            ++rows;
+    if (!definition.table)
+        throw failed;
+    CatalogueNames catalogue;
+    try {
+        const qint64 pages = QFileInfo(path).size() / qint64(mdb->fmt->pg_size);
+        TableReader(mdb, definition.table, u"MSysObjects"_s, path, pages, {u"Id"_s, u"Name"_s})
+            .read(catalogue);
+    } catch (const AppError&) {
+        throw failed;
     }
-    if (!definition.table || rows != qsizetype(definition.table->num_rows))
+    return catalogue.names;
+}
+
+bool isKnownVersion(int version)
+{
+    switch (version) {
+    case MDB_VER_JET3:
+    case MDB_VER_JET4:
+    case MDB_VER_ACCDB_2007:
+    case MDB_VER_ACCDB_2010:
+    case MDB_VER_ACCDB_2013:
+    case MDB_VER_ACCDB_2016:
+    case MDB_VER_ACCDB_2019:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Page 0 says what the file is and whether it is locked, before libmdb reads anything else.
+void requireReadable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(ErrorNumber::CannotOpen,
+                       u"無法把「%1」當作 Access 資料庫開啟：%2"_s.arg(shown(path), file.errorString()));
+    const QByteArray head = file.read(AccessHeader::headerSize);
+    const int version = AccessHeader::versionOf(head);
+    if (version < 0)
         throw AppError(ErrorNumber::NotADatabase,
-                       u"無法讀取「%1」的資料表清單，檔案可能已損壞。"_s.arg(shown(path)));
+                       u"無法把「%1」當作 Access 資料庫開啟，檔案可能已損壞。"_s.arg(shown(path)));
+    if (!isKnownVersion(version))
+        throw AppError(ErrorNumber::NotADatabase, laterFormat(path));
+    if (AccessHeader::lockOfBytes(head) != AccessHeader::Lock::None)
+        throw AppError(ErrorNumber::NotADatabase, AccessReader::lockedMessage(path));
 }
 
 } // namespace
 
+QString AccessReader::lockedMessage(const QString& path)
+{
+    return u"「%1」設有資料庫密碼或已經加密，本程式不會讀取它。請先用 Access 開啟它，移除資料庫密碼（解密）後另存，再試一次。"_s
+        .arg(shown(path));
+}
+
 AccessReader::AccessReader(const QString& path) : m_handle(std::make_unique<Handle>()), m_path(path)
 {
-    // libmdb converts texts to the character set MDBICONV names; this program reads UTF-8 only.
+    // libmdb converts a Jet 3 file's texts to the character set MDBICONV names; this program reads
+    // UTF-8 only.
     qunsetenv("MDBICONV");
+    requireReadable(path);
     m_handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!m_handle->mdb)
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法把「%1」當作 Access 資料庫開啟，檔案可能已損壞。"_s.arg(shown(path)));
-    const guint32 version = m_handle->mdb->f->jet_version;
-    if (version != MDB_VER_JET3 && version != MDB_VER_JET4)
-        throw AppError(ErrorNumber::NotADatabase,
-                       u"「%1」是 Access 2007 以後的格式（.accdb）。請先用 Access 把它另存成 Access "
-                       u"2000-2003 的 .mdb 檔。"_s.arg(shown(path)));
-    mdb_set_bind_size(m_handle->mdb, textLimit);
+    if (!isKnownVersion(int(m_handle->mdb->f->jet_version)))
+        throw AppError(ErrorNumber::NotADatabase, laterFormat(path));
     requireWholeFile(m_handle->mdb, path);
     if (!mdb_read_catalog(m_handle->mdb, MDB_TABLE))
         throw AppError(ErrorNumber::NotADatabase,
                        u"無法讀取「%1」的資料表清單，檔案可能已損壞。"_s.arg(shown(path)));
-    requireWholeCatalogue(m_handle->mdb, path);
+    m_handle->names = readCatalogue(m_handle->mdb, path);
 }
 
 AccessReader::~AccessReader() = default;
@@ -353,24 +623,34 @@ QStringList AccessReader::tableNames() const
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
-            names.append(QString::fromUtf8(entry->object_name));
+            names.append(nameOf(m_handle->names, entry));
     }
     return names;
 }
 
-std::optional<AccessTable> AccessReader::readTable(const QString& name)
+bool AccessReader::readTable(const QString& name, AccessRowSink& sink)
 {
     MdbHandle* mdb = m_handle->mdb;
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry) ||
-            QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) != 0)
+            nameOf(m_handle->names, entry).compare(name, Qt::CaseInsensitive) != 0)
             continue;
         const TableDefinition definition{mdb_read_table(entry)};
         if (!definition.table)
             throw AppError(ErrorNumber::NotADatabase,
                            u"無法讀取「%1」的資料表「%2」，檔案可能已損壞。"_s.arg(shown(m_path), name));
-        return TableReader(mdb, definition.table, m_path).read();
+        const qint64 pages = QFileInfo(m_path).size() / qint64(mdb->fmt->pg_size);
+        TableReader(mdb, definition.table, nameOf(m_handle->names, entry), m_path, pages).read(sink);
+        return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+std::optional<AccessTable> AccessReader::readTable(const QString& name)
+{
+    AccessTableBuilder builder;
+    if (!readTable(name, builder))
+        return std::nullopt;
+    return builder.take();
 }

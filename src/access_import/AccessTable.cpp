@@ -1,53 +1,6 @@
 #include "AccessTable.h"
 
-#include <QCborArray>
-#include <QCborValue>
-
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-const QString nameKey = u"name"_s;
-const QString typeKey = u"type"_s;
-const QString columnsKey = u"columns"_s;
-const QString rowsKey = u"rows"_s;
-
-QCborValue toCborValue(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return QCborValue(nullptr);
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return QCborValue(value.toLongLong());
-    case QMetaType::Double:
-        return QCborValue(value.toDouble());
-    case QMetaType::QByteArray:
-        return QCborValue(value.toByteArray());
-    default:
-        return QCborValue(value.toString());
-    }
-}
-
-std::optional<QVariant> fromCborValue(const QCborValue& value)
-{
-    switch (value.type()) {
-    case QCborValue::Null:
-        return QVariant();
-    case QCborValue::Integer:
-        return QVariant(qlonglong(value.toInteger()));
-    case QCborValue::Double:
-        return QVariant(value.toDouble());
-    case QCborValue::String:
-        return QVariant(value.toString());
-    case QCborValue::ByteArray:
-        return QVariant(value.toByteArray());
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 int AccessTable::columnIndex(const QString& columnName) const
 {
@@ -58,48 +11,55 @@ int AccessTable::columnIndex(const QString& columnName) const
     return -1;
 }
 
-QCborMap AccessTable::toCbor() const
+void AccessRowSink::value(const QVariant& value)
 {
-    QCborArray columnList;
-    for (const AccessColumn& column : columns)
-        columnList.append(QCborMap{{nameKey, column.name}, {typeKey, column.type}});
-    QCborArray rowList;
-    for (const QVariantList& row : rows) {
-        QCborArray values;
-        for (const QVariant& value : row)
-            values.append(toCborValue(value));
-        rowList.append(values);
+    if (!value.isValid() || value.isNull()) {
+        null();
+        return;
     }
-    return QCborMap{{nameKey, name}, {columnsKey, columnList}, {rowsKey, rowList}};
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        integer(value.toLongLong());
+        return;
+    case QMetaType::Double:
+        number(value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray data = value.toByteArray();
+        bytes(std::string_view(data.constData(), std::size_t(data.size())));
+        return;
+    }
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        text(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        return;
+    }
+    }
 }
 
-std::optional<AccessTable> AccessTable::fromCbor(const QCborMap& map)
+void AccessTableBuilder::beginTable(const QString& name, const std::vector<AccessColumn>& columns)
 {
-    if (!map.value(nameKey).isString() || !map.value(columnsKey).isArray() || !map.value(rowsKey).isArray())
-        return std::nullopt;
-    AccessTable table;
-    table.name = map.value(nameKey).toString();
-    for (const QCborValue& entry : map.value(columnsKey).toArray()) {
-        const QCborMap column = entry.toMap();
-        if (!entry.isMap() || !column.value(nameKey).isString() || !column.value(typeKey).isInteger())
-            return std::nullopt;
-        table.columns.push_back({column.value(nameKey).toString(), int(column.value(typeKey).toInteger())});
-    }
-    const QCborArray rows = map.value(rowsKey).toArray();
-    table.rows.reserve(rows.size());
-    for (const QCborValue& entry : rows) {
-        const QCborArray values = entry.toArray();
-        if (!entry.isArray() || values.size() != qsizetype(table.columns.size()))
-            return std::nullopt;
-        QVariantList row;
-        row.reserve(values.size());
-        for (const QCborValue& value : values) {
-            const std::optional<QVariant> read = fromCborValue(value);
-            if (!read)
-                return std::nullopt;
-            row.append(*read);
-        }
-        table.rows.append(row);
-    }
-    return table;
+    m_table = AccessTable();
+    m_table.name = name;
+    m_table.columns = columns;
+    m_record.reserve(qsizetype(columns.size()));
+}
+
+void AccessTableBuilder::text(std::string_view utf8)
+{
+    QString value = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    // The zero-length text stays a text, never Null.
+    m_record.append(QVariant(value.isNull() ? QString(u""_s) : value));
+}
+
+void AccessTableBuilder::bytes(std::string_view data)
+{
+    m_record.append(QVariant(QByteArray(data.data(), qsizetype(data.size()))));
+}
+
+void AccessTableBuilder::endRecord()
+{
+    m_table.rows.append(m_record);
+    m_record.clear();
 }

@@ -11,13 +11,15 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
 #endif
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
-#endif
-#ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 #if defined(__has_feature)
@@ -30,6 +32,27 @@
 #endif
 
 namespace {
+
+// Far more than any classroom's file needs (100,000 records read in a tenth of a second); only a
+// damaged file that sends libmdb into a loop reaches it, with nobody left to stop it.
+constexpr int cpuSeconds = 60;
+
+// A reader whose parent is killed would go on alone, holding the file, until its own end: it dies
+// with the parent instead. (On Windows the parent's job object does the same.)
+void dieWithParent()
+{
+#ifdef Q_OS_LINUX
+    const pid_t seenAtStart = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before that line, and the reader then already belongs to another
+    // process: the parent names itself, and a reader started by hand compares with its start.
+    const QByteArray named = qgetenv("CLASSROOM_ASSETS_IMPORT_PARENT");
+    bool ok = false;
+    const long long expected = named.toLongLong(&ok);
+    if (getppid() != (ok ? pid_t(expected) : seenAtStart))
+        _exit(4);
+#endif
+}
 
 void limitResources()
 {
@@ -44,33 +67,31 @@ void limitResources()
 #endif
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-#endif
-#ifdef __GLIBC__
-    // libmdb allocates a text buffer of the bind size for every text it converts; mapped and
-    // unmapped each time, they cannot fragment the heap until the memory limit is reached.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Its own limit, whatever the parent's watch: SIGXCPU at the soft limit, SIGKILL a little later.
+    const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds + 5)};
+    setrlimit(RLIMIT_CPU, &cpu);
 #endif
 }
 
-int writeOutput(const ReaderOutput& output)
+int writeOutput(const QByteArray& bytes, bool read)
 {
 #ifdef Q_OS_WIN
     // In text mode every line feed byte of the output would go out as CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    const QByteArray bytes = output.encode();
     const bool written =
         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size()) &&
         std::fflush(stdout) == 0;
     if (!written)
         return 3;
-    return output.error.isEmpty() ? 0 : 1;
+    return read ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    dieWithParent();
     limitResources();
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -82,17 +103,19 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    ReaderOutput output;
+    // Written as the tables are read, into memory: a file found damaged half way still gets one
+    // whole answer, the reason, and none of what was read before it.
     try {
         AccessReader reader(arguments.first());
-        output.jetVersion = reader.jetVersion();
-        output.tableNames = reader.tableNames();
-        const QStringList wanted = arguments.size() > 1 ? arguments.mid(1) : output.tableNames;
-        for (const QString& table : wanted)
-            output.tables.push_back(reader.readTable(table));
+        const QStringList names = reader.tableNames();
+        ReaderOutputWriter output;
+        output.begin(reader.jetVersion(), names);
+        for (const QString& table : arguments.size() > 1 ? arguments.mid(1) : names) {
+            if (!reader.readTable(table, output))
+                output.missingTable();
+        }
+        return writeOutput(output.finish(), true);
     } catch (const AppError& e) {
-        output = ReaderOutput();
-        output.error = e.description();
+        return writeOutput(ReaderOutputWriter::failure(e.description()), false);
     }
-    return writeOutput(output);
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <cstddef>
 #include <optional>
 
 // The column type codes of a Jet 3 / Jet 4 table definition, as the file stores them.
@@ -33,6 +34,9 @@ bool isKnownType(int type);
 // midnight); the zero date 0.0 gives 1899-12-30. Nullopt outside the years 100 to 9999 that Jet
 // allows, which only a damaged file holds.
 std::optional<QString> dateText(double days);
+// The same into text (ASCII, not terminated) without a QDateTime on the way: its length, or 0.
+constexpr std::size_t dateTextSize = 20;
+std::size_t dateText(double days, char (&text)[dateTextSize]);
 
 // Currency is a 64-bit count of ten-thousandths: whole amounts stay integers.
 QVariant currency(qint64 tenThousandths);

@@ -14,7 +14,7 @@ QString AdminHelp::overview()
            "管理 classroom-assets 的資料庫（資料夾裡的 lsm.mdb）。\n"
            "\n"
            "命令：\n"
-           "  import-access FILE          把 Access 資料庫（.mdb）的六個資料表轉入新的資料庫\n"
+           "  import-access FILE          把 Access 資料庫（.mdb 或 .accdb）的六個資料表轉入新的資料庫\n"
            "  import-assets KIND FILE     從 CSV 檔加入一種設備的資產（KIND：host、monitor、printer）\n"
            "  export-assets FILE          把資產清單照表格的順序寫成 CSV 檔\n"
            "  backup FILE                 在程式執行中也可以安全地備份資料庫\n"
@@ -27,13 +27,16 @@ QString AdminHelp::overview()
 std::optional<QString> AdminHelp::forCommand(const QString& command)
 {
     if (command == u"import-access"_s)
-        return u"用法：classroom-assets-admin import-access [--force] FILE\n"
+        return u"用法：classroom-assets-admin import-access [--force] [--lossy] FILE\n"
                "\n"
                "用 libmdb 讀取 Access 97 到 2003 的資料庫 FILE（Jet 3 或 Jet "
                "4），把六個資料表的記錄依原來的\n"
                "順序寫成新的 SQLite 資料庫，放到資料夾的 lsm.mdb。FILE 只會被讀取，不會被更改。\n"
+               "Access 2007 以後的 .accdb 也一樣可以轉入；設有密碼或加密的檔案不會讀取。\n"
                "\n"
                "  --force   已經有資料庫時取代它；舊的檔案會先保留為 lsm.mdb.backup-日期-時間\n"
+               "  --lossy   文字裡有無法轉換的字元時照樣轉入（以替代字元代替，並列出位置）；\n"
+               "            沒有這個選項時，會列出每一個位置，什麼都不轉入\n"
                "\n"
                "FILE 就是資料夾裡的 lsm.mdb 時，原檔保留為 lsm.mdb.access。請先關閉 classroom-assets。\n"_s;
     if (command == u"import-assets"_s)

@@ -111,6 +111,8 @@ int AdminTool::run(const QStringList& arguments)
         line = parse(rest, {u"--dry-run"_s}, {u"--encoding"_s, u"--delimiter"_s});
     else if (command == u"check"_s)
         line = parse(rest, {}, {});
+    else if (command == u"import-access"_s)
+        line = parse(rest, {u"--force"_s, u"--lossy"_s}, {});
     else
         line = parse(rest, {u"--force"_s}, {});
     if (line.help) {
@@ -152,8 +154,11 @@ int AdminTool::importAccess(const CommandLine& line)
     try {
         // The conversion makes a missing data folder itself, once the file is read and found a
         // classroom, so that a refused file leaves not even an empty folder behind.
+        const AccessConversion::TextLosses textLosses = line.flags.contains(u"--lossy"_s)
+                                                            ? AccessConversion::TextLosses::Replace
+                                                            : AccessConversion::TextLosses::Refuse;
         const AccessConversion::Result result = AccessConversion::convertInto(
-            file, target, true, [this](const QString& step) { progress(step); });
+            file, target, true, [this](const QString& step) { progress(step); }, textLosses);
         m_out << AccessConversion::reportText(result) << u'\n';
         return Success;
     } catch (const AppError& e) {

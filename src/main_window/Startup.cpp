@@ -60,7 +60,7 @@ std::unique_ptr<Database> Startup::openDatabase()
     // A conversion or a first start that was killed before it finished leaves its new file, half
     // written, under a hidden name beside the database; nothing will ever finish it.
     FilePlacement::removeLeftoverPartials(path);
-    if (AccessHeader::isJet(AccessHeader::ofFile(path)) && !offerAccessConversion(path))
+    if (AccessHeader::isAccess(AccessHeader::ofFile(path)) && !offerAccessConversion(path))
         return nullptr;
     try {
         if (!QFileInfo::exists(path))

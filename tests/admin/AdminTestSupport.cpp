@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTextStream>
 #include <QUuid>
 
@@ -44,6 +45,41 @@ bool copyWritable(const QString& fixture, const QString& path)
 {
     return QFile::copy(fixture, path) &&
            QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
+}
+
+QString testData(const QString& name)
+{
+    return QStringLiteral(ADMIN_TEST_DATA) + u'/' + name;
+}
+
+// Every row of the classroom fixtures as their writer put them in.
+QJsonObject expectedClassroom()
+{
+    return QJsonDocument::fromJson(readFile(testData(u"classroom-expected.json"_s)))
+        .object()
+        .value(u"tables"_s)
+        .toObject();
+}
+
+// Empty when the value read is the one expected: null is Null, a string the same text (the
+// zero-length one a text too, not Null), a number the same number.
+QString cellMismatch(const QVariant& value, const QJsonValue& expected)
+{
+    // A Null from a query is a null QVariant of the column's type; from the reader, no type at all.
+    const QString shown = value.isNull()
+                              ? u"Null"_s
+                              : u"%1 (%2)"_s.arg(value.toString(), QString::fromLatin1(value.typeName()));
+    if (expected.isNull())
+        return value.isNull() ? QString() : u"Null expected, read "_s + shown;
+    if (expected.isString()) {
+        if (value.isNull() || value.typeId() != QMetaType::QString || value.toString() != expected.toString())
+            return u"\"%1\" expected, read %2"_s.arg(expected.toString(), shown);
+        return {};
+    }
+    const bool number = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
+    if (value.isNull() || !number || value.toDouble() != expected.toDouble())
+        return u"%1 expected, read %2"_s.arg(expected.toDouble()).arg(shown);
+    return {};
 }
 
 namespace {

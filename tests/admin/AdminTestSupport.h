@@ -6,6 +6,8 @@
 #include "ReaderOutput.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -22,6 +24,16 @@ QString accessFixture(const QString& name);
 // A copy of a fixture that may be written and replaced, as the old program's own file is (the
 // shared fixtures are read-only, and a copy keeps that).
 [[nodiscard]] bool copyWritable(const QString& fixture, const QString& path);
+
+// A file of the project's own test data (tests/admin/data), which is always there.
+QString testData(const QString& name);
+
+// Every row of the classroom fixtures (classroom-jet4.mdb, classroom-ace.accdb) as their writer put
+// them in: table name to {"columns": [...], "rows": [[...], ...]}.
+QJsonObject expectedClassroom();
+// Empty when the value read is the one expected: null is Null, a string the same text (the
+// zero-length one a text too, not Null), a number the same number; otherwise what differs.
+QString cellMismatch(const QVariant& value, const QJsonValue& expected);
 
 // Six tables as the reader gives them for a small classroom (asset tables first, in the order of
 // Schema::allTables()). The asset tables have nine columns with names of their own; the

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "ValueConversion.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -109,6 +110,87 @@ private slots:
                  QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC));
         std::unique_ptr<Recordset> cases12 = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Monitor));
         QCOMPARE(cases12->Fields(Schema::FaultDate).Value(), QVariant(QDate(9999, 12, 31)));
+    }
+
+    // The classroom fixtures with the real reader, as stored in the new file: every cell, the
+    // zero-length texts as texts beside the Nulls, the characters outside the BMP.
+    void bringsTheClassroomFixturesAcross_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Jet 4 (.mdb)") << u"classroom-jet4.mdb"_s;
+        QTest::newRow("ACE (.accdb)") << u"classroom-ace.accdb"_s;
+    }
+
+    void bringsTheClassroomFixturesAcross()
+    {
+        QFETCH(QString, file);
+        const QString source = testData(file);
+        const QByteArray original = readFile(source);
+        const QString path = DataFolder::databasePath();
+        const AccessConversion::Result result = AccessConversion::convertInto(source, path, false);
+        QVERIFY(result.losses.empty());
+        QCOMPARE(readFile(source), original);
+        QVERIFY(Database::open(path));
+
+        SecondConnection check(path);
+        const QJsonObject expected = expectedClassroom();
+        for (const QString& table : Schema::allTables()) {
+            const QJsonObject want = expected.value(table).toObject();
+            const QJsonArray rows = want.value(u"rows"_s).toArray();
+            // The asset tables keep eight columns of nine; the maintenance fields are the seven.
+            const qsizetype kept = Schema::isAssetTable(table) ? 8 : 7;
+            QCOMPARE(columnNames(check, table).size(), kept);
+            const auto stored =
+                check.rows(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(Schema::quotedName(table)));
+            QCOMPARE(qsizetype(stored.size()), rows.size());
+            for (qsizetype r = 0; r < rows.size(); ++r) {
+                for (qsizetype c = 0; c < kept; ++c) {
+                    const QString mismatch =
+                        cellMismatch(stored[std::size_t(r)][std::size_t(c)], rows.at(r).toArray().at(c));
+                    QVERIFY2(
+                        mismatch.isEmpty(),
+                        qPrintable(u"%1, record %2, column %3: %4"_s.arg(table).arg(r + 1).arg(c + 1).arg(
+                            mismatch)));
+                }
+            }
+        }
+        const auto empty =
+            check.rows(u"SELECT typeof(\"故障原因\"), length(\"故障原因\"), typeof(\"維修說明\") "
+                       u"FROM \"電腦主機維修\" WHERE rowid = 2"_s);
+        QCOMPARE(empty.at(0).at(0), QVariant(u"text"_s));
+        QCOMPARE(empty.at(0).at(1), QVariant(0LL));
+        QCOMPARE(empty.at(0).at(2), QVariant(u"null"_s));
+    }
+
+    // A database password or encryption: refused with a message that says so, nothing written.
+    void lockedFilesAreRefusedSayingSo_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("offset"); // a byte of the masked header to change
+        QTest::newRow("Jet 4 with a database password") << u"classroom-jet4.mdb"_s << 0x42;
+        QTest::newRow("ACE with a database password") << u"classroom-ace.accdb"_s << 0x43;
+        QTest::newRow("ACE encrypted") << u"classroom-ace.accdb"_s << 0x3E;
+    }
+
+    void lockedFilesAreRefusedSayingSo()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, offset);
+        // The header is masked with a stream cipher: a changed byte is the same change underneath,
+        // as a password or key stored there.
+        QByteArray bytes = readFile(testData(file));
+        bytes[offset] = char(bytes.at(offset) ^ 0x61);
+        const QString locked = m_home->root() + u"/locked-"_s + file;
+        QVERIFY(writeFile(locked, bytes));
+        try {
+            AccessConversion::convertInto(locked, DataFolder::databasePath(), false);
+            QFAIL("a locked file was read");
+        } catch (const AppError& e) {
+            QVERIFY2(e.description().contains(u"密碼"_s), qPrintable(e.description()));
+            QVERIFY2(e.description().contains(QDir::toNativeSeparators(locked)), qPrintable(e.description()));
+        }
+        QCOMPARE(readFile(locked), bytes);
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList());
     }
 
     void whatIsNotAClassroomIsRefused_data()

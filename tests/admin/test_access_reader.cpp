@@ -4,9 +4,12 @@
 #include "AccessReader.h"
 #include "AdminTestSupport.h"
 #include "AppError.h"
+#include "JetText.h"
 #include "JetValue.h"
 #include "ValueConversion.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 #include <cmath>
 
@@ -75,6 +78,106 @@ private slots:
         QFETCH(QVariant, expected);
         QCOMPARE(mapped.typeId(), expected.typeId());
         QCOMPARE(mapped, expected);
+    }
+
+    // Each fixture against the list of what was written into it, cell by cell: texts outside the
+    // Basic Multilingual Plane, zero-length texts beside Nulls, CRLF in memos, an early date.
+    void classroomFixturesCellByCell_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("inReaderProcess");
+        QTest::addColumn<int>("version");
+        QTest::newRow("Jet 4") << u"classroom-jet4.mdb"_s << false << 1;
+        QTest::newRow("Jet 4, reader process") << u"classroom-jet4.mdb"_s << true << 1;
+        QTest::newRow("ACE") << u"classroom-ace.accdb"_s << false << 2;
+        QTest::newRow("ACE, reader process") << u"classroom-ace.accdb"_s << true << 2;
+    }
+
+    void classroomFixturesCellByCell()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, inReaderProcess);
+        QFETCH(int, version);
+        const QString path = testData(file);
+        const QJsonObject expected = expectedClassroom();
+        QCOMPARE(expected.size(), 6);
+
+        std::vector<std::optional<AccessTable>> tables;
+        if (inReaderProcess) {
+            const ReaderOutput output = AccessReadProcess::read(path, expected.keys());
+            QCOMPARE(output.jetVersion, version);
+            tables = output.tables;
+        } else {
+            AccessReader reader(path);
+            QCOMPARE(reader.jetVersion(), version);
+            for (const QString& name : expected.keys())
+                tables.push_back(reader.readTable(name));
+        }
+        QCOMPARE(tables.size(), std::size_t(6));
+        for (qsizetype t = 0; t < expected.keys().size(); ++t) {
+            const QString name = expected.keys().at(t);
+            const QJsonObject table = expected.value(name).toObject();
+            const std::optional<AccessTable>& read = tables[std::size_t(t)];
+            QVERIFY2(read, qPrintable(name));
+            QVERIFY(read->losses.empty());
+            const QJsonArray columns = table.value(u"columns"_s).toArray();
+            QCOMPARE(read->columns.size(), std::size_t(columns.size()));
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                QCOMPARE(read->columns[std::size_t(c)].name, columns.at(c).toString());
+            const QJsonArray rows = table.value(u"rows"_s).toArray();
+            QCOMPARE(read->rows.size(), rows.size());
+            for (qsizetype r = 0; r < rows.size(); ++r) {
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    const QString mismatch = cellMismatch(read->rows[r][c], rows.at(r).toArray().at(c));
+                    QVERIFY2(mismatch.isEmpty(),
+                             qPrintable(u"%1, record %2, %3: %4"_s.arg(name).arg(r + 1).arg(
+                                 columns.at(c).toString(), mismatch)));
+                }
+            }
+        }
+    }
+
+    // Jet 4's text storage: UTF-16 code units, or the compressed form of single-byte runs and
+    // two-byte runs, each toggled by a 0x00.
+    void jet4Texts_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lost");
+
+        QTest::newRow("empty") << QByteArray() << QString() << 0;
+        QTest::newRow("UTF-16") << QByteArray::fromHex("41004200") << u"AB"_s << 0;
+        QTest::newRow("compressed") << QByteArray::fromHex("fffe4142") << u"AB"_s << 0;
+        QTest::newRow("compressed, nothing after the marker")
+            << QByteArray::fromHex("fffe") << QString() << 0;
+        QTest::newRow("compressed with a two-byte run")
+            << QByteArray::fromHex("fffe41004565004342") << u"A故CB"_s << 0;
+        QTest::newRow("a surrogate pair: emoji") << QByteArray::fromHex("3dd8bbdc") << u"💻"_s << 0;
+        QTest::newRow("a surrogate pair: CJK Extension B")
+            << QByteArray::fromHex("55d883de5dd857de") << u"𥚃𧙗"_s << 0;
+        QTest::newRow("a surrogate pair in the compressed form")
+            << QByteArray::fromHex("fffe003dd8bbdc002041") << u"💻 A"_s << 0;
+        QTest::newRow("CRLF kept") << QByteArray::fromHex("fffe410d0a42") << u"A\r\nB"_s << 0;
+        QTest::newRow("a lone high surrogate") << QByteArray::fromHex("3dd84100") << u"\uFFFDA"_s << 1;
+        QTest::newRow("a lone low surrogate") << QByteArray::fromHex("bbdc") << u"\uFFFD"_s << 1;
+        QTest::newRow("a high surrogate at the end") << QByteArray::fromHex("41003dd8") << u"A\uFFFD"_s << 1;
+        QTest::newRow("two high surrogates, then the low one")
+            << QByteArray::fromHex("3dd83dd8bbdc") << u"\uFFFD💻"_s << 1;
+        QTest::newRow("an odd last byte") << QByteArray::fromHex("410042") << u"A\uFFFD"_s << 1;
+        QTest::newRow("an odd last byte in a two-byte run")
+            << QByteArray::fromHex("fffe410045") << u"A\uFFFD"_s << 1;
+    }
+
+    void jet4Texts()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, text);
+        QFETCH(int, lost);
+        std::string utf8 = "left from the value before";
+        const std::size_t lostNow = JetText::jet4ToUtf8(
+            reinterpret_cast<const unsigned char*>(stored.constData()), std::size_t(stored.size()), utf8);
+        QCOMPARE(QByteArray::fromStdString(utf8), text.toUtf8());
+        QCOMPARE(lostNow, std::size_t(lost));
     }
 
     void jet4DatesMemosAndTexts()
@@ -238,6 +341,21 @@ private slots:
         QCOMPARE(output.tableNames, AccessReader(fixture).tableNames());
         QVERIFY(!output.tables.empty() && output.tables.front());
         QVERIFY(!output.tables.front()->rows.isEmpty());
+    }
+
+    void aFormatLaterThanLibmdbKnowsIsNamed()
+    {
+        QTemporaryDir dir;
+        QByteArray bytes = readFile(testData(u"classroom-ace.accdb"_s));
+        bytes[0x14] = 0x07; // the version byte after Access 2019's
+        const QString file = dir.filePath(u"later.accdb"_s);
+        QVERIFY(writeFile(file, bytes));
+        try {
+            AccessReader reader(file);
+            QFAIL("a format libmdb does not know was read");
+        } catch (const AppError& e) {
+            QVERIFY2(e.description().contains(u"Access 2019"_s), qPrintable(e.description()));
+        }
     }
 
     void notAnAccessFile()

@@ -1,5 +1,6 @@
 // classroom-assets-admin as it is run: its exit statuses, its help, refusals that leave the data
 // folder as it was, paths as they are typed, and a database it cannot write.
+#include "AccessReadProcess.h"
 #include "AdminTestSupport.h"
 #include "DataFolder.h"
 #include "Database.h"
@@ -72,7 +73,11 @@ private slots:
         m_home = std::make_unique<TemporaryDataHome>();
         QVERIFY(DataFolder::ensureExists());
     }
-    void cleanup() { m_home.reset(); }
+    void cleanup()
+    {
+        AccessReadProcess::setHelperProgram({});
+        m_home.reset();
+    }
 
     void aWrongCommandLineShowsHowToWriteIt_data()
     {
@@ -202,6 +207,45 @@ private slots:
         QCOMPARE(treeOf(m_home->root()), before);
         if (present)
             QCOMPARE(readFile(file), bytes);
+    }
+
+    void importAccessOfAnAccdb()
+    {
+        AccessReadProcess::setHelperProgram(QStringLiteral(IMPORT_HELPER));
+        const ToolRun run = runTool({u"import-access"_s, testData(u"classroom-ace.accdb"_s)});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(u"電腦主機資產：4 筆"_s), qPrintable(run.out));
+        QVERIFY2(run.out.contains(u"電腦主機維修：3 筆"_s), qPrintable(run.out));
+        QVERIFY(!run.out.contains(u"無法轉換"_s));
+        QVERIFY(Database::open(DataFolder::databasePath()));
+    }
+
+    // A text that cannot be carried whole (here an emoji whose second half is damaged): named,
+    // with its table, record and field, and refused; with --lossy brought across replaced.
+    void aTextThatCannotBeCarriedWholeNeedsLossy()
+    {
+        AccessReadProcess::setHelperProgram(QStringLiteral(IMPORT_HELPER));
+        QByteArray bytes = readFile(testData(u"classroom-jet4.mdb"_s));
+        const qsizetype emoji = bytes.indexOf(QByteArray::fromHex("3dd8bbdc"));
+        QVERIFY(emoji > 0);
+        bytes.replace(emoji + 2, 2, QByteArray::fromHex("4100"));
+        const QString file = m_home->root() + u"/damaged-text.mdb"_s;
+        QVERIFY(writeFile(file, bytes));
+
+        const ToolRun refused = runTool({u"import-access"_s, file});
+        QCOMPARE(refused.status, 1);
+        for (const QString& named : {u"電腦主機維修"_s, u"第 1 筆"_s, u"故障原因"_s, u"--lossy"_s})
+            QVERIFY2(refused.err.contains(named), qPrintable(refused.err));
+        QCOMPARE(entriesOf(DataFolder::path()), QStringList());
+
+        const ToolRun lossy = runTool({u"import-access"_s, u"--lossy"_s, file});
+        QCOMPARE(lossy.status, 0);
+        QVERIFY2(lossy.out.contains(u"資料表「電腦主機維修」第 1 筆記錄的欄位「故障原因」：1 個字元"_s),
+                 qPrintable(lossy.out));
+        SecondConnection check(DataFolder::databasePath());
+        QCOMPARE(check.rows(u"SELECT \"故障原因\" FROM \"電腦主機維修\" WHERE rowid = 1"_s).at(0).at(0),
+                 QVariant(u"\uFFFDA 開機後風扇狂轉\r\n罕用字：𥚃𧙗"_s));
+        QCOMPARE(readFile(file), bytes);
     }
 
     void assetsInOutAndABackupOfThem()

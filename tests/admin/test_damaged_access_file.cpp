@@ -8,8 +8,16 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using namespace AdminTestSupport;
@@ -39,6 +47,42 @@ QByteArray damaged(const QByteArray& original, const QString& how, int amount)
     }
     return bytes;
 }
+
+#ifdef Q_OS_LINUX
+// A line of /proc/PID/status or limits beginning with label, or empty when there is none (or no
+// such process).
+QString procLine(qint64 pid, const char* file, const QString& label)
+{
+    QFile proc(u"/proc/%1/%2"_s.arg(pid).arg(QString::fromLatin1(file)));
+    if (!proc.open(QIODevice::ReadOnly))
+        return {};
+    for (const QString& line : QString::fromUtf8(proc.readAll()).split(u'\n')) {
+        if (line.startsWith(label))
+            return line;
+    }
+    return {};
+}
+
+// The child processes of parent, by their status files.
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && procLine(pid, "status", u"PPid:"_s).section(u'\t', 1).trimmed().toLongLong() == parent)
+            children.append(pid);
+    }
+    return children;
+}
+
+// Gone, or a zombie that only waits for whoever now is its parent to collect it.
+bool isGone(qint64 pid)
+{
+    const QString state = procLine(pid, "status", u"State:"_s);
+    return state.isEmpty() || state.contains(u"zombie"_s);
+}
+#endif
 
 } // namespace
 
@@ -119,7 +163,7 @@ private slots:
         QTest::newRow("crashes") << QByteArray("kill -SEGV $$") << u"意外結束"_s;
         QTest::newRow("writes garbage") << QByteArray("printf 'not what was asked for'") << u"不完整"_s;
         QTest::newRow("stops half way")
-            << QByteArray("printf '\\244fformatx\\031classroom-assets-import/1'") << u"不完整"_s;
+            << QByteArray("printf '\\244fformatx\\031classroom-assets-import/2'") << u"不完整"_s;
         QTest::newRow("fails without a word") << QByteArray("exit 1") << u"不完整"_s;
     }
 
@@ -161,6 +205,43 @@ private slots:
             QVERIFY2(e.description().contains(u"1 秒"_s), qPrintable(e.description()));
         }
         QVERIFY(clock.elapsed() < 30000);
+    }
+
+    // The admin tool killed while its reader waits on a file that never finishes coming (a FIFO
+    // this test holds open): the reader must not stay behind; and it carries its own limit of
+    // processor time.
+    void theReaderDiesWithItsParent()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the reader dies with its parent by a Linux signal; on Windows its job object ends it");
+#else
+        const QString fifo = m_home->root() + u"/held.mdb"_s;
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        // Read and write: the open returns at once, and a reader of the FIFO waits for more bytes.
+        const int held = ::open(QFile::encodeName(fifo).constData(), O_RDWR);
+        QVERIFY(held >= 0);
+        // The start of a real file, as much as the tool takes into its buffer to tell the format by;
+        // whoever reads after that waits.
+        const QByteArray jet4 = readFile(testData(u"classroom-jet4.mdb"_s)).left(16384);
+        QCOMPARE(::write(held, jet4.constData(), std::size_t(jet4.size())), ssize_t(jet4.size()));
+
+        QProcess tool;
+        tool.start(QStringLiteral(ADMIN_TOOL), {u"import-access"_s, fifo});
+        QVERIFY(tool.waitForStarted());
+        qint64 reader = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((reader = childrenOf(tool.processId()).value(0)) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(procLine(reader, "status", u"Name:"_s).contains(u"classroom-asset"_s),
+                                 10000);
+        const QStringList cpu =
+            procLine(reader, "limits", u"Max cpu time"_s).mid(26).split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(cpu.value(0), u"60"_s);
+        QCOMPARE(cpu.value(1), u"65"_s);
+
+        ::kill(pid_t(tool.processId()), SIGKILL);
+        QVERIFY(tool.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(reader), 10000);
+        ::close(held);
+#endif
     }
 
 private:

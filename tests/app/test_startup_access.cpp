@@ -112,6 +112,24 @@ private slots:
         QVERIFY(!hosts->Eof());
     }
 
+    void anAccdbAtStartIsBroughtAcrossToo()
+    {
+        const QString path = DataFolder::databasePath();
+        QVERIFY(QFile::copy(testData(u"classroom-ace.accdb"_s), path));
+        const QByteArray original = readFile(path);
+
+        std::unique_ptr<Database> db = Startup::openDatabase();
+
+        QVERIFY(db);
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(m_messages.at(0).icon, MessageService::Icon::Question);
+        QVERIFY2(m_messages.at(1).prompt.contains(u"電腦主機資產：4 筆"_s),
+                 qPrintable(m_messages.at(1).prompt));
+        QCOMPARE(readFile(AccessConversion::keptOriginalPath(path)), original);
+        std::unique_ptr<Recordset> cases = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
+        QCOMPARE(cases->Fields(Schema::FaultCause).Value(), QVariant(u"💻 開機後風扇狂轉\r\n罕用字：𥚃𧙗"_s));
+    }
+
 private:
     std::unique_ptr<TemporaryDataHome> m_home;
     QList<MessageService::Request> m_messages;
