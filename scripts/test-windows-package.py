@@ -190,9 +190,7 @@ def check_export(args):
 
 
 def same(got, want):
-    # Access keeps "" and Null apart; the import stores an empty text as Null.
-    if want == "":
-        want = None
+    # Access keeps "" and Null apart, and so does the import.
     if isinstance(want, float) or isinstance(got, float):
         return isinstance(got, (int, float)) and isinstance(want, (int, float)) and math.isclose(got, want)
     return got == want
