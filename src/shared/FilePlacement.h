@@ -54,7 +54,7 @@ void setRefusalForTests(std::function<bool(Step)> refuse);
 bool replaceable(const QString& path, QString* why = nullptr);
 
 // In words, why a file cannot be replaced: it is read-only; another program has it open (or this
-// user may not replace it). Also for what puts a file in place by other means (QSaveFile).
+// user may not replace it).
 QString readOnlyReason();
 QString heldReason();
 
