@@ -47,6 +47,11 @@ bool copyWritable(const QString& fixture, const QString& path)
            QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
 }
 
+QByteArray jetFileStart()
+{
+    return QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) + QByteArray(4075, '\0');
+}
+
 QString testData(const QString& name)
 {
     return QStringLiteral(ADMIN_TEST_DATA) + u'/' + name;

@@ -25,6 +25,10 @@ QString accessFixture(const QString& name);
 // shared fixtures are read-only, and a copy keeps that).
 [[nodiscard]] bool copyWritable(const QString& fixture, const QString& path);
 
+// The first page of a Jet 4 file and nothing after it: what the checks of a file's header take for
+// an Access file, which a stand-in reader then "reads".
+QByteArray jetFileStart();
+
 // A file of the project's own test data (tests/admin/data), which is always there.
 QString testData(const QString& name);
 

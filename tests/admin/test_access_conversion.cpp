@@ -357,8 +357,7 @@ private slots:
             QSKIP("no /bin/sh for a stand-in reader");
         AccessReadProcess::setHelperProgram(reader);
         const QString accessFile = m_home->root() + u"/old.mdb"_s;
-        QVERIFY(writeFile(accessFile, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) +
-                                          QByteArray(4075, '\0')));
+        QVERIFY(writeFile(accessFile, jetFileStart()));
         const QString target = DataFolder::databasePath();
         Database::create(target);
         const QByteArray before = readFile(target);
@@ -391,8 +390,7 @@ private slots:
             QSKIP("no /bin/sh for a stand-in reader");
         AccessReadProcess::setHelperProgram(reader);
         const QString accessFile = m_home->root() + u"/old.mdb"_s;
-        QVERIFY(writeFile(accessFile, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) +
-                                          QByteArray(4075, '\0')));
+        QVERIFY(writeFile(accessFile, jetFileStart()));
         const QString target = DataFolder::databasePath();
         Database::create(target);
         QVERIFY(leaveInterruptedWrite(target));
@@ -414,8 +412,7 @@ private slots:
             QSKIP("no /bin/sh for a stand-in reader");
         AccessReadProcess::setHelperProgram(reader);
         const QString accessFile = m_home->root() + u"/old.mdb"_s;
-        QVERIFY(writeFile(accessFile, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) +
-                                          QByteArray(4075, '\0')));
+        QVERIFY(writeFile(accessFile, jetFileStart()));
         const QString target = m_home->root() + u"/not made/yet/lsm.mdb"_s;
 
         const AccessConversion::Result result = AccessConversion::convertInto(accessFile, target, false);

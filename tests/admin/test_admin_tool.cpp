@@ -185,8 +185,7 @@ private slots:
         QTest::newRow("no such file") << false << QByteArray();
         QTest::newRow("an empty file") << true << QByteArray();
         QTest::newRow("not an Access file") << true << QByteArray("some spreadsheet, renamed");
-        QTest::newRow("a Jet file the reader cannot read")
-            << true << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) + QByteArray(4075, '\0');
+        QTest::newRow("a Jet file the reader cannot read") << true << jetFileStart();
     }
 
     void aRefusedImportLeavesNoDataFolder()

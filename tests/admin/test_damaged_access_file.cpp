@@ -176,8 +176,7 @@ private slots:
             QSKIP("no /bin/sh for a stand-in reader");
         AccessReadProcess::setHelperProgram(reader);
         const QString path = DataFolder::databasePath();
-        const QByteArray bytes =
-            QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) + QByteArray(4075, '\0');
+        const QByteArray bytes = jetFileStart();
         QVERIFY(writeFile(path, bytes));
         try {
             AccessConversion::convertInPlace(path);

@@ -126,8 +126,7 @@ private slots:
         QString target = m_home->root() + u"/backup.mdb"_s;
         if (what == u"access"_s) {
             QFile::remove(database);
-            QVERIFY(writeFile(database, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) +
-                                            QByteArray(4075, '\0')));
+            QVERIFY(writeFile(database, jetFileStart()));
         } else if (what == u"existing"_s) {
             QVERIFY(writeFile(target, "an older backup"));
         } else if (what == u"journal"_s) {
