@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "AppError.h"
+#include "CaseHistory.h"
 #include "DatabaseObserver.h"
 #include "FilePlacement.h"
 #include "Recordset.h"
@@ -291,6 +292,17 @@ void Database::prepareForWriting()
         }
         if (!indexed || !execFixed(u"COMMIT"_s))
             execFixed(u"ROLLBACK"_s);
+        // The closed cases are kept beside the six tables: a file from an older version, from
+        // Access or from another tool gets the table here (a tool that knows only the six never
+        // looks at it). Apart from the indexes, so that a table of that name another tool made
+        // in another shape costs none of them; a closing save then says what is wrong.
+        if (execFixed(u"BEGIN IMMEDIATE"_s)) {
+            bool made = true;
+            for (const QString& sql : CaseHistory::createStatements())
+                made = made && execFixed(sql);
+            if (!made || !execFixed(u"COMMIT"_s))
+                execFixed(u"ROLLBACK"_s);
+        }
     } else {
         const int code = primaryCode(error);
         if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)

@@ -1,6 +1,7 @@
 #include "MaintenanceCases.h"
 
 #include "AppError.h"
+#include "CaseHistory.h"
 #include "Database.h"
 #include "NumberReading.h"
 #include "Recordset.h"
@@ -126,8 +127,10 @@ MaintenanceCases::SaveResult MaintenanceCases::save(Edit edit, std::optional<Dev
             // The fix date closes the case: the record goes again in the same transaction, so
             // the file never holds a closed case, and a failure leaves it holding none of it.
             // After an append the new record is the last; a modified one is still current.
+            // The case is kept in the history in the same go: both or neither.
             if (edit == Edit::Append)
                 records->MoveLast();
+            CaseHistory::keep(m_database, *kind, records->position().rowid, CaseHistory::Ending::Repaired);
             records->Delete();
         }
         m_database.CommitTrans();
@@ -163,6 +166,9 @@ std::optional<qint16> MaintenanceCases::remove(DeviceKind kind, Recordset& recor
         m_database.BeginTrans();
         // The device whose case closes is the record's own, whatever the window shows by now.
         group = NumberReading::fieldToInt16(records.Fields(Schema::GroupNumber).Value());
+        // Kept in the history in the same transaction, so that a delete made by mistake can be
+        // undone and a failure leaves neither.
+        CaseHistory::keep(m_database, kind, records.position().rowid, CaseHistory::Ending::Deleted);
         records.Delete();
         m_database.CommitTrans();
     } catch (const AppError&) {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
@@ -137,4 +138,18 @@ ReliabilitySupport::Rerun ReliabilitySupport::rerunUnprivileged(const QString& t
     outcome.ran = true;
     outcome.exitCode = child.exitCode();
     return outcome;
+}
+
+QString ReliabilitySupport::withoutCloseTime(QString row)
+{
+    // The history row's last column; no other row ends in a date and a time.
+    static const QRegularExpression closedAt(u"^維修歷史: .*\\K\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s);
+    return row.replace(closedAt, u"<closed at>"_s);
+}
+
+FaultVfs::Contents ReliabilitySupport::withoutCloseTimes(FaultVfs::Contents contents)
+{
+    for (QString& row : contents.rows)
+        row = withoutCloseTime(row);
+    return contents;
 }

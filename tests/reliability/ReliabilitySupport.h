@@ -2,6 +2,7 @@
 // does, reading back what the file holds, and the helper process.
 #pragma once
 
+#include "FaultVfs.h"
 #include "MaintenanceCases.h"
 #include "Schema.h"
 
@@ -33,6 +34,11 @@ QByteArray writeClassroomWithCases(const QString& path);
 
 // PRAGMA integrity_check through a connection of its own.
 QString integrity(const QString& path);
+
+// A row of FaultVfs::contentsOf with the time a history row records of its close put as
+// "<closed at>": two runs of the same actions differ in nothing else.
+QString withoutCloseTime(QString row);
+FaultVfs::Contents withoutCloseTimes(FaultVfs::Contents contents);
 
 // reliability_helper, beside the test.
 QString helperProgram();

@@ -211,7 +211,9 @@ public:
                     if (contents.integrity != u"ok"_s)
                         state.damaged.append(u"%1: %2"_s.arg(shown(name), contents.integrity));
                     state.seen.append(shown(name));
-                    state.seen += contents.rows;
+                    // The history row holds the time of its close, which differs between runs.
+                    for (const QString& row : contents.rows)
+                        state.seen.append(ReliabilitySupport::withoutCloseTime(row));
                 } else {
                     state.seen.append(shown(name) + u": "_s + sha1Of(path));
                 }

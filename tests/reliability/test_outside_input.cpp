@@ -30,6 +30,8 @@ const QStringList fragments{
 };
 
 // Every table there, with its number of records.
+const QString historyTable = u"維修歷史"_s;
+
 QMap<QString, qlonglong> census(const QString& path)
 {
     SecondConnection check(path);
@@ -88,6 +90,8 @@ private slots:
     void fieldWritesStoreTextOrRefuse()
     {
         QMap<QString, qlonglong> expected = census(m_path);
+        // Made at the open; nothing here closes a case.
+        expected.insert(historyTable, 0);
         auto db = Database::open(m_path);
         auto rs = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
         const QString hosts = Schema::maintenanceTable(DeviceKind::Host);
@@ -136,6 +140,7 @@ private slots:
         QFETCH(int, box);
         QFETCH(bool, stored);
         QMap<QString, qlonglong> expected = census(m_path);
+        expected.insert(historyTable, 0);
         const QString hosts = Schema::maintenanceTable(DeviceKind::Host);
         auto db = Database::open(m_path);
         Module1 registry;

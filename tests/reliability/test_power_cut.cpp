@@ -110,11 +110,11 @@ private slots:
             Program program;
             std::unique_ptr<SecondConnection> keeper;
             start(program, keeper, wal);
-            held.push_back(FaultVfs::contentsOf(path));
+            held.push_back(ReliabilitySupport::withoutCloseTimes(FaultVfs::contentsOf(path)));
             m_vfs->followDisk();
             for (const auto& [name, action] : actions()) {
                 action(program);
-                held.push_back(FaultVfs::contentsOf(path));
+                held.push_back(ReliabilitySupport::withoutCloseTimes(FaultVfs::contentsOf(path)));
             }
             syncPoints = m_vfs->syncPoints();
             m_vfs->reset();
@@ -151,7 +151,8 @@ private slots:
             m_vfs->leaveDiskAfterPowerCut(disk);
             ++m_cuts;
 
-            const FaultVfs::Contents found = FaultVfs::contentsOf(path);
+            const FaultVfs::Contents found =
+                ReliabilitySupport::withoutCloseTimes(FaultVfs::contentsOf(path));
             const QString where =
                 u"power cut at sync point %1 of %2, after %3 actions reported done"_s.arg(cut)
                     .arg(syncPoints)

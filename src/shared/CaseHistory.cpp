@@ -1,0 +1,259 @@
+#include "CaseHistory.h"
+
+#include "Database.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString historyTable = u"維修歷史"_s;
+const QString kindColumn = u"種類"_s;
+const QString endingColumn = u"結案"_s;
+const QString closedAtColumn = u"結案時間"_s;
+constexpr int maintenanceFieldCount = 7;
+
+QString quoted(const QString& name)
+{
+    return Schema::quotedName(name);
+}
+
+QString quotedFields()
+{
+    QStringList names;
+    for (const QString& field : Schema::maintenanceFields())
+        names.append(quoted(field));
+    return names.join(u", "_s);
+}
+
+void run(Database& db, QSqlQuery& query, const QString& doing)
+{
+    if (!query.exec())
+        db.fail(query.lastError(), doing);
+}
+
+void prepare(Database& db, QSqlQuery& query, const QString& sql, const QString& doing)
+{
+    if (!query.prepare(sql))
+        db.fail(query.lastError(), doing);
+}
+
+std::optional<DeviceKind> kindOfText(const QString& text)
+{
+    for (DeviceKind kind : allDeviceKinds) {
+        if (CaseHistory::kindText(kind) == text)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+bool tableExists(QSqlDatabase& connection)
+{
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    query.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
+    query.addBindValue(historyTable);
+    return query.exec() && query.next();
+}
+
+CaseHistory::Row rowFrom(const QSqlQuery& query)
+{
+    CaseHistory::Row row;
+    row.id = query.value(0).toLongLong();
+    row.kind = query.value(1).toString();
+    for (int i = 0; i < maintenanceFieldCount; ++i)
+        row.fields.append(query.value(2 + i));
+    row.ending = query.value(2 + maintenanceFieldCount).toString();
+    row.closedAt = query.value(3 + maintenanceFieldCount).toString();
+    return row;
+}
+
+QString selectRows()
+{
+    return u"SELECT rowid, %1, %2, %3, %4 FROM %5"_s.arg(quoted(kindColumn), quotedFields(),
+                                                         quoted(endingColumn), quoted(closedAtColumn),
+                                                         quoted(historyTable));
+}
+
+} // namespace
+
+QString CaseHistory::kindText(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Host:
+        return u"電腦主機"_s;
+    case DeviceKind::Monitor:
+        return u"螢幕"_s;
+    case DeviceKind::Printer:
+        return u"印表機"_s;
+    }
+    return {};
+}
+
+QString CaseHistory::endingText(Ending ending)
+{
+    return ending == Ending::Repaired ? u"修復"_s : u"刪除"_s;
+}
+
+QStringList CaseHistory::createStatements()
+{
+    QStringList columns{quoted(kindColumn) + u" TEXT"_s};
+    for (const QString& field : Schema::maintenanceFields())
+        columns.append(
+            quoted(field) + u' ' +
+            (Schema::maintenanceFieldType(field) == Schema::FieldType::Integer ? u"INTEGER"_s : u"TEXT"_s));
+    columns.append(quoted(endingColumn) + u" TEXT"_s);
+    columns.append(quoted(closedAtColumn) + u" TEXT"_s);
+    return {u"CREATE TABLE IF NOT EXISTS %1 (%2)"_s.arg(quoted(historyTable), columns.join(u", "_s)),
+            u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4, %5)"_s.arg(
+                quoted(historyTable + u"_索引"_s), quoted(historyTable), quoted(kindColumn),
+                quoted(Schema::GroupNumber), quoted(closedAtColumn))};
+}
+
+void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending ending)
+{
+    const QString doing = u"寫入維修歷史"_s;
+    QSqlQuery query(db.connection());
+    // A table another program dropped while the program ran comes back in this same transaction:
+    // a closed case is never lost for want of it. (When it is there this writes nothing.)
+    for (const QString& sql : createStatements()) {
+        prepare(db, query, sql, doing);
+        run(db, query, doing);
+        query.finish();
+    }
+    // A field another program dropped from the table while the program ran is kept as Null:
+    // the case still closes, as it did before there was a history.
+    const QString table = Schema::maintenanceTable(kind);
+    prepare(db, query, u"SELECT name FROM pragma_table_info(?)"_s, doing);
+    query.addBindValue(table);
+    run(db, query, doing);
+    QStringList present;
+    while (query.next())
+        present.append(query.value(0).toString());
+    query.finish();
+    QStringList sources;
+    for (const QString& field : Schema::maintenanceFields())
+        sources.append(present.contains(field) ? quoted(field) : u"NULL"_s);
+    prepare(db, query,
+            u"INSERT INTO %1 (%2, %3, %4, %5) SELECT ?, %6, ?, ? FROM %7 WHERE rowid = ?"_s.arg(
+                quoted(historyTable), quoted(kindColumn), quotedFields(), quoted(endingColumn),
+                quoted(closedAtColumn), sources.join(u", "_s), quoted(table)),
+            doing);
+    query.addBindValue(kindText(kind));
+    query.addBindValue(endingText(ending));
+    query.addBindValue(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    query.addBindValue(rowid);
+    run(db, query, doing);
+    // The record went already (another program): the delete that follows says so.
+    query.finish();
+}
+
+std::vector<CaseHistory::Row> CaseHistory::list(QSqlDatabase& connection, const Filter& filter,
+                                                const QString& shownPath)
+{
+    std::vector<Row> rows;
+    if (!tableExists(connection))
+        return rows;
+    QStringList conditions;
+    QVariantList values;
+    if (filter.kind) {
+        conditions.append(quoted(kindColumn) + u" = ?"_s);
+        values.append(kindText(*filter.kind));
+    }
+    if (filter.group) {
+        conditions.append(quoted(Schema::GroupNumber) + u" = ?"_s);
+        values.append(*filter.group);
+    }
+    // The time is "YYYY-MM-DD hh:mm:ss": its first ten characters are the day.
+    if (filter.since) {
+        conditions.append(u"substr(%1, 1, 10) >= ?"_s.arg(quoted(closedAtColumn)));
+        values.append(filter.since->toString(Qt::ISODate));
+    }
+    if (filter.until) {
+        conditions.append(u"substr(%1, 1, 10) <= ?"_s.arg(quoted(closedAtColumn)));
+        values.append(filter.until->toString(Qt::ISODate));
+    }
+    QString sql = selectRows();
+    if (!conditions.isEmpty())
+        sql += u" WHERE "_s + conditions.join(u" AND "_s);
+    sql += u" ORDER BY rowid"_s;
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw Database::describe(query.lastError(), shownPath);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw Database::describe(query.lastError(), shownPath);
+    while (query.next())
+        rows.push_back(rowFrom(query));
+    return rows;
+}
+
+CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool force)
+{
+    RestoreResult result;
+    const QString doing = u"復原記錄"_s;
+    db.BeginTrans();
+    try {
+        if (!tableExists(db.connection())) {
+            db.Rollback();
+            result.refusal = RestoreRefusal::NoTable;
+            return result;
+        }
+        QSqlQuery query(db.connection());
+        query.setForwardOnly(true);
+        prepare(db, query, selectRows() + u" WHERE rowid = ?"_s, doing);
+        query.addBindValue(id);
+        run(db, query, doing);
+        if (!query.next()) {
+            db.Rollback();
+            result.refusal = RestoreRefusal::UnknownId;
+            return result;
+        }
+        result.row = rowFrom(query);
+        query.finish();
+        const std::optional<DeviceKind> kind = kindOfText(result.row.kind);
+        if (result.row.ending != endingText(Ending::Deleted) || !kind) {
+            db.Rollback();
+            result.refusal = RestoreRefusal::Repaired;
+            return result;
+        }
+        const QString table = quoted(Schema::maintenanceTable(*kind));
+        if (!force) {
+            prepare(db, query,
+                    u"SELECT 1 FROM %1 WHERE %2 IS ? LIMIT 1"_s.arg(table, quoted(Schema::GroupNumber)),
+                    doing);
+            query.addBindValue(result.row.fields.value(0));
+            run(db, query, doing);
+            if (query.next()) {
+                db.Rollback();
+                result.refusal = RestoreRefusal::GroupOpen;
+                return result;
+            }
+            query.finish();
+        }
+        // Without a rowid given, SQLite gives the new row one above the largest: the end of the
+        // table, where an append puts a record.
+        prepare(db, query,
+                u"INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE rowid = ?"_s.arg(table, quotedFields(),
+                                                                               quoted(historyTable)),
+                doing);
+        query.addBindValue(id);
+        run(db, query, doing);
+        result.restoredRowid = query.lastInsertId().toLongLong();
+        query.finish();
+        prepare(db, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoted(historyTable)), doing);
+        query.addBindValue(id);
+        run(db, query, doing);
+        query.finish();
+        db.CommitTrans();
+    } catch (const AppError&) {
+        db.Rollback();
+        throw;
+    }
+    return result;
+}
