@@ -251,6 +251,7 @@ CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool fo
         run(db, query, doing);
         query.finish();
         db.CommitTrans();
+        db.noteTablesChanged();
     } catch (const AppError&) {
         db.Rollback();
         throw;

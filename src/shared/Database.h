@@ -58,6 +58,10 @@ public:
     void Rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // What wrote the tables through connection() and not through a record set says so here, so
+    // that every record set reads them again.
+    void noteTablesChanged() { touchAll(); }
+
     // A record set over a whole table (one of the six), positioned on its first record.
     std::unique_ptr<Recordset> OpenRecordset(const QString& table);
 
