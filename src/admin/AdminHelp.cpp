@@ -4,7 +4,8 @@ using namespace Qt::Literals::StringLiterals;
 
 QStringList AdminHelp::commands()
 {
-    return {u"import-access"_s, u"import-assets"_s, u"export-assets"_s, u"backup"_s, u"check"_s};
+    return {u"import-access"_s, u"import-assets"_s, u"export-assets"_s, u"backup"_s,
+            u"check"_s,         u"history"_s,       u"restore-case"_s};
 }
 
 QString AdminHelp::overview()
@@ -19,6 +20,8 @@ QString AdminHelp::overview()
            "  export-assets FILE          把資產清單照表格的順序寫成 CSV 檔\n"
            "  backup FILE                 在程式執行中也可以安全地備份資料庫\n"
            "  check [FILE]                檢查資料庫是否完整、是否符合檔案的規定\n"
+           "  history [選項]              列出已結案（修復或刪除）的維修記錄，或寫成 CSV 檔\n"
+           "  restore-case ID             把誤刪的維修記錄從維修歷史放回維修資料表\n"
            "\n"
            "每個命令都有 --help，例如：classroom-assets-admin import-assets --help\n"
            "結束狀態：0 成功；1 失敗（或檢查發現問題）；2 命令列寫錯。\n"_s;
@@ -76,5 +79,28 @@ std::optional<QString> AdminHelp::forCommand(const QString& command)
                "的完整性檢查、六個資料表和維修資料表的\n"
                "七個欄位，以及其他工具存進去、不合規定的值。只讀取檔案。\n"
                "結束狀態：0 可以使用（可能有需要注意的地方）；1 發現問題。\n"_s;
+    if (command == u"history"_s)
+        return u"用法：classroom-assets-admin history [--kind KIND] [--group N] [--since 日期] [--until "
+               u"日期]\n"
+               "                                     [--csv FILE [--force]]\n"
+               "\n"
+               "列出維修歷史：每一筆修復後結案或刪除的維修記錄，照結案的先後。第一欄 ID 是 restore-case "
+               "要的編號。\n"
+               "只讀取資料庫，classroom-assets 執行中也可以用。\n"
+               "\n"
+               "  --kind KIND     只列一種設備：host 電腦主機、monitor 螢幕、printer 印表機\n"
+               "  --group N       只列組別編號 N（1 到 51，印表機 1 到 5）\n"
+               "  --since 日期    只列這一天（YYYY-MM-DD）以後結案的\n"
+               "  --until 日期    只列這一天（YYYY-MM-DD）以前結案的\n"
+               "  --csv FILE      寫成 CSV 檔 FILE（有 BOM 的 UTF-8、CRLF 換行），不在畫面上列出\n"
+               "  --force         FILE 已經存在時覆蓋它\n"_s;
+    if (command == u"restore-case"_s)
+        return u"用法：classroom-assets-admin restore-case [--force] ID\n"
+               "\n"
+               "把誤刪的維修記錄放回它的維修資料表（放在最後，和新增的記錄一樣），並從維修歷史移除那一筆；\n"
+               "全部在一個交易裡完成。ID 是 history 列出的第一欄。修復後結案的記錄不能放回。\n"
+               "請先關閉 classroom-assets。\n"
+               "\n"
+               "  --force   同一組已經有未結案的維修記錄時，照樣放回\n"_s;
     return std::nullopt;
 }

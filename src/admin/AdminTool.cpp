@@ -5,6 +5,8 @@
 #include "AppError.h"
 #include "AssetCsvExport.h"
 #include "AssetCsvImport.h"
+#include "CaseHistory.h"
+#include "CaseHistoryReport.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "DatabaseBackup.h"
@@ -12,6 +14,7 @@
 #include "FilePlacement.h"
 #include "ProtectedFiles.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +116,9 @@ int AdminTool::run(const QStringList& arguments)
         line = parse(rest, {}, {});
     else if (command == u"import-access"_s)
         line = parse(rest, {u"--force"_s, u"--lossy"_s}, {});
+    else if (command == u"history"_s)
+        line =
+            parse(rest, {u"--force"_s}, {u"--kind"_s, u"--group"_s, u"--since"_s, u"--until"_s, u"--csv"_s});
     else
         line = parse(rest, {u"--force"_s}, {});
     if (line.help) {
@@ -132,6 +138,10 @@ int AdminTool::run(const QStringList& arguments)
         status = exportAssets(line);
     else if (command == u"backup"_s)
         status = backup(line);
+    else if (command == u"history"_s)
+        status = history(line);
+    else if (command == u"restore-case"_s)
+        status = restoreCase(line);
     else
         status = check(line);
     m_out.flush();
@@ -270,6 +280,127 @@ int AdminTool::check(const CommandLine& line)
     const DatabaseCheck::Report report = DatabaseCheck::check(path);
     m_out << report.text(path) << u'\n';
     return report.sound() ? Success : Failure;
+}
+
+int AdminTool::history(const CommandLine& line)
+{
+    const QString command = u"history"_s;
+    if (!line.positional.isEmpty())
+        return usageError(command, u"history 不接其他引數（「%1」）。"_s.arg(line.positional.first()));
+    CaseHistory::Filter filter;
+    if (line.values.contains(u"--kind"_s)) {
+        filter.kind = kindNamed(line.values.value(u"--kind"_s));
+        if (!filter.kind)
+            return usageError(command, u"--kind 要是 host、monitor 或 printer，這裡是「%1」。"_s.arg(
+                                           line.values.value(u"--kind"_s)));
+    }
+    if (line.values.contains(u"--group"_s)) {
+        const QString text = line.values.value(u"--group"_s);
+        bool ok = false;
+        const int group = text.toInt(&ok);
+        const int highest = filter.kind == DeviceKind::Printer ? 5 : 51;
+        if (!ok || group < 1 || group > highest)
+            return usageError(
+                command,
+                u"--group 要是 1 到 %1 的整數（印表機是 1 到 5），這裡是「%2」。"_s.arg(51).arg(text));
+        filter.group = group;
+    }
+    for (const QString& option : {u"--since"_s, u"--until"_s}) {
+        if (!line.values.contains(option))
+            continue;
+        const QString text = line.values.value(option);
+        const QDate day = QDate::fromString(text, u"yyyy-MM-dd"_s);
+        if (!day.isValid() || text.size() != 10)
+            return usageError(
+                command,
+                u"%1 要是 YYYY-MM-DD 這樣的日期（例如 2026-03-01），這裡是「%2」。"_s.arg(option, text));
+        (option == u"--since"_s ? filter.since : filter.until) = day;
+    }
+    if (filter.since && filter.until && *filter.since > *filter.until)
+        return usageError(command, u"--since 的日期晚於 --until 的日期。"_s);
+
+    const QString file = line.values.value(u"--csv"_s);
+    if (line.values.contains(u"--csv"_s)) {
+        if (file.isEmpty())
+            return usageError(command, u"--csv 後面要接一個檔名。"_s);
+        // Not even with --force: the records themselves would be lost.
+        if (const std::optional<QString> kind = ProtectedFiles::whatIs(file, DataFolder::databasePath()))
+            return failure(
+                u"「%1」是本程式的%2，維修歷史不會寫到它上面；請換一個檔名。"_s.arg(shown(file), *kind));
+        if (QFileInfo::exists(file) && !line.flags.contains(u"--force"_s))
+            return failure(u"「%1」已經存在，不會覆蓋它；要覆蓋請加上 --force。"_s.arg(shown(file)));
+    } else if (line.flags.contains(u"--force"_s)) {
+        return usageError(command, u"--force 只能和 --csv 一起用。"_s);
+    }
+    try {
+        std::unique_ptr<Database> db =
+            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        const std::vector<CaseHistory::Row> rows =
+            CaseHistory::list(db->connection(), filter, DataFolder::databasePath());
+        if (file.isEmpty()) {
+            if (rows.empty())
+                m_out << u"沒有符合的維修歷史。\n"_s;
+            else
+                m_out << CaseHistoryReport::table(rows) << u"共 %1 筆。\n"_s.arg(rows.size());
+            return Success;
+        }
+        // What a run killed half way left beside the same target.
+        FilePlacement::removeLeftoverPartials(file);
+        progress(u"正在寫入「%1」…"_s.arg(shown(file)));
+        const QFileInfo target(file);
+        if (target.exists() && !target.isWritable())
+            return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), FilePlacement::readOnlyReason()));
+        QString why;
+        if (!FilePlacement::writeWhole(file, CaseHistoryReport::csv(rows), true, &why))
+            return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), why));
+        m_out << u"已把 %1 筆維修歷史寫到「%2」。\n"_s.arg(rows.size()).arg(shown(file));
+        return Success;
+    } catch (const AppError& e) {
+        return failure(e.description());
+    }
+}
+
+int AdminTool::restoreCase(const CommandLine& line)
+{
+    const QString command = u"restore-case"_s;
+    if (line.positional.size() != 1)
+        return usageError(command, u"要指定一個維修歷史的 ID（history 列出的第一欄）。"_s);
+    bool ok = false;
+    const qint64 id = line.positional.first().toLongLong(&ok);
+    if (!ok || id < 1)
+        return usageError(command, u"ID 要是正整數，這裡是「%1」。"_s.arg(line.positional.first()));
+    try {
+        std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
+        const CaseHistory::RestoreResult result =
+            CaseHistory::restore(*db, id, line.flags.contains(u"--force"_s));
+        const QString group = result.row.fields.value(0).toString();
+        switch (result.refusal) {
+        case CaseHistory::RestoreRefusal::None: {
+            QString table;
+            for (DeviceKind kind : allDeviceKinds) {
+                if (CaseHistory::kindText(kind) == result.row.kind)
+                    table = Schema::maintenanceTable(kind);
+            }
+            m_out << u"已把維修歷史 %1（%2第 %3 組）放回「%4」，成為最後一筆記錄。\n"_s.arg(id).arg(
+                result.row.kind, group, table);
+            return Success;
+        }
+        case CaseHistory::RestoreRefusal::UnknownId:
+        case CaseHistory::RestoreRefusal::NoTable:
+            return failure(
+                u"沒有 ID 為 %1 的維修歷史；請用 classroom-assets-admin history 查看 ID。"_s.arg(id));
+        case CaseHistory::RestoreRefusal::Repaired:
+            return failure(
+                u"維修歷史 %1 是修復後結案的，不是刪除的，不能放回；只有刪除的記錄可以復原。"_s.arg(id));
+        case CaseHistory::RestoreRefusal::GroupOpen:
+            return failure(u"%1第 %2 組已經有未結案的維修記錄，沒有放回維修歷史 %3。"
+                           u"確定要讓同一組有兩筆記錄，請加上 --force。"_s.arg(result.row.kind, group)
+                               .arg(id));
+        }
+        return Failure;
+    } catch (const AppError& e) {
+        return failure(e.description() + u"\n沒有復原任何記錄。"_s);
+    }
 }
 
 int AdminTool::usageError(const QString& command, const QString& message)

@@ -34,6 +34,8 @@ private:
     int exportAssets(const CommandLine& line);
     int backup(const CommandLine& line);
     int check(const CommandLine& line);
+    int history(const CommandLine& line);
+    int restoreCase(const CommandLine& line);
 
     int usageError(const QString& command, const QString& message);
     int failure(const QString& message);

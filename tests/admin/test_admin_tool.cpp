@@ -109,8 +109,8 @@ private slots:
     void everyCommandHasHelp_data()
     {
         QTest::addColumn<QString>("command");
-        for (const QString& command :
-             {u"import-access"_s, u"import-assets"_s, u"export-assets"_s, u"backup"_s, u"check"_s})
+        for (const QString& command : {u"import-access"_s, u"import-assets"_s, u"export-assets"_s,
+                                       u"backup"_s, u"check"_s, u"history"_s, u"restore-case"_s})
             QTest::newRow(command.toUtf8().constData()) << command;
     }
 
