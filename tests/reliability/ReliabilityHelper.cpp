@@ -1,10 +1,14 @@
 // reliability_helper: the other processes of the reliability tests.
-//   write DB FIRST_SERIAL SEED   saves, modifies and deletes through the program's data layer until
-//                                killed, and says on stdout what it is about to do and what it did
+//   write DB FIRST_SERIAL SEED   saves, modifies and deletes through the program's data layer, and
+//                                closes and deletes cases as the maintenance window does (into the
+//                                history), until killed, and says on stdout what it is about to do
+//                                and what it did
 //   hold-write DB MS             another program holding the write lock for MS milliseconds
 //   hold-read DB MS              another program reading in a transaction for MS milliseconds
 #include "AppError.h"
 #include "Database.h"
+#include "MaintenanceCases.h"
+#include "Module1.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "SerialRecord.h"
@@ -79,12 +83,14 @@ int writeUntilKilled(const QString& path, qint64 serial, quint32 seed)
         say(u"failed %1"_s.arg(e.description()));
         return 1;
     }
+    Module1 registry;
+    MaintenanceCases cases(*db, registry);
     say(u"ready"_s);
     for (;;) {
         const int kind = int(random.bounded(3u));
         Recordset& rs = *tables[std::size_t(kind)];
-        const quint32 choice = random.bounded(10u);
-        const bool rollBack = random.bounded(10u) == 0;
+        const quint32 choice = random.bounded(12u);
+        const bool rollBack = choice < 10 && random.bounded(10u) == 0;
         const QString ending = rollBack ? u" rollback"_s : QString();
         try {
             if (choice < 6) {
@@ -101,6 +107,29 @@ int writeUntilKilled(const QString& path, qint64 serial, quint32 seed)
                 if (!old) {
                     say(u"failed a record that is not whole"_s);
                     return 1;
+                }
+                if (choice >= 10) {
+                    // A case closed as the window closes it: a save of its own texts, whose fix
+                    // date closes it, or "deleter &D"; either moves it into the history in one
+                    // transaction. (A printer's group above 5 names no device: deleted then.)
+                    const auto deviceKind = static_cast<DeviceKind>(kind);
+                    const QStringList typed = SerialRecord::typed(*old);
+                    if (choice == 10 && registry.statusOf(deviceKind).hasEntry(typed.at(0).toShort())) {
+                        say(u"begin close %1 %2"_s.arg(kind).arg(*old));
+                        MaintenanceCases::Texts texts;
+                        for (int i = 0; i < MaintenanceCases::fieldCount; ++i)
+                            texts[std::size_t(i)] = typed.at(i);
+                        if (cases.save(MaintenanceCases::Edit::Modify, deviceKind, &rs, texts) !=
+                            MaintenanceCases::SaveResult::Closed) {
+                            say(u"failed the save did not close the case"_s);
+                            return 1;
+                        }
+                    } else {
+                        say(u"begin remove %1 %2"_s.arg(kind).arg(*old));
+                        cases.remove(deviceKind, rs);
+                    }
+                    say(u"committed"_s);
+                    continue;
                 }
                 if (choice < 8) {
                     say(u"begin edit %1 %2 %3%4"_s.arg(kind).arg(*old).arg(serial).arg(ending));

@@ -1,5 +1,7 @@
 // A program killed at any moment of a save or a delete loses nothing it reported saved, keeps
-// nothing it did not, and never leaves a record half written or the file damaged.
+// nothing it did not, and never leaves a record half written or the file damaged; a case it closed
+// or deleted into the history is either still open or in the history once, never both or neither.
+#include "CaseHistory.h"
 #include "Database.h"
 #include "ReliabilitySupport.h"
 #include "Schema.h"
@@ -10,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QtTest>
+#include <map>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,18 +23,26 @@ constexpr int kills = 200;
 
 using Tables = std::array<std::set<qint64>, 3>; // serials per maintenance table, by kind
 
+// What the file holds: the open cases, and the closed ones in the history with how they ended.
+struct Held
+{
+    Tables open;
+    std::array<std::map<qint64, QString>, 3> closed; // serial to 修復 or 刪除, by kind
+    bool operator==(const Held&) const = default;
+};
+
 struct Pending
 {
-    QString what; // add, edit, delete
+    QString what; // add, edit, delete (the bare record); close, remove (into the history)
     int kind = 0;
-    qint64 serial = 0;    // add: the new one; edit and delete: the old one
+    qint64 serial = 0;    // add: the new one; the others: the old one
     qint64 newSerial = 0; // edit
     bool rollBack = false;
 };
 
-Tables applied(Tables tables, const Pending& p)
+Held applied(Held held, const Pending& p)
 {
-    std::set<qint64>& table = tables[std::size_t(p.kind)];
+    std::set<qint64>& table = held.open[std::size_t(p.kind)];
     if (p.what == u"add"_s) {
         table.insert(p.serial);
     } else if (p.what == u"edit"_s) {
@@ -39,8 +50,10 @@ Tables applied(Tables tables, const Pending& p)
         table.insert(p.newSerial);
     } else {
         table.erase(p.serial);
+        if (p.what != u"delete"_s)
+            held.closed[std::size_t(p.kind)][p.serial] = p.what == u"close"_s ? u"修復"_s : u"刪除"_s;
     }
-    return tables;
+    return held;
 }
 
 std::optional<Pending> parseBegin(const QString& line)
@@ -75,10 +88,11 @@ private slots:
         QVERIFY(QFile::exists(helper));
 
         QRandomGenerator random(20261218);
-        Tables model;
+        Held model;
         qint64 nextSerial = 1;
         int commitsSeen = 0;
         int killedInFlight = 0; // kills that came while a save or delete was under way
+        int killedClosing = 0;  // of them, while a case went into the history
 
         for (int round = 0; round < kills; ++round) {
             QProcess child;
@@ -117,7 +131,7 @@ private slots:
                 QVERIFY2(!line.startsWith(u"failed"_s), qPrintable(line));
                 if (const std::optional<Pending> begun = parseBegin(line)) {
                     pending = begun;
-                    if (begun->what != u"delete"_s)
+                    if (begun->what == u"add"_s || begun->what == u"edit"_s)
                         nextSerial = std::max(
                             nextSerial, (begun->what == u"add"_s ? begun->serial : begun->newSerial) + 1);
                 } else if (line == u"committed"_s) {
@@ -131,13 +145,15 @@ private slots:
             }
             if (pending)
                 ++killedInFlight;
+            if (pending && (pending->what == u"close"_s || pending->what == u"remove"_s))
+                ++killedClosing;
 
             // What the next start of the program finds.
             SecondConnection check(path);
             const auto integrity = check.rows(u"PRAGMA integrity_check"_s);
             QVERIFY(!integrity.empty());
             QCOMPARE(integrity.front().front().toString(), u"ok"_s);
-            Tables found;
+            Held found;
             for (DeviceKind kind : allDeviceKinds) {
                 const auto rows =
                     check.rows(u"SELECT * FROM %1"_s.arg(Schema::quotedName(Schema::maintenanceTable(kind))));
@@ -145,8 +161,29 @@ private slots:
                     const std::optional<qint64> serial = SerialRecord::check(row);
                     QVERIFY2(serial,
                              qPrintable(u"a record that is not whole, after kill %1"_s.arg(round + 1)));
-                    QVERIFY2(found[std::size_t(int(kind))].insert(*serial).second, "a record stored twice");
+                    QVERIFY2(found.open[std::size_t(int(kind))].insert(*serial).second,
+                             "a record stored twice");
                 }
+            }
+            // The history: kind, the seven fields, how it ended, when.
+            for (const std::vector<QVariant>& row : check.rows(u"SELECT * FROM 維修歷史"_s)) {
+                QCOMPARE(row.size(), std::size_t(10));
+                const std::optional<qint64> serial =
+                    SerialRecord::check(std::vector<QVariant>(row.begin() + 1, row.begin() + 8));
+                QVERIFY2(serial,
+                         qPrintable(u"a history row that is not whole, after kill %1"_s.arg(round + 1)));
+                int kind = -1;
+                for (DeviceKind k : allDeviceKinds) {
+                    if (CaseHistory::kindText(k) == row.at(0).toString())
+                        kind = int(k);
+                }
+                QVERIFY2(kind >= 0, qPrintable(row.at(0).toString()));
+                QVERIFY2(found.closed[std::size_t(kind)].emplace(*serial, row.at(8).toString()).second,
+                         qPrintable(u"case %1 kept twice in the history, after kill %2"_s.arg(*serial).arg(
+                             round + 1)));
+                QVERIFY2(!found.open[std::size_t(kind)].contains(*serial),
+                         qPrintable(u"case %1 both open and in the history, after kill %2"_s.arg(*serial).arg(
+                             round + 1)));
             }
             if (found != model) {
                 // Only the one change under way may have reached the disk before the kill, and
@@ -157,11 +194,14 @@ private slots:
                 model = found;
             }
         }
-        qInfo("%d kills, %d commits reported, %d kills during a save or delete", kills, commitsSeen,
-              killedInFlight);
+        qInfo("%d kills, %d commits reported, %d kills during a save or delete, %d of them while a case "
+              "went into the history; %d cases in the history at the end",
+              kills, commitsSeen, killedInFlight, killedClosing,
+              int(model.closed[0].size() + model.closed[1].size() + model.closed[2].size()));
         // The kills must have come in the middle of the work, not only between runs.
         QVERIFY(commitsSeen > kills);
         QVERIFY(killedInFlight > kills / 2);
+        QVERIFY(killedClosing > 0);
     }
 };
 
