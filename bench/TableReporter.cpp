@@ -35,6 +35,7 @@ const Row rows[] = {
     {"asset listing, 100,000 assets",        "listing/program/100000", "listing/engine/100000", GoalKind::None, 0},
     {"save: append and commit",              "save/program",           "save/engine",           GoalKind::AtMostTimesEngine, 1.5},
     {"delete and commit",                    "delete/program",         "delete/engine",         GoalKind::AtMostTimesEngine, 1.5},
+    {"closing save with its history row",    "close/program",          "close/engine",          GoalKind::AtMostTimesEngine, 1.5},
     {"start to first painted map, sample",   "startup/program",        "startup/engine",        GoalKind::Below, 300 * ms},
     {"open 1,000,000 records (quick_check)", "open/program/1000000",   "open/engine/1000000",   GoalKind::None, 0},
     {"peak memory, 1,000,000 records",       "memory/program",         "memory/engine",         GoalKind::Below, 200 * MB},

@@ -116,17 +116,41 @@ QStringList CaseHistory::createStatements()
 void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending ending)
 {
     const QString doing = u"寫入維修歷史"_s;
+    const QString table = Schema::maintenanceTable(kind);
+    const auto insert = [&](const QString& sources) {
+        return u"INSERT INTO %1 (%2, %3, %4, %5) SELECT ?, %6, ?, ? FROM %7 WHERE rowid = ?"_s.arg(
+            quoted(historyTable), quoted(kindColumn), quotedFields(), quoted(endingColumn),
+            quoted(closedAtColumn), sources, quoted(table));
+    };
+    const auto bindAll = [&](QSqlQuery& q) {
+        q.addBindValue(kindText(kind));
+        q.addBindValue(endingText(ending));
+        q.addBindValue(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        q.addBindValue(rowid);
+    };
     QSqlQuery query(db.connection());
-    // A table another program dropped while the program ran comes back in this same transaction:
-    // a closed case is never lost for want of it. (When it is there this writes nothing.)
+    // The usual case costs this one statement. One that names a table or column that is not
+    // there fails as it is prepared (or prepared again after another program changed the
+    // schema), which leaves the transaction as it was.
+    if (query.prepare(insert(quotedFields()))) {
+        bindAll(query);
+        if (query.exec()) {
+            query.finish();
+            return;
+        }
+    }
+    if (!query.lastError().databaseText().startsWith(u"no such"_s))
+        db.fail(query.lastError(), doing);
+    query.finish();
+    // A table another program dropped while the program ran comes back in this same
+    // transaction: a closed case is never lost for want of it.
     for (const QString& sql : createStatements()) {
         prepare(db, query, sql, doing);
         run(db, query, doing);
         query.finish();
     }
-    // A field another program dropped from the table while the program ran is kept as Null:
-    // the case still closes, as it did before there was a history.
-    const QString table = Schema::maintenanceTable(kind);
+    // A field another program dropped from the maintenance table is kept as Null: the case still
+    // closes, as it did before there was a history.
     prepare(db, query, u"SELECT name FROM pragma_table_info(?)"_s, doing);
     query.addBindValue(table);
     run(db, query, doing);
@@ -137,15 +161,8 @@ void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending endin
     QStringList sources;
     for (const QString& field : Schema::maintenanceFields())
         sources.append(present.contains(field) ? quoted(field) : u"NULL"_s);
-    prepare(db, query,
-            u"INSERT INTO %1 (%2, %3, %4, %5) SELECT ?, %6, ?, ? FROM %7 WHERE rowid = ?"_s.arg(
-                quoted(historyTable), quoted(kindColumn), quotedFields(), quoted(endingColumn),
-                quoted(closedAtColumn), sources.join(u", "_s), quoted(table)),
-            doing);
-    query.addBindValue(kindText(kind));
-    query.addBindValue(endingText(ending));
-    query.addBindValue(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
-    query.addBindValue(rowid);
+    prepare(db, query, insert(sources.join(u", "_s)), doing);
+    bindAll(query);
     run(db, query, doing);
     // The record went already (another program): the delete that follows says so.
     query.finish();
