@@ -115,7 +115,8 @@ QStringList CaseHistory::createStatements()
 
 void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending ending)
 {
-    const QString doing = u"寫入維修歷史"_s;
+    // The history is part of the save or the delete: a failure of it is said as theirs is.
+    const QString doing = ending == Ending::Repaired ? u"儲存記錄"_s : u"刪除記錄"_s;
     const QString table = Schema::maintenanceTable(kind);
     const auto insert = [&](const QString& sources) {
         return u"INSERT INTO %1 (%2, %3, %4, %5) SELECT ?, %6, ?, ? FROM %7 WHERE rowid = ?"_s.arg(

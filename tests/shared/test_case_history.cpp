@@ -217,6 +217,10 @@ private slots:
         if (blocker.isEmpty())
             QVERIFY(other.exec(u"ROLLBACK"_s));
         QVERIFY(failure);
+        // Said as a failure of the save or the delete, as any other is.
+        if (blocker == history)
+            QVERIFY2(failure->description().startsWith(remove ? u"無法刪除記錄："_s : u"無法儲存記錄："_s),
+                     qPrintable(failure->description()));
         QVERIFY(!m_fx->db().inTransaction());
         QCOMPARE(rowsOf(path, hosts), before);
         QCOMPARE(rowsOf(path, history), QStringList());
