@@ -54,8 +54,9 @@ public:
 
     // Saves the texts into the kind's table through records (the kind's record set; unused and
     // may be null when kind is none): an append adds a record, a modification writes over the
-    // current record. A fix date closes the case, so the record is written and removed again in
-    // the same transaction. The registry entry follows once the file holds the change.
+    // current record. A fix date closes the case, so the record is written, kept in the history
+    // (CaseHistory, as 修復) and removed again in the same transaction. The registry entry follows
+    // once the file holds the change.
     // The group number is read once, as the field stores it: a whole number. One beyond 16 bits
     // fails (Overflow) before the kind is looked at; any other text the field would not take
     // fails (TypeMismatch, naming the field and the text) once a kind is chosen. A failure of
@@ -64,7 +65,8 @@ public:
     // the file is thrown as AfterCommit.
     SaveResult save(Edit edit, std::optional<DeviceKind> kind, Recordset* records, const Texts& texts);
 
-    // Deletes the current record of records (the kind's record set) and gives its own device
+    // Deletes the current record of records (the kind's record set), keeping it in the history
+    // (CaseHistory, as 刪除) in the same transaction, and gives its own device
     // (by the group number the record carries) the status in order; the record set then stands
     // on the record that followed, or on the new last one, or on none. Returns the group number
     // whose entry was written, if the record carried one. A failure of the delete rolls back,
