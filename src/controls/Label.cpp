@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 
 Label::Label(QWidget* parent) : QLabel(parent)
 {
@@ -101,4 +102,11 @@ void Label::fitToText()
         frame.setWidth(wanted.width());
     frame.setHeight(wanted.height());
     setGeometry(frame);
+}
+
+void Label::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit DblClick();
 }

@@ -7,6 +7,8 @@
 
 class QFontMetrics;
 
+class QMouseEvent;
+
 class Label : public QLabel
 {
     Q_OBJECT
@@ -30,7 +32,12 @@ public:
     // caption too wide for it breaks at spaces onto the next line. Option buttons ask it too.
     static bool holdsSeveralLines(int height, const QFontMetrics& metrics);
 
+signals:
+    // A double-click with the left button.
+    void DblClick();
+
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

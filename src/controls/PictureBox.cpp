@@ -4,6 +4,7 @@
 #include "Twips.h"
 
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QPainter>
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
@@ -54,4 +55,11 @@ void PictureBox::paintEvent(QPaintEvent*)
     } else {
         painter.drawImage(0, 0, m_image);
     }
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit DblClick();
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QMouseEvent;
+
 class PictureBox : public QWidget
 {
     Q_OBJECT
@@ -30,7 +32,12 @@ public:
     // The picture as read (null while the placeholder shows).
     QImage picture() const { return m_image; }
 
+signals:
+    // A double-click with the left button.
+    void DblClick();
+
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -279,6 +279,12 @@ void Form1::createSeats()
         number->setAutoSize(true, leftOfPicture ? Qt::AlignRight : Qt::AlignLeft);
         number->setCaption(QString::number(place.group));
         m_Label1[static_cast<std::size_t>(k)] = number;
+
+        connect(picture, &PictureBox::DblClick, this,
+                [this, k] { runHandler([this, k] { Image1_DblClick(k); }); });
+        connect(number, &Label::DblClick, this, [this, k] { runHandler([this, k] { Label1_DblClick(k); }); });
+        picture->installEventFilter(this);
+        number->installEventFilter(this);
     }
 }
 
@@ -301,6 +307,12 @@ void Form1::createPrinters()
         number->setAutoSize(true, Qt::AlignRight); // every printer number stands left of its picture
         number->setCaption(QString::number(place.printer));
         m_Label2[static_cast<std::size_t>(k)] = number;
+
+        connect(picture, &PictureBox::DblClick, this,
+                [this, k] { runHandler([this, k] { Image2_DblClick(k); }); });
+        connect(number, &Label::DblClick, this, [this, k] { runHandler([this, k] { Label2_DblClick(k); }); });
+        picture->installEventFilter(this);
+        number->installEventFilter(this);
     }
 }
 

@@ -2,13 +2,17 @@
 #pragma once
 
 #include "DataControl.h"
+#include "DeviceCardWindow.h"
 #include "Form.h"
+#include "Schema.h"
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <memory>
+#include <vector>
 
 class CommandButton;
 class Database;
@@ -38,6 +42,18 @@ public:
     void Command2_Click();    // "instrument maintain &M"
     void Command3_Click();    // "END &E"
     void MSFlexGrid1_Click(); // (Form1AssetGrid.cpp)
+    // A double-click on a seat's picture or number, or on a printer's, opens its card
+    // (Form1DeviceCard.cpp).
+    void Image1_DblClick(int index);
+    void Label1_DblClick(int index);
+    void Image2_DblClick(int index);
+    void Label2_DblClick(int index);
+
+    // The card open now, or nullptr.
+    DeviceCardWindow* deviceCard() const { return m_card; }
+    // What hovering over a seat or a printer shows: its status and its open cases.
+    QString seatToolTip(int group);
+    QString printerToolTip(int printer);
 
     // The controls, by the names of the layout; control arrays take the index from 0.
     PictureBox* Image1(int index) const { return m_Image1.at(static_cast<std::size_t>(index)); }
@@ -67,6 +83,7 @@ protected:
     void Form_Load() override;
     void Form_Activate() override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void recover() override;
 
 private:
@@ -78,6 +95,9 @@ private:
     void createGrid();
     void openRecordSources();
     void paintMap();
+    bool mapIsShown() const;
+    void showDeviceCard(const std::vector<DeviceKind>& kinds, int group);
+    QString toolTipOf(const std::vector<DeviceKind>& kinds, int group);
 
     Database& m_database;
     Module1& m_registry;
@@ -102,4 +122,5 @@ private:
     DataControl m_Data5{QStringLiteral("Data5")};
     DataControl m_Data6{QStringLiteral("Data6")};
     std::unique_ptr<Form2> m_Form2;
+    QPointer<DeviceCardWindow> m_card;
 };

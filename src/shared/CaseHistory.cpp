@@ -211,6 +211,61 @@ std::vector<CaseHistory::Row> CaseHistory::list(QSqlDatabase& connection, const 
     return rows;
 }
 
+bool CaseHistory::isKept(QSqlDatabase& connection)
+{
+    return tableExists(connection);
+}
+
+std::vector<CaseHistory::Row> CaseHistory::newestOf(QSqlDatabase& connection, DeviceKind kind, int group,
+                                                    int limit, const QString& shownPath)
+{
+    std::vector<Row> rows;
+    if (!tableExists(connection))
+        return rows;
+    // Kind, group and time are the index's columns and the rowid follows them in it: the newest
+    // rows are the last entries of the index under kind and group, read backwards.
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(selectRows() +
+                       u" WHERE %1 = ? AND %2 = ? ORDER BY %3 DESC, rowid DESC LIMIT ?"_s.arg(
+                           quoted(kindColumn), quoted(Schema::GroupNumber), quoted(closedAtColumn))))
+        throw Database::describe(query.lastError(), shownPath);
+    query.addBindValue(kindText(kind));
+    query.addBindValue(group);
+    query.addBindValue(limit);
+    if (!query.exec())
+        throw Database::describe(query.lastError(), shownPath);
+    while (query.next())
+        rows.push_back(rowFrom(query));
+    return rows;
+}
+
+CaseHistory::Counts CaseHistory::countsOf(QSqlDatabase& connection, DeviceKind kind, int group,
+                                          const QDate& since, const QString& shownPath)
+{
+    Counts counts;
+    if (!tableExists(connection))
+        return counts;
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    // "YYYY-MM-DD hh:mm:ss" sorts as its time does, and a day sorts before every time of itself.
+    if (!query.prepare(
+            u"SELECT count(*), count(CASE WHEN %1 >= ? THEN 1 END) FROM %2 WHERE %3 = ? AND %4 = ?"_s.arg(
+                quoted(closedAtColumn), quoted(historyTable), quoted(kindColumn),
+                quoted(Schema::GroupNumber))))
+        throw Database::describe(query.lastError(), shownPath);
+    query.addBindValue(since.toString(Qt::ISODate));
+    query.addBindValue(kindText(kind));
+    query.addBindValue(group);
+    if (!query.exec())
+        throw Database::describe(query.lastError(), shownPath);
+    if (query.next()) {
+        counts.all = query.value(0).toLongLong();
+        counts.closedSince = query.value(1).toLongLong();
+    }
+    return counts;
+}
+
 CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool force)
 {
     RestoreResult result;

@@ -52,6 +52,23 @@ public:
     // The rows that match, in the order they were written. A file without the table has none.
     static std::vector<Row> list(QSqlDatabase& connection, const Filter& filter, const QString& shownPath);
 
+    // Whether the file holds the history table (a file the program could not write may not).
+    static bool isKept(QSqlDatabase& connection);
+
+    // The newest closed cases of one device, newest first, at most limit of them; read through the
+    // table's index, so a long history costs no more than a short one. None without the table.
+    static std::vector<Row> newestOf(QSqlDatabase& connection, DeviceKind kind, int group, int limit,
+                                     const QString& shownPath);
+
+    struct Counts
+    {
+        qint64 all = 0;
+        qint64 closedSince = 0; // closed on or after the day given
+    };
+    // How many closed cases one device has, in all and since a day; from the index alone.
+    static Counts countsOf(QSqlDatabase& connection, DeviceKind kind, int group, const QDate& since,
+                           const QString& shownPath);
+
     enum class RestoreRefusal { None, UnknownId, Repaired, GroupOpen, NoTable };
     struct RestoreResult
     {

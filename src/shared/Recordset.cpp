@@ -504,11 +504,8 @@ bool Recordset::fieldIsEmptyElsewhere(int column)
 
 QVariant Recordset::readForm(int column, QVariant stored) const
 {
-    if (fieldType(column) == Schema::FieldType::Date && stored.typeId() == QMetaType::QString) {
-        // A date text in another form is shown as it stands rather than taken for a date.
-        if (const std::optional<QDateTime> date = ValueConversion::parseStoredDate(stored.toString()))
-            return date->time() == QTime(0, 0) ? QVariant(date->date()) : QVariant(*date);
-    }
+    if (fieldType(column) == Schema::FieldType::Date)
+        return ValueConversion::storedDateValue(stored);
     return stored;
 }
 

@@ -197,4 +197,13 @@ std::optional<QDateTime> parseStoredDate(const QString& text)
     return wallClock(date, time);
 }
 
+QVariant storedDateValue(const QVariant& stored)
+{
+    if (stored.typeId() == QMetaType::QString) {
+        if (const std::optional<QDateTime> date = parseStoredDate(stored.toString()))
+            return date->time() == QTime(0, 0) ? QVariant(date->date()) : QVariant(*date);
+    }
+    return stored;
+}
+
 } // namespace ValueConversion

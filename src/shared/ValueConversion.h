@@ -46,4 +46,9 @@ QString storedDateText(const QDateTime& value);
 // A stored date text read back (ISO with optional time); nullopt when it is not one.
 std::optional<QDateTime> parseStoredDate(const QString& text);
 
+// A date field's stored value as the record sets give it: a stored date text becomes a QDate, or a
+// QDateTime when it has a time. Any other value, and a text in another form, stays as it is, so
+// that it is shown as it stands rather than taken for a date.
+QVariant storedDateValue(const QVariant& stored);
+
 } // namespace ValueConversion

@@ -1,0 +1,165 @@
+// Form1's cards and tooltips: a double-click on a seat or a printer opens its card, hovering shows
+// its status. Both only read, through a connection of their own.
+#include "Form1.h"
+
+#include "CaseHistory.h"
+#include "Database.h"
+#include "DeviceCard.h"
+#include "DeviceCardWindow.h"
+#include "FlexGrid.h"
+#include "Form2.h"
+#include "Label.h"
+#include "Module1.h"
+#include "PictureBox.h"
+#include "ValueConversion.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QToolTip>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A tooltip must never hold up the pointer: a file another program is writing gets this long.
+constexpr int toolTipBusyTimeout = 250; // milliseconds
+constexpr std::size_t toolTipCasesShown = 3;
+
+qint16 seatStatus(qint16 host, qint16 monitor)
+{
+    // The seat shows the more serious of its two devices: maintenance before fault before in order.
+    if (host == UnderMaintenance || monitor == UnderMaintenance)
+        return UnderMaintenance;
+    if (host == Faulty || monitor == Faulty)
+        return Faulty;
+    return InOrder;
+}
+
+} // namespace
+
+void Form1::Image1_DblClick(int index)
+{
+    showDeviceCard(DeviceCard::kindsOfSeat(), index + 1);
+}
+
+void Form1::Label1_DblClick(int index)
+{
+    showDeviceCard(DeviceCard::kindsOfSeat(), index + 1);
+}
+
+void Form1::Image2_DblClick(int index)
+{
+    showDeviceCard(DeviceCard::kindsOfPrinter(), index + 1);
+}
+
+void Form1::Label2_DblClick(int index)
+{
+    showDeviceCard(DeviceCard::kindsOfPrinter(), index + 1);
+}
+
+bool Form1::mapIsShown() const
+{
+    // The asset grid lies over the map, and while the maintenance window is up the map is not
+    // this window's to use.
+    return isEnabled() && !m_MSFlexGrid1->isVisible() && !(m_Form2 && m_Form2->isVisible()) && !m_card;
+}
+
+void Form1::showDeviceCard(const std::vector<DeviceKind>& kinds, int group)
+{
+    if (!mapIsShown())
+        return;
+    const QDate today = QDate::currentDate();
+    QApplication::setOverrideCursor(Qt::WaitCursor); // a busy file is waited for
+    const DeviceCard::Content content =
+        DeviceCard::read(m_database.path(), kinds, group, today, m_database.busyTimeout());
+    QApplication::restoreOverrideCursor();
+    std::vector<qint16> statuses;
+    for (DeviceKind kind : kinds)
+        statuses.push_back(m_registry.statusOf(kind)(group));
+
+    auto* card = new DeviceCardWindow(content, statuses, today, this);
+    card->setAttribute(Qt::WA_DeleteOnClose);
+    // Until it closes the map cannot change under it.
+    card->setWindowModality(Qt::WindowModal);
+    m_card = card;
+    card->show();
+}
+
+QString Form1::seatToolTip(int group)
+{
+    return toolTipOf(DeviceCard::kindsOfSeat(), group);
+}
+
+QString Form1::printerToolTip(int printer)
+{
+    return toolTipOf(DeviceCard::kindsOfPrinter(), printer);
+}
+
+QString Form1::toolTipOf(const std::vector<DeviceKind>& kinds, int group)
+{
+    const bool seat = kinds.size() > 1;
+    std::vector<qint16> statuses;
+    for (DeviceKind kind : kinds)
+        statuses.push_back(m_registry.statusOf(kind)(group));
+    const qint16 shown = seat ? seatStatus(statuses.at(0), statuses.at(1)) : statuses.at(0);
+    QStringList lines{DeviceCardWindow::titleOf(kinds.front(), group) + u"："_s +
+                      DeviceCard::statusText(shown)};
+
+    QString failure;
+    const std::vector<std::vector<DeviceCard::OpenCase>> cases =
+        DeviceCard::readOpenCases(m_database.path(), kinds, group, QDate::currentDate(),
+                                  std::min(m_database.busyTimeout(), toolTipBusyTimeout), &failure);
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (seat)
+            lines.append(CaseHistory::kindText(kinds[i]) + u"："_s + DeviceCard::statusText(statuses[i]));
+        if (i >= cases.size())
+            continue;
+        std::size_t listed = 0;
+        for (const DeviceCard::OpenCase& open : cases[i]) {
+            if (open.status == InOrder)
+                continue; // a record without notes puts nothing on the map
+            if (listed++ == toolTipCasesShown) {
+                lines.append(u"　……"_s);
+                break;
+            }
+            const QString date = ValueConversion::displayText(open.fields.at(1));
+            const QString cause = DeviceCard::firstLine(ValueConversion::displayText(open.fields.at(2)));
+            QStringList parts;
+            if (!date.isEmpty())
+                parts.append(u"故障日期 "_s + date);
+            if (!cause.isEmpty())
+                parts.append(cause);
+            if (!parts.isEmpty())
+                lines.append(u"　"_s + parts.join(u"　"_s));
+        }
+    }
+    if (!failure.isEmpty())
+        lines.append(u"（現在讀不到案件：%1）"_s.arg(failure));
+    return lines.join(u'\n');
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return Form::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QString text;
+    if (widget && mapIsShown()) {
+        for (int k = 0; k < seatCount && text.isEmpty(); ++k) {
+            if (widget == m_Image1[std::size_t(k)] || widget == m_Label1[std::size_t(k)])
+                text = seatToolTip(k + 1);
+        }
+        for (int k = 0; k < printerCount && text.isEmpty(); ++k) {
+            if (widget == m_Image2[std::size_t(k)] || widget == m_Label2[std::size_t(k)])
+                text = printerToolTip(k + 1);
+        }
+    }
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, widget);
+    return true;
+}

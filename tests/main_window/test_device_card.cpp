@@ -1,0 +1,369 @@
+// The card of a seat or a printer, opened by a double-click on the map, and the map's tooltips.
+#include "CaseHistory.h"
+#include "ClassroomFixture.h"
+#include "DataFolder.h"
+#include "DeviceCardWindow.h"
+#include "FlexGrid.h"
+#include "Form2.h"
+#include "Label.h"
+#include "PictureBox.h"
+#include "Recordset.h"
+#include "ValueConversion.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QToolTip>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString iso(const QDate& day)
+{
+    return day.toString(Qt::ISODate);
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Everything the program keeps in memory that a card must leave alone.
+struct Snapshot
+{
+    std::vector<qint16> registry;
+    std::vector<std::tuple<bool, bool, bool, qint64>> positions;
+    QStringList map;
+    bool operator==(const Snapshot&) const = default;
+};
+
+std::tuple<bool, bool, bool, qint64> where(const Recordset& records)
+{
+    const Recordset::Position p = records.position();
+    return {p.bof, p.eof, p.onRecord, p.rowid};
+}
+
+Snapshot snapshot(Form1& form, Module1& registry)
+{
+    Snapshot s;
+    for (int i = 1; i <= Form1::seatCount; ++i) {
+        s.registry.push_back(registry.HostStatus(i));
+        s.registry.push_back(registry.MonitorStatus(i));
+    }
+    for (int i = 1; i <= Form1::printerCount; ++i)
+        s.registry.push_back(registry.PrinterStatus(i));
+    s.registry.push_back(registry.ActivationMode);
+    for (DataControl* source :
+         {&form.Data1(), &form.Data2(), &form.Data3(), &form.Data4(), &form.Data5(), &form.Data6()})
+        s.positions.push_back(where(source->recordset()));
+    if (Form2* maintenance = form.maintenanceWindow()) {
+        for (DataControl* source : {&maintenance->Data1(), &maintenance->Data2(), &maintenance->Data3()})
+            s.positions.push_back(where(source->recordset()));
+    }
+    for (int k = 0; k < Form1::seatCount; ++k)
+        s.map.append(ClassroomFixture::shownFile(form.Image1(k)));
+    for (int k = 0; k < Form1::printerCount; ++k)
+        s.map.append(ClassroomFixture::shownFile(form.Image2(k)));
+    return s;
+}
+
+} // namespace
+
+class DeviceCardTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ClassroomFixture> m_room;
+    QDate m_today;
+
+    // Seat 12: two host assets (one past its service life), one monitor asset, a faulty host and a
+    // monitor under maintenance, closed cases of both (more than a card lists for the monitor),
+    // and a closed case of host 13 that is no business of seat 12. Printer 3 has nothing at all.
+    [[nodiscard]] bool fillClassroom()
+    {
+        SecondConnection second(DataFolder::databasePath());
+        for (const QString& sql : CaseHistory::createStatements()) {
+            if (!second.exec(sql))
+                return false;
+        }
+        const auto asset = [&](DeviceKind kind, const QVariantList& values) {
+            return second.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
+                                   Schema::quotedName(Schema::assetTable(kind))),
+                               values);
+        };
+        const QString oldPurchase = iso(m_today.addYears(-8));
+        const QString newPurchase = iso(m_today.addYears(-1));
+        bool ok = asset(DeviceKind::Host,
+                        {12, u"桌上型電腦"_s, u"PC-012"_s, u"i5 8GB"_s, 25000, oldPurchase, 1, 5}) &&
+                  asset(DeviceKind::Host,
+                        {11, u"桌上型電腦"_s, u"PC-011"_s, u"i5 8GB"_s, 25000, oldPurchase, 1, 5}) &&
+                  asset(DeviceKind::Host,
+                        {12, u"記憶體模組"_s, u"RAM-012"_s, u"8GB"_s, 1200.5, newPurchase, 1, 5}) &&
+                  asset(DeviceKind::Monitor,
+                        {12, u"液晶螢幕"_s, u"LCD-012"_s, u"24 吋"_s, 4990, newPurchase, 1, 6});
+        ok = ok && m_room->addCase(DeviceKind::Host, 12, u"開不了機\n風扇不轉"_s, QVariant(),
+                                   iso(m_today.addDays(-18)));
+        ok = ok &&
+             m_room->addCase(DeviceKind::Monitor, 12, u"畫面閃爍"_s, u"送修中"_s, iso(m_today.addDays(-3)));
+        const auto closed = [&](const QString& kind, int group, const QString& cause, const QDate& fault,
+                                const QDate& fixed, const QString& ending, const QString& at) {
+            return second.exec(
+                u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 維修日期, 維修說明, 修復日期, 修復說明, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {kind, group, iso(fault), cause, iso(fault), u"檢修"_s,
+                 fixed.isValid() ? QVariant(iso(fixed)) : QVariant(), u"已修好"_s, ending, at});
+        };
+        const QDate twoYearsAgo = m_today.addYears(-2);
+        ok = ok && closed(u"電腦主機"_s, 12, u"硬碟故障"_s, twoYearsAgo, twoYearsAgo.addDays(5), u"修復"_s,
+                          iso(twoYearsAgo.addDays(5)) + u" 10:00:00"_s);
+        ok = ok &&
+             closed(u"電腦主機"_s, 12, u"電源損壞"_s, m_today.addMonths(-6), m_today.addMonths(-6).addDays(2),
+                    u"修復"_s, iso(m_today.addMonths(-6).addDays(2)) + u" 09:30:00"_s);
+        ok = ok && closed(u"電腦主機"_s, 12, u"誤報"_s, m_today.addMonths(-1), QDate(), u"刪除"_s,
+                          iso(m_today.addMonths(-1)) + u" 16:45:00"_s);
+        ok = ok && closed(u"電腦主機"_s, 13, u"別組的案件"_s, m_today.addMonths(-2), m_today.addMonths(-2),
+                          u"修復"_s, iso(m_today.addMonths(-2)) + u" 08:00:00"_s);
+        // The monitor's cases were closed a day apart, the newest yesterday.
+        for (int i = 0; i < DeviceCard::historyShown + 5; ++i) {
+            const QDate day = m_today.addDays(-1 - i);
+            ok = ok && closed(u"螢幕"_s, 12, u"螢幕案件 %1"_s.arg(i), day.addDays(-4), day, u"修復"_s,
+                              iso(day) + u" 12:00:00"_s);
+        }
+        return ok;
+    }
+
+    static QString cardText(Form1& form)
+    {
+        return form.deviceCard() ? form.deviceCard()->text()->toPlainText() : QString();
+    }
+
+private slots:
+    void init()
+    {
+        m_today = QDate::currentDate();
+        m_room = std::make_unique<ClassroomFixture>();
+        QVERIFY(fillClassroom());
+        QVERIFY(m_room->start());
+    }
+
+    void cleanup()
+    {
+        if (m_room && m_room->form().deviceCard())
+            delete m_room->form().deviceCard();
+        m_room.reset();
+    }
+
+    void seatCardShowsBothDevices()
+    {
+        Form1& form = m_room->form();
+        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        QVERIFY(form.deviceCard());
+        QCOMPARE(form.deviceCard()->windowTitle(), u"第 12 組"_s);
+        const QString text = cardText(form);
+
+        // What the map shows of each device, and the count of its cases: the host has one open
+        // case, two closed within the last year and one before.
+        QVERIFY2(text.contains(u"電腦主機（地圖上：故障）"_s), qPrintable(text));
+        QVERIFY(text.contains(u"螢幕（地圖上：維修中）"_s));
+        const qsizetype monitorAt = text.indexOf(u"螢幕（地圖上"_s);
+        const QString host = text.left(monitorAt);
+        const QString monitor = text.mid(monitorAt);
+        QVERIFY2(host.contains(u"案件：近 12 個月 3 件，全部 4 件"_s), qPrintable(host));
+        QVERIFY(monitor.contains(u"案件：近 12 個月 %1 件，全部 %1 件"_s.arg(DeviceCard::historyShown + 6)));
+
+        // Both asset rows of host 12, with the price's two digits, and the old one past its life;
+        // host 11's row is not there.
+        QVERIFY(host.contains(u"PC-012"_s) && host.contains(u"RAM-012"_s) && !host.contains(u"PC-011"_s));
+        QVERIFY2(host.contains(QLocale().toString(25000.0, 'f', 2)), qPrintable(host));
+        QVERIFY(host.contains(QLocale().toString(1200.5, 'f', 2)));
+        QCOMPARE(host.count(u"已逾使用年限"_s), 1);
+        QVERIFY(host.indexOf(u"已逾使用年限"_s) < host.indexOf(u"RAM-012"_s));
+        QVERIFY(monitor.contains(u"LCD-012"_s) && !monitor.contains(u"已逾使用年限"_s));
+
+        // The open cases with the status each gives the map and the days since the fault.
+        QVERIFY(host.contains(u"開不了機"_s) && host.contains(u"風扇不轉"_s));
+        QVERIFY(monitor.contains(u"送修中"_s));
+
+        // Closed cases newest first, with their ending and the days from fault to fix; another
+        // group's case is not there.
+        const qsizetype deleted = host.indexOf(u"誤報"_s);
+        const qsizetype power = host.indexOf(u"電源損壞"_s);
+        const qsizetype disk = host.indexOf(u"硬碟故障"_s);
+        QVERIFY(deleted > 0 && deleted < power && power < disk);
+        QVERIFY(host.contains(u"刪除"_s) && !host.contains(u"別組的案件"_s));
+        QVERIFY(host.mid(disk).contains(iso(m_today.addYears(-2).addDays(5)) + u" 10:00:00"_s));
+
+        // The monitor lists its newest cases only, and says how to see them all.
+        QVERIFY(monitor.contains(u"螢幕案件 0"_s));
+        QVERIFY(monitor.contains(u"螢幕案件 %1"_s.arg(DeviceCard::historyShown - 1)));
+        QVERIFY(!monitor.contains(u"螢幕案件 %1"_s.arg(DeviceCard::historyShown)));
+        QVERIFY(monitor.contains(u"共 %1 件"_s.arg(DeviceCard::historyShown + 5)));
+        QVERIFY(monitor.contains(u"history --kind monitor --group 12"_s));
+    }
+
+    void daysAreCounted()
+    {
+        // The widget-free reading gives the days as numbers: a text check could not tell them
+        // from other digits.
+        const DeviceCard::Content content =
+            DeviceCard::read(DataFolder::databasePath(), DeviceCard::kindsOfSeat(), 12, m_today, 1000);
+        QVERIFY2(content.failure.isEmpty(), qPrintable(content.failure));
+        QCOMPARE(content.devices.size(), std::size_t(2));
+        const DeviceCard::Device& host = content.devices[0];
+        QCOMPARE(host.openCases.size(), std::size_t(1));
+        QCOMPARE(host.openCases[0].status, qint16(Faulty));
+        QCOMPARE(host.openCases[0].daysOpen, std::optional<qint64>(18));
+        QCOMPARE(host.history.size(), std::size_t(3));
+        QCOMPARE(host.history[0].daysToFix, std::optional<qint64>()); // deleted without a fix date
+        QCOMPARE(host.history[1].daysToFix, std::optional<qint64>(2));
+        QCOMPARE(host.history[2].daysToFix, std::optional<qint64>(5));
+        QCOMPARE(content.devices[1].openCases.at(0).status, qint16(UnderMaintenance));
+        QVERIFY(host.assets.at(0).pastServiceLife && !host.assets.at(1).pastServiceLife);
+    }
+
+    void printerWithoutAnything()
+    {
+        Form1& form = m_room->form();
+        QTest::mouseDClick(form.Label2(2), Qt::LeftButton);
+        QVERIFY(form.deviceCard());
+        QCOMPARE(form.deviceCard()->windowTitle(), u"第 3 號印表機"_s);
+        const QString text = cardText(form);
+        QVERIFY2(text.contains(u"印表機（地圖上：正常）"_s), qPrintable(text));
+        QVERIFY(text.contains(u"沒有這部印表機的資產記錄。"_s));
+        QVERIFY(text.contains(u"沒有未結的案件。"_s));
+        QVERIFY(text.contains(u"沒有已結的案件。"_s));
+        QVERIFY(text.contains(u"案件：近 12 個月 0 件，全部 0 件"_s));
+        QVERIFY(!text.contains(u"電腦主機"_s));
+    }
+
+    void cardChangesNothing()
+    {
+        Form1& form = m_room->form();
+        // The maintenance window has been up and gone: its record sets count too.
+        form.Command2_Click();
+        form.maintenanceWindow()->Command6_Click();
+        QVERIFY(m_room->comeBack());
+        const Snapshot before = snapshot(form, m_room->registry);
+        const QByteArray fileBefore = fileHash(DataFolder::databasePath());
+
+        QTest::mouseDClick(form.Label1(11), Qt::LeftButton);
+        QVERIFY(form.deviceCard());
+        QVERIFY(form.deviceCard()->isModal());
+        QTest::keyClick(form.deviceCard(), Qt::Key_Escape);
+        QTRY_VERIFY(!form.deviceCard());
+
+        QTest::mouseDClick(form.Image2(0), Qt::LeftButton);
+        QVERIFY(form.deviceCard());
+        QTest::mouseClick(form.deviceCard()->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!form.deviceCard());
+
+        QVERIFY(snapshot(form, m_room->registry) == before);
+        QCOMPARE(fileHash(DataFolder::databasePath()), fileBefore);
+        QVERIFY(!QFile::exists(DataFolder::databasePath() + u"-journal"_s));
+    }
+
+    void noCardOverTheGridOrTheMaintenanceWindow()
+    {
+        Form1& form = m_room->form();
+        form.Command1_Click();
+        QVERIFY(form.MSFlexGrid1()->isVisible());
+        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        QVERIFY(!form.deviceCard());
+        form.MSFlexGrid1_Click();
+
+        form.Command2_Click();
+        QVERIFY(!form.isEnabled());
+        form.Image1_DblClick(11);
+        form.Image2_DblClick(0);
+        QVERIFY(!form.deviceCard());
+        form.maintenanceWindow()->Command6_Click();
+        QVERIFY(m_room->comeBack());
+        form.Image1_DblClick(11);
+        QVERIFY(form.deviceCard());
+    }
+
+    void busyFileIsSaidInTheCard()
+    {
+        Form1& form = m_room->form();
+        m_room->database().setBusyTimeout(300);
+        // Another program in the middle of writing: its lock keeps every reader out.
+        SecondConnection writer(DataFolder::databasePath());
+        QVERIFY(writer.exec(u"BEGIN EXCLUSIVE"_s));
+        QVERIFY(writer.exec(u"DELETE FROM 電腦主機維修"_s));
+        QElapsedTimer clock;
+        clock.start();
+        form.Image1_DblClick(11);
+        QVERIFY(clock.elapsed() >= 250);
+        QVERIFY(form.deviceCard());
+        const QString text = cardText(form);
+        QVERIFY2(text.contains(u"無法讀取這張卡片"_s) && text.contains(u"正被其他程式使用中"_s),
+                 qPrintable(text));
+        QVERIFY(!text.contains(u"開不了機"_s));
+        delete form.deviceCard();
+        // The tooltip does not wait that long, and still says the status.
+        const QString tip = form.seatToolTip(12);
+        QVERIFY2(tip.startsWith(u"第 12 組：維修中"_s) && tip.contains(u"正被其他程式使用中"_s),
+                 qPrintable(tip));
+        QVERIFY(writer.exec(u"ROLLBACK"_s));
+    }
+
+    void toolTips_data()
+    {
+        QTest::addColumn<bool>("printer");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("seat 12") << false << 11
+                                 << QStringList{u"第 12 組：維修中"_s, u"電腦主機：故障"_s,
+                                                u"　故障日期 %1　開不了機"_s, u"螢幕：維修中"_s,
+                                                u"　故障日期 %2　畫面閃爍"_s};
+        QTest::newRow("seat 1") << false << 0
+                                << QStringList{u"第 1 組：正常"_s, u"電腦主機：正常"_s, u"螢幕：正常"_s};
+        QTest::newRow("printer 3") << true << 2 << QStringList{u"第 3 號印表機：正常"_s};
+    }
+
+    void toolTips()
+    {
+        QFETCH(bool, printer);
+        QFETCH(int, index);
+        QFETCH(QStringList, lines);
+        Form1& form = m_room->form();
+        const QString format = ValueConversion::shortDateFormat();
+        for (QString& line : lines)
+            line = line.replace(u"%1"_s, QLocale().toString(m_today.addDays(-18), format))
+                       .replace(u"%2"_s, QLocale().toString(m_today.addDays(-3), format));
+        // Hovering over the picture and over the number shows the same.
+        for (QWidget* place : {printer ? static_cast<QWidget*>(form.Image2(index)) : form.Image1(index),
+                               printer ? static_cast<QWidget*>(form.Label2(index)) : form.Label1(index)}) {
+            QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), place->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(place, &hover);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), lines.join(u'\n'));
+            QToolTip::hideText();
+        }
+    }
+
+    void screenshots()
+    {
+        Form1& form = m_room->form();
+        QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+        const QList<std::pair<QWidget*, QString>> places{{form.Image1(11), u"device-card-seat.png"_s},
+                                                         {form.Image2(2), u"device-card-printer.png"_s}};
+        for (const auto& [place, name] : places) {
+            QTest::mouseDClick(place, Qt::LeftButton);
+            QVERIFY(form.deviceCard());
+            QVERIFY(QTest::qWaitForWindowExposed(form.deviceCard()));
+            QVERIFY(form.deviceCard()->grab().save(QStringLiteral(SCREENSHOT_DIR "/") + name));
+            delete form.deviceCard();
+        }
+    }
+};
+
+QTEST_MAIN(DeviceCardTest)
+#include "test_device_card.moc"
