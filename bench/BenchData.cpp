@@ -6,6 +6,7 @@
 #include "SampleClassroom.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -149,4 +150,47 @@ QString BenchData::dataHome(int records)
     else
         SampleClassroom::write(database);
     return home;
+}
+
+QString BenchData::historyFile(int rows)
+{
+    const QString path = folder().filePath(u"history-%1.mdb"_s.arg(rows));
+    if (QFile::exists(path))
+        return path;
+    SampleClassroom::write(path);
+    Database::open(path).reset(); // makes the history table and its index, as the program's start does
+    PlainSqlite db(path);
+    db.exec("BEGIN");
+    Statement insert(db, "INSERT INTO \"維修歷史\" VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QByteArray kinds[] = {u"電腦主機"_s.toUtf8(), u"螢幕"_s.toUtf8(), u"印表機"_s.toUtf8()};
+    const QByteArray cause = u"開機後畫面沒有顯示，風扇聲音很大"_s.toUtf8();
+    const QByteArray note = u"更換電源供應器"_s.toUtf8();
+    const QByteArray repaired = u"修復"_s.toUtf8();
+    const QDate last(2026, 12, 18);
+    // Kinds in turn, and within a kind its groups in turn: every device gets its share.
+    int groupOf[3] = {0, 0, 0};
+    for (int i = 0; i < rows; ++i) {
+        const int kind = i % 3;
+        const int groups = kind == 2 ? 5 : 51;
+        groupOf[kind] = groupOf[kind] % groups + 1;
+        const QDate closed = last.addDays(-(rows - 1 - i) / 107);
+        const QByteArray day = closed.toString(Qt::ISODate).toUtf8();
+        const QByteArray fault = closed.addDays(-3).toString(Qt::ISODate).toUtf8();
+        const QByteArray at = day + " 10:00:00";
+        sqlite3_stmt* s = insert.get();
+        bindText(s, 1, kinds[kind]);
+        sqlite3_bind_int(s, 2, groupOf[kind]);
+        bindText(s, 3, fault);
+        bindText(s, 4, cause);
+        bindText(s, 5, fault);
+        bindText(s, 6, note);
+        bindText(s, 7, day);
+        bindText(s, 8, note);
+        bindText(s, 9, repaired);
+        bindText(s, 10, at);
+        insert.step();
+        insert.reset();
+    }
+    db.exec("COMMIT");
+    return path;
 }

@@ -24,4 +24,8 @@ QString accessFile(int records);
 // host maintenance records when records > 0.
 QString dataHome(int records = 0);
 
+// The sample classroom with this many closed cases in its history, spread over every device of
+// the three kinds in turn (a seat's host gets about one in 150 of them), closed a day apart.
+QString historyFile(int rows);
+
 } // namespace BenchData

@@ -2,13 +2,18 @@
 
 #include "CaseHistory.h"
 #include "Fonts.h"
+#include "Module1.h"
 #include "Twips.h"
 #include "ValueConversion.h"
 
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QTextBrowser>
+#include <QScrollArea>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,23 +23,15 @@ namespace {
 constexpr int cardWidth = 12000; // twips
 constexpr int cardHeight = 9000;
 constexpr qreal cardPointSize = 10.5;
+constexpr int tableWidth = 10800; // twips: the page inside the window's margins and scroll bar
 constexpr int assetPrice = 4;
+constexpr int fullTextRole = Qt::UserRole;
 
-const QString pastLifeColor = u"#c00000"_s;
-const QString headingColor = u"#ffe0ff"_s; // a paler shade of the map's background
-
-QString escaped(const QString& text)
-{
-    QString html = text.toHtmlEscaped();
-    html.replace(u"\r\n"_s, u"<br>"_s);
-    html.replace(u'\n', u"<br>"_s);
-    html.replace(u'\r', u"<br>"_s);
-    return html;
-}
+const QColor pastLifeColor(0xc0, 0x00, 0x00);
 
 QString cell(const QVariant& value)
 {
-    return escaped(ValueConversion::displayText(value));
+    return ValueConversion::displayText(value);
 }
 
 QString days(const std::optional<qint64>& count)
@@ -52,33 +49,6 @@ QString price(const QVariant& value)
     return QLocale().toString(amount, 'f', 2);
 }
 
-QString headingRow(const QStringList& headings)
-{
-    QString row = u"<tr>"_s;
-    for (const QString& heading : headings)
-        row += u"<th bgcolor=\"%1\" align=\"left\">%2</th>"_s.arg(headingColor, heading.toHtmlEscaped());
-    return row + u"</tr>"_s;
-}
-
-QString table(const QStringList& headings, const QStringList& rows)
-{
-    return u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"_s +
-           headingRow(headings) + rows.join(QString()) + u"</table>"_s;
-}
-
-QString row(const QStringList& cells)
-{
-    QString html = u"<tr>"_s;
-    for (const QString& text : cells)
-        html += u"<td valign=\"top\">"_s + text + u"</td>"_s;
-    return html + u"</tr>"_s;
-}
-
-QString paragraph(const QString& text)
-{
-    return u"<p>"_s + text.toHtmlEscaped() + u"</p>"_s;
-}
-
 QString kindOption(DeviceKind kind)
 {
     switch (kind) {
@@ -92,102 +62,69 @@ QString kindOption(DeviceKind kind)
     return {};
 }
 
-QString assetSection(const DeviceCard::Device& device)
+// The rows of one table of the card, as texts: a view over it makes no object per cell.
+class CardTable : public QAbstractTableModel
 {
-    const QString kind = CaseHistory::kindText(device.kind);
-    if (device.assets.empty())
-        return paragraph(u"沒有這部%1的資產記錄。"_s.arg(kind));
-    QStringList headings = Schema::assetHeadings();
-    headings.append(u"已使用"_s);
-    QStringList rows;
-    for (const DeviceCard::AssetRow& asset : device.assets) {
-        QStringList cells;
-        for (int position = 0; position < Schema::assetColumnCount; ++position)
-            cells.append(position == assetPrice ? price(asset.values.at(position))
-                                                : cell(asset.values.at(position)));
-        QString age;
-        if (asset.ageYears) {
-            age = u"%1 年"_s.arg(QLocale().toString(*asset.ageYears, 'f', 1));
-            if (asset.serviceLifeYears)
-                age += u"／%1 年"_s.arg(*asset.serviceLifeYears);
-            if (asset.pastServiceLife)
-                age = u"<font color=\"%1\"><b>%2（已逾使用年限）</b></font>"_s.arg(pastLifeColor, age);
+public:
+    CardTable(QStringList headings, QList<QStringList> rows, bool wrap, int markedColumn, QList<bool> marked,
+              QFont markedFont, QObject* parent)
+        : QAbstractTableModel(parent), m_headings(std::move(headings)), m_rows(std::move(rows)), m_wrap(wrap),
+          m_markedColumn(markedColumn), m_marked(std::move(marked)), m_markedFont(std::move(markedFont))
+    {
+        m_markedFont.setBold(true);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_headings.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const QString text = m_rows.value(index.row()).value(index.column());
+        const bool marked = index.column() == m_markedColumn && m_marked.value(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            // A row of a long list shows the first line of a note; the whole of it is the tooltip.
+            return m_wrap ? text : DeviceCard::firstLine(text);
+        case Qt::ToolTipRole:
+            return !m_wrap && DeviceCard::firstLine(text).size() < text.size() ? QVariant(text) : QVariant();
+        case Qt::ForegroundRole:
+            return marked ? QVariant(pastLifeColor) : QVariant();
+        case Qt::FontRole:
+            return marked ? QVariant(m_markedFont) : QVariant();
+        case fullTextRole:
+            return text;
+        default:
+            return {};
         }
-        cells.append(age);
-        rows.append(row(cells));
     }
-    return table(headings, rows);
-}
 
-QString openSection(const DeviceCard::Device& device)
-{
-    if (device.openCases.empty())
-        return paragraph(u"沒有未結的案件。"_s);
-    QStringList rows;
-    for (const DeviceCard::OpenCase& open : device.openCases) {
-        const QVariantList& f = open.fields;
-        rows.append(row({cell(f.at(1)), cell(f.at(2)), cell(f.at(3)), cell(f.at(4)),
-                         DeviceCard::statusText(open.status), days(open.daysOpen)}));
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_headings.value(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return table({u"故障日期"_s, u"故障原因"_s, u"維修日期"_s, u"維修說明"_s, u"地圖狀態"_s, u"已開天數"_s},
-                 rows);
-}
 
-QString historySection(const DeviceCard::Device& device, int group)
-{
-    if (device.history.empty())
-        return paragraph(u"沒有已結的案件。"_s);
-    QStringList rows;
-    for (const DeviceCard::ClosedCase& closed : device.history) {
-        const QVariantList& f = closed.fields;
-        rows.append(
-            row({cell(f.at(1)), cell(f.at(2)), cell(f.at(3)), cell(f.at(4)), cell(f.at(5)), cell(f.at(6)),
-                 closed.ending.toHtmlEscaped(), closed.closedAt.toHtmlEscaped(), days(closed.daysToFix)}));
-    }
-    QString html = table({u"故障日期"_s, u"故障原因"_s, u"維修日期"_s, u"維修說明"_s, u"修復日期"_s,
-                          u"修復說明"_s, u"結案"_s, u"結案時間"_s, u"修復天數"_s},
-                         rows);
-    if (device.closedCount > qint64(device.history.size()))
-        html += paragraph(
-            u"只列出最新的 %1 件，共 %2 件；全部可用 classroom-assets-admin history --kind %3 --group %4 列出。"_s
-                .arg(device.history.size())
-                .arg(device.closedCount)
-                .arg(kindOption(device.kind))
-                .arg(group));
-    return html;
-}
+private:
+    QStringList m_headings;
+    QList<QStringList> m_rows;
+    bool m_wrap;
+    int m_markedColumn;
+    QList<bool> m_marked;
+    QFont m_markedFont;
+};
 
 } // namespace
 
 QString DeviceCardWindow::titleOf(DeviceKind kind, int group)
 {
     return kind == DeviceKind::Printer ? u"第 %1 號印表機"_s.arg(group) : u"第 %1 組"_s.arg(group);
-}
-
-QString DeviceCardWindow::html(const DeviceCard::Content& content, const std::vector<qint16>& statuses,
-                               const QDate& today)
-{
-    const DeviceKind first = content.kinds.empty() ? DeviceKind::Host : content.kinds.front();
-    QString html = u"<h2>%1</h2>"_s.arg(titleOf(first, content.group).toHtmlEscaped());
-    html += paragraph(u"%1 製表"_s.arg(QLocale().toString(today, ValueConversion::shortDateFormat())));
-    if (!content.failure.isEmpty()) {
-        html += u"<p><b>無法讀取這張卡片：</b>%1</p>"_s.arg(escaped(content.failure));
-        return html;
-    }
-    if (!content.historyKept)
-        html += paragraph(u"這個檔案沒有維修歷史：程式無法寫入它，已結的案件沒有留下。"_s);
-    for (std::size_t i = 0; i < content.devices.size(); ++i) {
-        const DeviceCard::Device& device = content.devices[i];
-        const qint16 status = i < statuses.size() ? statuses[i] : qint16(0);
-        html += u"<h3>%1（地圖上：%2）</h3>"_s.arg(CaseHistory::kindText(device.kind),
-                                                   DeviceCard::statusText(status));
-        html +=
-            paragraph(u"案件：近 12 個月 %1 件，全部 %2 件"_s.arg(device.casesLastYear).arg(device.casesAll));
-        html += u"<p><b>資產</b></p>"_s + assetSection(device);
-        html += u"<p><b>未結案件</b></p>"_s + openSection(device);
-        html += u"<p><b>已結案件（由新到舊）</b></p>"_s + historySection(device, content.group);
-    }
-    return html;
 }
 
 DeviceCardWindow::DeviceCardWindow(const DeviceCard::Content& content, const std::vector<qint16>& statuses,
@@ -200,11 +137,26 @@ DeviceCardWindow::DeviceCardWindow(const DeviceCard::Content& content, const std
     setFont(Fonts::classroomFont(cardPointSize));
     resize(twips(cardWidth), twips(cardHeight));
 
-    m_text = new QTextBrowser(this);
-    m_text->setObjectName(u"cardText"_s);
-    m_text->setOpenLinks(false);
-    m_text->document()->setDefaultFont(font());
-    m_text->setHtml(html(content, statuses, today));
+    auto* page = new QWidget(this);
+    page->setFont(font());
+    m_page = new QVBoxLayout(page);
+    addText(titleOf(first, content.group), 4, true);
+    addText(u"%1 製表"_s.arg(QLocale().toString(today, ValueConversion::shortDateFormat())));
+    if (!content.failure.isEmpty()) {
+        addText(u"無法讀取這張卡片：%1"_s.arg(content.failure), 0, true);
+    } else {
+        if (!content.historyKept)
+            addText(u"這個檔案沒有維修歷史：程式無法寫入它，已結的案件沒有留下。"_s);
+        for (std::size_t i = 0; i < content.devices.size(); ++i)
+            addDevice(content.devices[i], i < statuses.size() ? statuses[i] : qint16(InOrder), content.group);
+    }
+    m_page->addStretch();
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"cardPage"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(page);
 
     m_close = new QPushButton(u"close &C"_s, this);
     m_close->setObjectName(u"cardClose"_s);
@@ -215,6 +167,144 @@ DeviceCardWindow::DeviceCardWindow(const DeviceCard::Content& content, const std
     buttons->addStretch();
     buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_text);
+    layout->addWidget(scroll);
     layout->addLayout(buttons);
+}
+
+void DeviceCardWindow::addText(const QString& text, int pointSizeStep, bool bold)
+{
+    auto* label = new QLabel(text, m_page->parentWidget());
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (pointSizeStep != 0 || bold) {
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() + pointSizeStep);
+        f.setBold(bold);
+        label->setFont(f);
+    }
+    m_page->addWidget(label);
+}
+
+void DeviceCardWindow::addTable(const QStringList& headings, const QList<int>& percents,
+                                const QList<QStringList>& rows, bool wrap, int markedColumn,
+                                const QList<bool>& marked)
+{
+    // A view paints only the rows in sight, so a long history costs no more to open than a short
+    // one; each column gets its share of the width instead of being measured cell by cell.
+    // Made inside the page, so that it has the card's font before its rows are measured.
+    auto* table = new QTableView(m_page->parentWidget());
+    table->setModel(new CardTable(headings, rows, wrap, markedColumn, marked, font(), table));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->verticalHeader()->hide();
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setWordWrap(wrap);
+    QHeaderView* header = table->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(true);
+    for (int c = 0; c < headings.size(); ++c)
+        table->setColumnWidth(c, twips(tableWidth) * percents.value(c) / 100);
+    // Only the few rows of assets and open cases are measured: they show their notes whole.
+    if (wrap)
+        table->resizeRowsToContents();
+    table->setFixedHeight(header->sizeHint().height() + table->verticalHeader()->length() +
+                          2 * table->frameWidth());
+    m_page->addWidget(table);
+}
+
+void DeviceCardWindow::addDevice(const DeviceCard::Device& device, qint16 status, int group)
+{
+    const QString kind = CaseHistory::kindText(device.kind);
+    addText(u"%1（地圖上：%2）"_s.arg(kind, DeviceCard::statusText(status)), 2, true);
+    addText(u"案件：近 12 個月 %1 件，全部 %2 件"_s.arg(device.casesLastYear).arg(device.casesAll));
+
+    addText(u"資產"_s, 0, true);
+    if (device.assets.empty()) {
+        addText(u"沒有這部%1的資產記錄。"_s.arg(kind));
+    } else {
+        QStringList headings = Schema::assetHeadings();
+        headings.append(u"已使用"_s);
+        QList<QStringList> rows;
+        QList<bool> past;
+        for (const DeviceCard::AssetRow& asset : device.assets) {
+            QStringList cells;
+            for (int position = 0; position < Schema::assetColumnCount; ++position)
+                cells.append(position == assetPrice ? price(asset.values.at(position))
+                                                    : cell(asset.values.at(position)));
+            QString age;
+            if (asset.ageYears) {
+                age = u"%1 年"_s.arg(QLocale().toString(*asset.ageYears, 'f', 1));
+                if (asset.serviceLifeYears)
+                    age += u"／%1 年"_s.arg(*asset.serviceLifeYears);
+                if (asset.pastServiceLife)
+                    age += u"（已逾使用年限）"_s;
+            }
+            cells.append(age);
+            rows.append(cells);
+            past.append(asset.pastServiceLife);
+        }
+        addTable(headings, {6, 14, 12, 13, 10, 12, 6, 9, 18}, rows, true, Schema::assetColumnCount, past);
+    }
+
+    addText(u"未結案件"_s, 0, true);
+    if (device.openCases.empty()) {
+        addText(u"沒有未結的案件。"_s);
+    } else {
+        QList<QStringList> rows;
+        for (const DeviceCard::OpenCase& open : device.openCases) {
+            const QVariantList& f = open.fields;
+            rows.append({cell(f.at(1)), cell(f.at(2)), cell(f.at(3)), cell(f.at(4)),
+                         DeviceCard::statusText(open.status), days(open.daysOpen)});
+        }
+        addTable({u"故障日期"_s, u"故障原因"_s, u"維修日期"_s, u"維修說明"_s, u"地圖狀態"_s, u"已開天數"_s},
+                 {14, 28, 14, 26, 10, 8}, rows, true);
+    }
+
+    addText(u"已結案件（由新到舊）"_s, 0, true);
+    if (device.history.empty()) {
+        addText(u"沒有已結的案件。"_s);
+        return;
+    }
+    QList<QStringList> rows;
+    for (const DeviceCard::ClosedCase& closed : device.history) {
+        const QVariantList& f = closed.fields;
+        rows.append({cell(f.at(1)), cell(f.at(2)), cell(f.at(3)), cell(f.at(4)), cell(f.at(5)), cell(f.at(6)),
+                     closed.ending, closed.closedAt, days(closed.daysToFix)});
+    }
+    addTable({u"故障日期"_s, u"故障原因"_s, u"維修日期"_s, u"維修說明"_s, u"修復日期"_s, u"修復說明"_s,
+              u"結案"_s, u"結案時間"_s, u"修復天數"_s},
+             {12, 12, 12, 10, 12, 10, 5, 19, 8}, rows, false);
+    if (device.closedCount > qint64(device.history.size()))
+        addText(
+            u"只列出最新的 %1 件，共 %2 件；全部可用 classroom-assets-admin history --kind %3 --group %4 列出。"_s
+                .arg(device.history.size())
+                .arg(device.closedCount)
+                .arg(kindOption(device.kind))
+                .arg(group));
+}
+
+QString DeviceCardWindow::plainText() const
+{
+    QStringList lines;
+    for (int i = 0; i < m_page->count(); ++i) {
+        QWidget* widget = m_page->itemAt(i)->widget();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            lines.append(label->text());
+        } else if (auto* table = qobject_cast<QTableView*>(widget)) {
+            const QAbstractItemModel* model = table->model();
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells.append(model->headerData(c, Qt::Horizontal).toString());
+            lines.append(cells.join(u'\t'));
+            for (int r = 0; r < model->rowCount(); ++r) {
+                cells.clear();
+                for (int c = 0; c < model->columnCount(); ++c)
+                    cells.append(model->index(r, c).data(fullTextRole).toString());
+                lines.append(cells.join(u'\t'));
+            }
+        }
+    }
+    return lines.join(u'\n');
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 class QPushButton;
-class QTextBrowser;
+class QVBoxLayout;
 
 class DeviceCardWindow : public QDialog
 {
@@ -22,14 +22,18 @@ public:
     // "第 12 組" for a workstation group, "第 3 號印表機" for a printer.
     static QString titleOf(DeviceKind kind, int group);
 
-    // The card as rich text, as the window shows it.
-    static QString html(const DeviceCard::Content& content, const std::vector<qint16>& statuses,
-                        const QDate& today);
+    // Everything the card says, top to bottom: a line per text, a line per table row with its
+    // cells (whole, also where the cell shows only their first line) between tabs.
+    QString plainText() const;
 
-    QTextBrowser* text() const { return m_text; }
     QPushButton* closeButton() const { return m_close; }
 
 private:
-    QTextBrowser* m_text = nullptr;
+    void addText(const QString& text, int pointSizeStep = 0, bool bold = false);
+    void addTable(const QStringList& headings, const QList<int>& percents, const QList<QStringList>& rows,
+                  bool wrap, int markedColumn = -1, const QList<bool>& marked = {});
+    void addDevice(const DeviceCard::Device& device, qint16 status, int group);
+
+    QVBoxLayout* m_page = nullptr;
     QPushButton* m_close = nullptr;
 };

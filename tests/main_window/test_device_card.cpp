@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QToolTip>
 #include <QtTest>
 
@@ -141,7 +140,7 @@ class DeviceCardTest : public QObject
 
     static QString cardText(Form1& form)
     {
-        return form.deviceCard() ? form.deviceCard()->text()->toPlainText() : QString();
+        return form.deviceCard() ? form.deviceCard()->plainText() : QString();
     }
 
 private slots:
