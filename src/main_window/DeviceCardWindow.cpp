@@ -143,10 +143,10 @@ DeviceCardWindow::DeviceCardWindow(const DeviceCard::Content& content, const std
     addText(titleOf(first, content.group), 4, true);
     addText(u"%1 製表"_s.arg(QLocale().toString(today, ValueConversion::shortDateFormat())));
     if (!content.failure.isEmpty()) {
-        addText(u"無法讀取這張卡片：%1"_s.arg(content.failure), 0, true);
+        addText(u"無法讀取這張卡片：%1"_s.arg(content.failure), 0, true, true);
     } else {
         if (!content.historyKept)
-            addText(u"這個檔案沒有維修歷史：程式無法寫入它，已結的案件沒有留下。"_s);
+            addText(u"這個檔案沒有維修歷史：程式無法寫入它，已結的案件沒有留下。"_s, 0, false, true);
         for (std::size_t i = 0; i < content.devices.size(); ++i)
             addDevice(content.devices[i], i < statuses.size() ? statuses[i] : qint16(InOrder), content.group);
     }
@@ -171,11 +171,13 @@ DeviceCardWindow::DeviceCardWindow(const DeviceCard::Content& content, const std
     layout->addLayout(buttons);
 }
 
-void DeviceCardWindow::addText(const QString& text, int pointSizeStep, bool bold)
+void DeviceCardWindow::addText(const QString& text, int pointSizeStep, bool bold, bool wrap)
 {
     auto* label = new QLabel(text, m_page->parentWidget());
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    // A label that wraps is measured again for every width the page is tried at: only the long
+    // notes do.
+    label->setWordWrap(wrap);
     if (pointSizeStep != 0 || bold) {
         QFont f = font();
         f.setPointSizeF(f.pointSizeF() + pointSizeStep);
@@ -282,7 +284,8 @@ void DeviceCardWindow::addDevice(const DeviceCard::Device& device, qint16 status
                 .arg(device.history.size())
                 .arg(device.closedCount)
                 .arg(kindOption(device.kind))
-                .arg(group));
+                .arg(group),
+            0, false, true);
 }
 
 QString DeviceCardWindow::plainText() const

@@ -29,7 +29,7 @@ public:
     QPushButton* closeButton() const { return m_close; }
 
 private:
-    void addText(const QString& text, int pointSizeStep = 0, bool bold = false);
+    void addText(const QString& text, int pointSizeStep = 0, bool bold = false, bool wrap = false);
     void addTable(const QStringList& headings, const QList<int>& percents, const QList<QStringList>& rows,
                   bool wrap, int markedColumn = -1, const QList<bool>& marked = {});
     void addDevice(const DeviceCard::Device& device, qint16 status, int group);

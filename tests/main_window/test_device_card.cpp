@@ -227,6 +227,28 @@ private slots:
         QVERIFY(host.assets.at(0).pastServiceLife && !host.assets.at(1).pastServiceLife);
     }
 
+    void fileWithoutHistory()
+    {
+        // A file the program could not write has no history table: the card still shows the rest.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"lsm.mdb"_s);
+        Database::create(path);
+        {
+            SecondConnection second(path);
+            QVERIFY(second.exec(u"INSERT INTO 電腦主機維修 (組別編號, 故障原因) VALUES (?, ?)"_s,
+                                {u"12"_s, u"當機"_s}));
+        }
+        const DeviceCard::Content content =
+            DeviceCard::read(path, DeviceCard::kindsOfSeat(), 12, m_today, 1000);
+        QVERIFY2(content.failure.isEmpty(), qPrintable(content.failure));
+        QVERIFY(!content.historyKept);
+        QCOMPARE(content.devices.at(0).openCases.size(), std::size_t(1));
+        QCOMPARE(content.devices.at(0).casesAll, qint64(1));
+        QVERIFY(content.devices.at(0).history.empty());
+        DeviceCardWindow card(content, {Faulty, InOrder}, m_today);
+        QVERIFY(card.plainText().contains(u"這個檔案沒有維修歷史"_s));
+    }
+
     void printerWithoutAnything()
     {
         Form1& form = m_room->form();
