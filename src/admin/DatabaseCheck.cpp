@@ -2,6 +2,7 @@
 
 #include "AccessHeader.h"
 #include "AppError.h"
+#include "CaseHistory.h"
 #include "Database.h"
 #include "FilePlacement.h"
 #include "Schema.h"
@@ -71,6 +72,7 @@ private:
     void maintenanceColumns(QSqlDatabase& db, const QString& table);
     void assetColumns(QSqlDatabase& db, const QString& table);
     void maintenanceValues(QSqlDatabase& db, const QString& table);
+    void history(QSqlDatabase& db);
     void journalMode(QSqlDatabase& db);
     QStringList columnsOf(QSqlDatabase& db, const QString& table);
 
@@ -84,6 +86,7 @@ void Checker::run(QSqlDatabase& db)
     if (!integrity(db))
         return;
     tables(db);
+    history(db);
     journalMode(db);
 }
 
@@ -245,6 +248,68 @@ void Checker::maintenanceValues(QSqlDatabase& db, const QString& table)
         findings.reportTo(m_report.warnings);
     for (const Findings& findings : empties)
         findings.reportTo(m_report.warnings);
+}
+
+void Checker::history(QSqlDatabase& db)
+{
+    const QString table = CaseHistory::tableName();
+    if (!m_present.contains(table)) {
+        // A file of an older version or of another tool: the program makes the table when it
+        // next opens the file for writing.
+        m_report.passed.append(u"還沒有資料表「%1」；程式下次開啟這個檔案時會建立它。"_s.arg(table));
+        return;
+    }
+    const QStringList present = columnsOf(db, table);
+    const QStringList columns = CaseHistory::columnNames(); // the kind first, the ending last but one
+    QStringList missing;
+    for (const QString& column : columns) {
+        if (!present.contains(column))
+            missing.append(u"「%1」"_s.arg(column));
+    }
+    if (!missing.isEmpty()) {
+        m_report.problems.append(
+            u"資料表「%1」缺少欄位 %2；結案的儲存和刪除會因此失敗。"_s.arg(table, missing.join(u"、"_s)));
+        return;
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s))
+        return;
+    query.addBindValue(CaseHistory::indexName());
+    if (query.exec() && !query.next())
+        m_report.warnings.append(
+            u"資料表「%1」沒有索引「%2」，卡片和 history 會比較慢；程式下次開啟這個檔案時會建立它。"_s.arg(
+                table, CaseHistory::indexName()));
+    query.finish();
+
+    // Rows another tool wrote with a kind or an ending the program does not know are never shown
+    // on a card and cannot be restored.
+    const QString sql =
+        u"SELECT count(*), count(CASE WHEN %1 NOT IN (?, ?, ?) OR %1 IS NULL OR %2 NOT IN (?, ?) OR %2 IS NULL THEN 1 END) FROM %3"_s
+            .arg(Schema::quotedName(columns.front()), Schema::quotedName(columns.at(columns.size() - 2)),
+                 Schema::quotedName(table));
+    if (!query.prepare(sql)) {
+        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
+            table, Database::describe(query.lastError(), m_path).description()));
+        return;
+    }
+    for (DeviceKind kind : allDeviceKinds)
+        query.addBindValue(CaseHistory::kindText(kind));
+    query.addBindValue(CaseHistory::endingText(CaseHistory::Ending::Repaired));
+    query.addBindValue(CaseHistory::endingText(CaseHistory::Ending::Deleted));
+    if (!query.exec() || !query.next()) {
+        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
+            table, Database::describe(query.lastError(), m_path).description()));
+        return;
+    }
+    const qint64 rows = query.value(0).toLongLong();
+    const qint64 strange = query.value(1).toLongLong();
+    if (strange > 0)
+        m_report.warnings.append(
+            u"資料表「%1」有 %2 筆的「種類」或「結案」不是本程式寫的值；卡片不會顯示它們，也無法復原。"_s
+                .arg(table)
+                .arg(strange));
+    m_report.passed.append(u"資料表「%1」的欄位正確，有 %2 筆已結案件。"_s.arg(table).arg(rows));
 }
 
 void Checker::journalMode(QSqlDatabase& db)

@@ -93,6 +93,21 @@ QString CaseHistory::kindText(DeviceKind kind)
     return {};
 }
 
+QString CaseHistory::tableName()
+{
+    return historyTable;
+}
+
+QString CaseHistory::indexName()
+{
+    return historyTable + u"_索引"_s;
+}
+
+QStringList CaseHistory::columnNames()
+{
+    return QStringList{kindColumn} + Schema::maintenanceFields() + QStringList{endingColumn, closedAtColumn};
+}
+
 QString CaseHistory::endingText(Ending ending)
 {
     return ending == Ending::Repaired ? u"修復"_s : u"刪除"_s;
@@ -109,8 +124,8 @@ QStringList CaseHistory::createStatements()
     columns.append(quoted(closedAtColumn) + u" TEXT"_s);
     return {u"CREATE TABLE IF NOT EXISTS %1 (%2)"_s.arg(quoted(historyTable), columns.join(u", "_s)),
             u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4, %5)"_s.arg(
-                quoted(historyTable + u"_索引"_s), quoted(historyTable), quoted(kindColumn),
-                quoted(Schema::GroupNumber), quoted(closedAtColumn))};
+                quoted(indexName()), quoted(historyTable), quoted(kindColumn), quoted(Schema::GroupNumber),
+                quoted(closedAtColumn))};
 }
 
 void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending ending)

@@ -23,6 +23,10 @@ public:
     static QString kindText(DeviceKind kind); // 電腦主機, 螢幕, 印表機
     static QString endingText(Ending ending); // 修復, 刪除
 
+    static QString tableName();       // 維修歷史
+    static QString indexName();       // 維修歷史_索引
+    static QStringList columnNames(); // 種類, the seven maintenance fields, 結案, 結案時間
+
     // The statements that make the table and its index when they are missing (and nothing when
     // they are there), on any connection that may write.
     static QStringList createStatements();

@@ -1,6 +1,7 @@
 // The check of a database file: SQLite's integrity check, the six tables of the file contract, and
 // values other tools stored outside it.
 #include "AdminTestSupport.h"
+#include "CaseHistory.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "DatabaseCheck.h"
@@ -51,6 +52,13 @@ private slots:
         QVERIFY2(report.sound(), qPrintable(report.text(DataFolder::databasePath())));
         QVERIFY(report.warnings.isEmpty());
         QCOMPARE(runTool({u"check"_s}).status, 0);
+
+        // The program's first writing open adds the history table and its index.
+        Database::open(DataFolder::databasePath()).reset();
+        const DatabaseCheck::Report opened = DatabaseCheck::check(DataFolder::databasePath());
+        QVERIFY2(opened.sound() && opened.warnings.isEmpty(),
+                 qPrintable(opened.text(DataFolder::databasePath())));
+        QVERIFY(opened.passed.join(u' ').contains(u"「維修歷史」的欄位正確，有 0 筆已結案件"_s));
     }
 
     // A writer killed half way leaves a journal only a writing connection can roll back: the
@@ -143,6 +151,10 @@ private slots:
                             u"CREATE TABLE \"印表機維修\" (\"組別編號\", \"故障日期\", \"故障原因\", "
                             u"\"維修日期\", \"維修說明\", \"修復日期\")"_s)
             << u"修復說明"_s;
+        // A closing save could not keep its case.
+        QTest::newRow("a history column missing")
+            << (sixTablesBut({}, {}) << u"CREATE TABLE \"維修歷史\" (\"種類\", \"組別編號\", \"結案時間\")"_s)
+            << u"「維修歷史」缺少欄位 「故障日期」"_s;
     }
 
     void contractBroken()
@@ -217,6 +229,11 @@ private slots:
                 setup.exec(u"INSERT INTO \"印表機維修\" (\"組別編號\", \"故障日期\", \"故障原因\") VALUES "
                            u"(6, '2024/3/1', ''), (5, '2024-03-01', '卡紙')"_s));
             QVERIFY(setup.exec(u"ALTER TABLE \"螢幕維護\" ADD COLUMN \"備註\" TEXT"_s));
+            // A history another tool wrote without the index, with an ending the program never writes.
+            for (const QString& statement : CaseHistory::createStatements().mid(0, 1))
+                QVERIFY(setup.exec(statement));
+            QVERIFY(setup.exec(u"INSERT INTO \"維修歷史\" (\"種類\", \"組別編號\", \"結案\") VALUES "
+                               u"('螢幕', 3, '修復'), ('螢幕', 4, '作廢')"_s));
         }
         const DatabaseCheck::Report report = DatabaseCheck::check(path);
         QVERIFY2(report.sound(), qPrintable(report.text(path)));
@@ -228,7 +245,9 @@ private slots:
         QVERIFY2(warnings.contains(u"2024/3/1"_s), qPrintable(warnings));
         QVERIFY2(warnings.contains(u"空字串"_s), qPrintable(warnings));
         QVERIFY2(warnings.contains(u"備註"_s), qPrintable(warnings));
-        QCOMPARE(report.warnings.size(), 5);
+        QVERIFY2(warnings.contains(u"沒有索引「維修歷史_索引」"_s), qPrintable(warnings));
+        QVERIFY2(warnings.contains(u"有 1 筆的「種類」或「結案」"_s), qPrintable(warnings));
+        QCOMPARE(report.warnings.size(), 7);
         QCOMPARE(runTool({u"check"_s}).status, 0);
     }
 
