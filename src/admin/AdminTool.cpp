@@ -394,10 +394,10 @@ int AdminTool::report(const CommandLine& line)
         return failure(u"「%1」是本程式的%2，報告不會寫到它上面；請換一個檔名。"_s.arg(shown(file), *kind));
     const bool force = line.flags.contains(u"--force"_s);
     const QFileInfo target(file);
-    if (target.exists() && !force)
-        return failure(u"「%1」已經存在，不會覆蓋它；要覆蓋請加上 --force。"_s.arg(shown(file)));
     if (target.isDir())
         return failure(u"「%1」是一個資料夾；請指定一個檔名。"_s.arg(shown(file)));
+    if (target.exists() && !force)
+        return failure(u"「%1」已經存在，不會覆蓋它；要覆蓋請加上 --force。"_s.arg(shown(file)));
     if (!ReportCommand::canPaint())
         return failure(u"這個程序無法繪製報告（沒有圖形介面的程式物件）。"_s);
     // What a run killed half way left beside the same target.
