@@ -24,4 +24,9 @@ QString accessFile(int records);
 // host maintenance records when records > 0.
 QString dataHome(int records = 0);
 
+// A database with this many open cases (hosts, monitors and printers in turn, every third with a
+// maintenance note of two lines) and this many history rows, closed one a day or so back over 20
+// years: about 410 of them in the last 30 days.
+QString reportFile(int openCases, int historyRows);
+
 } // namespace BenchData
