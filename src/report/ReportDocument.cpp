@@ -149,14 +149,18 @@ public:
                 painter.fillRect(cell, headerFill);
             painter.setPen(QPen(ruleColor, 0));
             painter.drawRect(cell);
-            painter.setPen(Qt::black);
             const QStringList& lines = row.cells[c];
-            for (int i = first; i < first + count && i < lines.size(); ++i) {
+            // On the pages a tall row goes on to, a cell it has shown whole already (the kind,
+            // the group) shows again in grey, so the piece still says whose it is.
+            const bool repeated = first > 0 && lines.size() <= first;
+            painter.setPen(repeated ? ruleColor : QColor(Qt::black));
+            const int from = repeated ? 0 : first;
+            for (int i = from; i < from + count && i < lines.size(); ++i) {
                 const QString& text = lines.at(i);
                 const qreal tx = m_columns[c].alignRight && !isHeader
                                      ? x + m_widths[c] - m_padding - metrics.horizontalAdvance(text)
                                      : x + m_padding;
-                painter.drawText(QPointF(tx, y + m_padding + m_ascent + (i - first) * m_lineHeight), text);
+                painter.drawText(QPointF(tx, y + m_padding + m_ascent + (i - from) * m_lineHeight), text);
             }
             x += m_widths[c];
         }
@@ -234,12 +238,18 @@ public:
         m_y += metrics.lineSpacing() + m_u(2);
     }
 
+    // A table kept together goes whole onto the next page when it does not fit on this one.
     void table(const std::shared_ptr<Table>& table, std::vector<Table::Row> rows, const QString& title,
-               const QString& continued)
+               const QString& continued, bool keepTogether = false)
     {
         auto shared = std::make_shared<std::vector<Table::Row>>(std::move(rows));
-        const qreal firstRow = shared->empty() ? 0 : table->heightOf(std::min(3, shared->front().lines));
-        heading(title, table->headerHeight() + firstRow);
+        qreal needed = shared->empty() ? 0 : table->heightOf(std::min(3, shared->front().lines));
+        if (keepTogether) {
+            needed = 0;
+            for (const Table::Row& row : *shared)
+                needed += table->heightOf(row.lines);
+        }
+        heading(title, table->headerHeight() + needed);
         header(table);
         for (std::size_t r = 0; r < shared->size(); ++r) {
             const int lines = (*shared)[r].lines;
@@ -568,7 +578,7 @@ bool ReportDocument::paint(QPagedPaintDevice& device, QString* why) const
         totalRows.push_back(
             totalTable->layRow({u"全部"_s, QString::number(all.repaired), QString::number(all.deleted),
                                 QString::number(all.repaired + all.deleted)}));
-        flow.table(totalTable, std::move(totalRows), u"%1 結案合計"_s.arg(period), u"結案合計（續）"_s);
+        flow.table(totalTable, std::move(totalRows), u"%1 結案合計"_s.arg(period), u"結案合計（續）"_s, true);
     }
 
     // Every page, its number.
