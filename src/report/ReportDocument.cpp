@@ -527,11 +527,11 @@ bool ReportDocument::paint(QPagedPaintDevice& device, QString* why) const
         auto table = std::make_shared<Table>(std::vector<Column>{{u"種類"_s, 50},
                                                                  {u"組別"_s, 30, true},
                                                                  {Schema::FaultDate, 60},
-                                                                 {Schema::FaultCause, 100},
+                                                                 {Schema::FaultCause, 96},
                                                                  {Schema::RepairDate, 60},
-                                                                 {Schema::RepairNote, 110},
+                                                                 {Schema::RepairNote, 100},
                                                                  {u"結案"_s, 32},
-                                                                 {u"結案時間"_s, 66},
+                                                                 {u"結案時間"_s, 90},
                                                                  {u"天數"_s, 32, true}},
                                              flow.width(), &device, u);
         std::vector<Table::Row> rows;
