@@ -138,6 +138,11 @@ private slots:
             QCOMPARE(pages.size(), 2);
             QVERIFY(pages.at(1).contains(u"卡紙"_s));
             QVERIFY(pages.at(1).contains(u"第 2 頁，共 2 頁"_s));
+            // The map as the printer got it, to look at.
+            const QImage first = ReportTestSupport::pageImage(printed, 1, 80);
+            QVERIFY(!first.isNull());
+            QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+            QVERIFY(first.save(QStringLiteral(SCREENSHOT_DIR "/report-printed-page1.png")));
         }
     }
 
