@@ -74,6 +74,21 @@ QStringList pageTexts(const QString& pdf)
     return pages;
 }
 
+QStringList fontsNotEmbedded(const QString& pdf)
+{
+    const QStringList lines = QString::fromUtf8(run(u"pdffonts"_s, {pdf})).split(u'\n', Qt::SkipEmptyParts);
+    // A heading, a rule, then one font a line: name, type, encoding, emb, sub, uni, object, generation.
+    if (lines.size() < 3)
+        return {u"pdffonts failed"_s};
+    QStringList missing;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() < 7 || fields.at(fields.size() - 5) != u"yes"_s)
+            missing.append(fields.value(0));
+    }
+    return missing;
+}
+
 QImage pageImage(const QString& pdf, int page, int dpi)
 {
     QTemporaryDir folder;

@@ -31,6 +31,9 @@ const QColor printerColor(230, 200, 0);
 bool havePoppler();
 // The text of each page, laid out as on the page (pdftotext -layout); empty when it failed.
 QStringList pageTexts(const QString& pdf);
+// The fonts of the PDF that are not embedded in it, by name (pdffonts); "pdffonts failed" when it
+// could not be read.
+QStringList fontsNotEmbedded(const QString& pdf);
 // One page rendered at dpi; null when it failed.
 QImage pageImage(const QString& pdf, int page, int dpi);
 

@@ -58,8 +58,6 @@ private slots:
     // days and one long before.
     void theReportShowsEveryPartInOrder()
     {
-        if (!havePoppler())
-            QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
         using K = DeviceKind;
         QVERIFY(addCase(K::Printer, 4, day(10), u"進紙卡住"_s, day(8), u"待換滾輪"_s));
         QVERIFY(addCase(K::Host, 51, day(3), u"藍屏當機"_s));
@@ -72,6 +70,11 @@ private slots:
 
         const auto run = AdminTestSupport::runTool({u"report"_s, m_pdf});
         QCOMPARE(run.status, 0);
+        QVERIFY(AdminTestSupport::readFile(m_pdf).startsWith("%PDF-"));
+        if (!havePoppler())
+            QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
+        // Every face the text is set in travels with the file.
+        QCOMPARE(fontsNotEmbedded(m_pdf), QStringList());
         const QStringList pages = pageTexts(m_pdf);
         QVERIFY(pages.size() >= 2);
         const QString all = pages.join(u'\f');
@@ -182,8 +185,6 @@ private slots:
     // page: the heading row on every page, and every other row whole on one page.
     void aThousandCasesKeepTheirRowsWhole()
     {
-        if (!havePoppler())
-            QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
         {
             SecondConnection second(DataFolder::databasePath());
             QVERIFY(second.exec(u"BEGIN"_s));
@@ -206,6 +207,8 @@ private slots:
         QVERIFY(addCase(DeviceKind::Printer, 5, {}, u"LONGCASE"_s, {},
                         u"LONGSTART\n"_s + QString(u"這一段說明很長。\n"_s).repeated(150) + u"LONGEND"_s));
         QCOMPARE(AdminTestSupport::runTool({u"report"_s, m_pdf}).status, 0);
+        if (!havePoppler())
+            QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
 
         const QStringList pages = pageTexts(m_pdf);
         QVERIFY(pages.size() > 20);
