@@ -88,6 +88,54 @@ void fillAssets(const QString& path, int assets)
     db.exec("COMMIT");
 }
 
+void fillReport(const QString& path, int openCases, int historyRows)
+{
+    static const char* const tables[] = {"電腦主機維修", "螢幕維護", "印表機維修"};
+    static const char* const kinds[] = {"電腦主機", "螢幕", "印表機"};
+    PlainSqlite db(path);
+    db.exec("BEGIN");
+    for (int t = 0; t < 3; ++t) {
+        const QByteArray sql = QByteArray("INSERT INTO \"") + tables[t] +
+                               "\" (\"組別編號\", \"故障日期\", \"故障原因\", \"維修日期\", \"維修說明\") "
+                               "VALUES (?, ?, ?, ?, ?)";
+        Statement insert(db, sql.constData());
+        for (int i = t; i < openCases; i += 3) {
+            sqlite3_stmt* s = insert.get();
+            sqlite3_bind_int(s, 1, t == 2 ? i % 5 + 1 : i % 51 + 1);
+            bindText(s, 2, "2026-11-20");
+            bindText(s, 3, u"故障 %1：開機後無畫面，主機板嗶聲三短"_s.arg(i).toUtf8());
+            if (i % 3 == 0) {
+                bindText(s, 4, "2026-11-25");
+                bindText(s, 5, u"已送修，更換硬碟並重灌系統中。\n廠商預計下週到場。"_s.toUtf8());
+            } else {
+                sqlite3_bind_null(s, 4);
+                sqlite3_bind_null(s, 5);
+            }
+            insert.step();
+            insert.reset();
+        }
+    }
+    Statement history(db,
+                      "INSERT INTO \"維修歷史\" (\"種類\", \"組別編號\", \"故障日期\", \"故障原因\", "
+                      "\"修復日期\", \"修復說明\", \"結案\", \"結案時間\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < historyRows; ++i) {
+        sqlite3_stmt* s = history.get();
+        const QDate closed = today.addDays(-(i % 7300));
+        bindText(s, 1, kinds[i % 3]);
+        sqlite3_bind_int(s, 2, i % 51 + 1);
+        bindText(s, 3, closed.addDays(-(i % 9)).toString(u"yyyy-MM-dd"_s).toUtf8());
+        bindText(s, 4, u"故障 %1"_s.arg(i).toUtf8());
+        bindText(s, 5, closed.toString(u"yyyy-MM-dd"_s).toUtf8());
+        bindText(s, 6, u"更換零件"_s.toUtf8());
+        bindText(s, 7, i % 4 ? "修復" : "刪除");
+        bindText(s, 8, (closed.toString(u"yyyy-MM-dd"_s) + u" 10:00:00"_s).toUtf8());
+        history.step();
+        history.reset();
+    }
+    db.exec("COMMIT");
+}
+
 QString made(const QString& name, void (*fill)(const QString&, int), int count)
 {
     static QHash<QString, QString> files;
@@ -117,6 +165,18 @@ QString BenchData::maintenanceCopy(int records, const QString& name)
     QFile::remove(copy);
     QFile::copy(source, copy);
     return copy;
+}
+
+QString BenchData::reportFile(int openCases, int historyRows)
+{
+    const QString path = folder().filePath(u"report-%1-%2.mdb"_s.arg(openCases).arg(historyRows));
+    if (QFile::exists(path))
+        return path;
+    Database::create(path);
+    // The first writing open makes the history table and the indexes, as the program's start does.
+    Database::open(path).reset();
+    fillReport(path, openCases, historyRows);
+    return path;
 }
 
 QString BenchData::assetFile(int assets)

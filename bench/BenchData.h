@@ -28,4 +28,9 @@ QString dataHome(int records = 0);
 // the three kinds in turn (a seat's host gets about one in 150 of them), closed a day apart.
 QString historyFile(int rows);
 
+// A database with this many open cases (hosts, monitors and printers in turn, every third with a
+// maintenance note of two lines) and this many history rows, closed one a day or so back over 20
+// years: about 410 of them in the last 30 days.
+QString reportFile(int openCases, int historyRows);
+
 } // namespace BenchData

@@ -44,6 +44,8 @@ const Row rows[] = {
     {"import-access, 100,000 records",       "import/program/100000",  "import/mdb-export/100000", GoalKind::AtMostTimesEngine, 2.0},
     {"  the same, against one second",       "import/program/100000",  "import/mdb-export/100000", GoalKind::Below, 1000 * ms},
     {"  the reader process alone",           "import/reader/100000",   "import/mdb-export/100000", GoalKind::None, 0},
+    {"status report PDF, sample classroom",  "report/program/0",       "report/engine/0",       GoalKind::None, 0},
+    {"  1,000 open cases, 100,000 history",  "report/program/1000",    "report/engine/1000",    GoalKind::Below, 1000 * ms},
 };
 // clang-format on
 

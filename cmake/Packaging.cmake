@@ -42,6 +42,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS [[
     libqt6core6 (>= 6.4.0),
     libqt6gui6 (>= 6.4.0),
     libqt6widgets6 (>= 6.4.0),
+    libqt6printsupport6 (>= 6.4.0),
     libqt6sql6 (>= 6.4.0),
     libqt6sql6-sqlite (>= 6.4.0),
     libsqlite3-0 (>= 3.20.0),

@@ -16,6 +16,7 @@ PACKAGES=(
     libsqlite3-dev
     clang libclang-rt-14-dev libbenchmark-dev
     clang-format
+    poppler-utils
 )
 
 # What scripts/test-windows and the Windows zip of scripts/package need: the host's Qt tools, the

@@ -5,7 +5,7 @@ using namespace Qt::Literals::StringLiterals;
 QStringList AdminHelp::commands()
 {
     return {u"import-access"_s, u"import-assets"_s, u"export-assets"_s, u"backup"_s,
-            u"check"_s,         u"history"_s,       u"restore-case"_s};
+            u"check"_s,         u"history"_s,       u"restore-case"_s,  u"report"_s};
 }
 
 QString AdminHelp::overview()
@@ -22,6 +22,7 @@ QString AdminHelp::overview()
            "  check [FILE]                檢查資料庫是否完整、是否符合檔案的規定\n"
            "  history [選項]              列出已結案（修復或刪除）的維修記錄，或寫成 CSV 檔\n"
            "  restore-case ID             把誤刪的維修記錄從維修歷史放回維修資料表\n"
+           "  report FILE                 把教室的狀態報告（座位圖、未結案和這段期間結案的記錄）寫成 PDF 檔\n"
            "\n"
            "每個命令都有 --help，例如：classroom-assets-admin import-assets --help\n"
            "結束狀態：0 成功；1 失敗（或檢查發現問題）；2 命令列寫錯。\n"_s;
@@ -102,5 +103,16 @@ std::optional<QString> AdminHelp::forCommand(const QString& command)
                "請先關閉 classroom-assets。\n"
                "\n"
                "  --force   同一組已經有未結案的維修記錄時，照樣放回\n"_s;
+    if (command == u"report"_s)
+        return u"用法：classroom-assets-admin report [--since 日期] [--until 日期] [--force] FILE\n"
+               "\n"
+               "把電腦教室設備狀態報告寫成 A4 的 PDF 檔 FILE：第一頁（橫向）是座位圖、圖例和設備數量，\n"
+               "接著（直向）是每一筆未結案的維修記錄，和這段期間結案的維修記錄與各種設備的合計。\n"
+               "座位圖的狀態和程式開始時一樣，從維修資料表重新讀取。字型嵌入 PDF，在哪台電腦上看都一樣。\n"
+               "只讀取資料庫，classroom-assets 執行中也可以用；不需要螢幕（沒有顯示器時用 offscreen）。\n"
+               "\n"
+               "  --since 日期    列出這一天（YYYY-MM-DD）以後結案的（預設：--until 之前 30 天內）\n"
+               "  --until 日期    列出這一天（YYYY-MM-DD）以前結案的（預設：今天）\n"
+               "  --force         FILE 已經存在時覆蓋它\n"_s;
     return std::nullopt;
 }

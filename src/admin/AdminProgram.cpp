@@ -1,15 +1,27 @@
 #include "AdminProgram.h"
 
 #include "AdminTool.h"
+#include "ReportCommand.h"
 #include "StandardStream.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 int AdminProgram::main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The report paints the main window's map, which takes a QApplication; every other command
+    // runs on the core application alone and needs no display.
+    const bool paints = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (paints) {
+        ReportCommand::prepareHeadless();
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("classroom-assets-admin"));
     StandardStream standardOutput(stdout);
     StandardStream standardError(stderr);

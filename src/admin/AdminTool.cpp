@@ -13,6 +13,7 @@
 #include "DatabaseCheck.h"
 #include "FilePlacement.h"
 #include "ProtectedFiles.h"
+#include "ReportCommand.h"
 
 #include <QDate>
 #include <QDir>
@@ -119,6 +120,8 @@ int AdminTool::run(const QStringList& arguments)
     else if (command == u"history"_s)
         line =
             parse(rest, {u"--force"_s}, {u"--kind"_s, u"--group"_s, u"--since"_s, u"--until"_s, u"--csv"_s});
+    else if (command == u"report"_s)
+        line = parse(rest, {u"--force"_s}, {u"--since"_s, u"--until"_s});
     else
         line = parse(rest, {u"--force"_s}, {});
     if (line.help) {
@@ -142,6 +145,8 @@ int AdminTool::run(const QStringList& arguments)
         status = history(line);
     else if (command == u"restore-case"_s)
         status = restoreCase(line);
+    else if (command == u"report"_s)
+        status = report(line);
     else
         status = check(line);
     m_out.flush();
@@ -305,19 +310,8 @@ int AdminTool::history(const CommandLine& line)
                 u"--group 要是 1 到 %1 的整數（印表機是 1 到 5），這裡是「%2」。"_s.arg(51).arg(text));
         filter.group = group;
     }
-    for (const QString& option : {u"--since"_s, u"--until"_s}) {
-        if (!line.values.contains(option))
-            continue;
-        const QString text = line.values.value(option);
-        const QDate day = QDate::fromString(text, u"yyyy-MM-dd"_s);
-        if (!day.isValid() || text.size() != 10)
-            return usageError(
-                command,
-                u"%1 要是 YYYY-MM-DD 這樣的日期（例如 2026-03-01），這裡是「%2」。"_s.arg(option, text));
-        (option == u"--since"_s ? filter.since : filter.until) = day;
-    }
-    if (filter.since && filter.until && *filter.since > *filter.until)
-        return usageError(command, u"--since 的日期晚於 --until 的日期。"_s);
+    if (const std::optional<QString> wrong = readPeriod(line, filter.since, filter.until))
+        return usageError(command, *wrong);
 
     const QString file = line.values.value(u"--csv"_s);
     if (line.values.contains(u"--csv"_s)) {
@@ -354,6 +348,73 @@ int AdminTool::history(const CommandLine& line)
         if (!FilePlacement::writeWhole(file, CaseHistoryReport::csv(rows), true, &why))
             return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), why));
         m_out << u"已把 %1 筆維修歷史寫到「%2」。\n"_s.arg(rows.size()).arg(shown(file));
+        return Success;
+    } catch (const AppError& e) {
+        return failure(e.description());
+    }
+}
+
+std::optional<QString> AdminTool::readPeriod(const CommandLine& line, std::optional<QDate>& since,
+                                             std::optional<QDate>& until)
+{
+    for (const QString& option : {u"--since"_s, u"--until"_s}) {
+        if (!line.values.contains(option))
+            continue;
+        const QString text = line.values.value(option);
+        const QDate day = QDate::fromString(text, u"yyyy-MM-dd"_s);
+        if (!day.isValid() || text.size() != 10)
+            return u"%1 要是 YYYY-MM-DD 這樣的日期（例如 2026-03-01），這裡是「%2」。"_s.arg(option, text);
+        (option == u"--since"_s ? since : until) = day;
+    }
+    if (since && until && *since > *until)
+        return u"--since 的日期晚於 --until 的日期。"_s;
+    return std::nullopt;
+}
+
+int AdminTool::report(const CommandLine& line)
+{
+    const QString command = u"report"_s;
+    if (line.positional.size() != 1 || line.positional.first().isEmpty())
+        return usageError(command, u"要指定報告的 PDF 檔名。"_s);
+    std::optional<QDate> since;
+    std::optional<QDate> until;
+    if (const std::optional<QString> wrong = readPeriod(line, since, until))
+        return usageError(command, *wrong);
+    const QDateTime madeAt = QDateTime::currentDateTime();
+    // Without --since, the 30 days up to the last one; without --until, up to today.
+    ReportContent::Period period = ReportContent::defaultPeriod(until.value_or(madeAt.date()));
+    if (since)
+        period.since = *since;
+    if (period.since > period.until)
+        return usageError(command, u"--since 的日期晚於今天；要看以後的日期，請同時指定 --until。"_s);
+
+    const QString file = line.positional.first();
+    // Not even with --force: the records themselves would be lost.
+    if (const std::optional<QString> kind = ProtectedFiles::whatIs(file, DataFolder::databasePath()))
+        return failure(u"「%1」是本程式的%2，報告不會寫到它上面；請換一個檔名。"_s.arg(shown(file), *kind));
+    const bool force = line.flags.contains(u"--force"_s);
+    const QFileInfo target(file);
+    if (target.isDir())
+        return failure(u"「%1」是一個資料夾；請指定一個檔名。"_s.arg(shown(file)));
+    if (target.exists() && !force)
+        return failure(u"「%1」已經存在，不會覆蓋它；要覆蓋請加上 --force。"_s.arg(shown(file)));
+    if (!ReportCommand::canPaint())
+        return failure(u"這個程序無法繪製報告（沒有圖形介面的程式物件）。"_s);
+    // What a run killed half way left beside the same target.
+    FilePlacement::removeLeftoverPartials(file);
+    if (target.exists() && !target.isWritable())
+        return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), FilePlacement::readOnlyReason()));
+    try {
+        std::unique_ptr<Database> db =
+            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        progress(u"正在寫入「%1」…"_s.arg(shown(file)));
+        const ReportCommand::Written written = ReportCommand::make(*db, period, madeAt);
+        QString why;
+        if (!FilePlacement::writeWhole(file, written.pdf, force, &why))
+            return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), why));
+        m_out << u"已把報告（%1 頁，%2 至 %3 結案的維修記錄）寫到「%4」。\n"_s.arg(written.pages)
+                     .arg(period.since.toString(u"yyyy-MM-dd"_s), period.until.toString(u"yyyy-MM-dd"_s),
+                          shown(file));
         return Success;
     } catch (const AppError& e) {
         return failure(e.description());

@@ -1,10 +1,12 @@
 // classroom-assets-admin: one command per run, reported in words and an exit status.
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QTextStream;
 
@@ -36,6 +38,12 @@ private:
     int check(const CommandLine& line);
     int history(const CommandLine& line);
     int restoreCase(const CommandLine& line);
+    int report(const CommandLine& line);
+
+    // Reads --since and --until (YYYY-MM-DD) into since and until; the usage error's words when
+    // one is not a day or they are the wrong way round.
+    static std::optional<QString> readPeriod(const CommandLine& line, std::optional<QDate>& since,
+                                             std::optional<QDate>& until);
 
     int usageError(const QString& command, const QString& message);
     int failure(const QString& message);

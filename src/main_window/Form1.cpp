@@ -14,6 +14,7 @@
 #include "Module1.h"
 #include "PictureBox.h"
 #include "Recordset.h"
+#include "ReportActions.h"
 #include "Schema.h"
 
 #include <QCloseEvent>
@@ -232,6 +233,8 @@ Form1::Form1(Database& database, Module1& registry, QWidget* parent)
     createPanel();
     createGrid();
     openRecordSources();
+    // Ctrl+P and Ctrl+Shift+P: the status report, printed or saved as a PDF file.
+    ReportActions::addShortcuts(*this, m_database, m_registry);
 }
 
 Form1::~Form1() = default;

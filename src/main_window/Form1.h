@@ -55,6 +55,10 @@ public:
     QString seatToolTip(int group);
     QString printerToolTip(int printer);
 
+    // Paints the map from the registry alone, as an activation that does not rescan: for a
+    // Form1 that is never shown, the printed report's map (ReportMap.cpp).
+    void paintMapFromRegistry() { paintMap(); }
+
     // The controls, by the names of the layout; control arrays take the index from 0.
     PictureBox* Image1(int index) const { return m_Image1.at(static_cast<std::size_t>(index)); }
     Label* Label1(int index) const { return m_Label1.at(static_cast<std::size_t>(index)); }

@@ -1,0 +1,40 @@
+#include "ReportCommand.h"
+
+#include "AppError.h"
+#include "ReportDocument.h"
+#include "ReportMap.h"
+
+#include <QApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ReportCommand {
+
+void prepareHeadless()
+{
+#ifndef Q_OS_WIN
+    // Windows always has its own platform; elsewhere a console or CI job may have no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+}
+
+bool canPaint()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+Written make(Database& database, const ReportContent::Period& period, const QDateTime& madeAt)
+{
+    const ReportMap map(database, nullptr);
+    const ReportDocument document(ReportContent::read(database, map.statuses(), madeAt, period), map.map());
+    QString why;
+    Written written;
+    written.pdf = document.pdf(&why);
+    if (written.pdf.isEmpty())
+        throw AppError(ErrorNumber::EngineFailure, why);
+    written.pages = document.pageCount();
+    return written;
+}
+
+} // namespace ReportCommand

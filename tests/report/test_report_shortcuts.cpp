@@ -1,0 +1,180 @@
+// The report from the main window: Ctrl+Shift+P saves it through the file dialog, Ctrl+P prints
+// it through the print dialog, neither while the asset grid or the maintenance window is up, and
+// neither changes the registry, the activation mode, a record set's place or the map.
+#include "ClassroomFixture.h"
+#include "CommandButton.h"
+#include "DataControl.h"
+#include "DataFolder.h"
+#include "FlexGrid.h"
+#include "Form1.h"
+#include "Form2.h"
+#include "PictureBox.h"
+#include "Recordset.h"
+#include "ReportActions.h"
+#include "ReportTestSupport.h"
+
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What of the window a report must leave as it was.
+struct WindowState
+{
+    std::vector<qint16> statuses;
+    qint16 activationMode = 0;
+    std::vector<QString> positions;
+    QStringList pictures;
+
+    bool operator==(const WindowState&) const = default;
+};
+
+WindowState stateOf(ClassroomFixture& room)
+{
+    WindowState state;
+    const Module1& r = room.registry;
+    for (int i = 1; i <= 51; ++i)
+        state.statuses.insert(state.statuses.end(), {r.HostStatus(i), r.MonitorStatus(i)});
+    for (int i = 1; i <= 5; ++i)
+        state.statuses.push_back(r.PrinterStatus(i));
+    state.activationMode = r.ActivationMode;
+    Form1& form = room.form();
+    for (DataControl* data :
+         {&form.Data1(), &form.Data2(), &form.Data3(), &form.Data4(), &form.Data5(), &form.Data6()}) {
+        const Recordset::Position p = data->recordset().position();
+        state.positions.push_back(u"%1 %2 %3 %4"_s.arg(p.bof).arg(p.eof).arg(p.onRecord).arg(p.rowid));
+    }
+    for (int i = 0; i < Form1::seatCount; ++i)
+        state.pictures.append(ClassroomFixture::shownFile(form.Image1(i)));
+    for (int i = 0; i < Form1::printerCount; ++i)
+        state.pictures.append(ClassroomFixture::shownFile(form.Image2(i)));
+    return state;
+}
+
+} // namespace
+
+class TestReportShortcuts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_room = std::make_unique<ClassroomFixture>();
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_room->addCase(DeviceKind::Host, 3, u"無法開機"_s, {}));
+        QVERIFY(m_room->addCase(DeviceKind::Monitor, 8, {}, u"送修"_s));
+        QVERIFY(m_room->addCase(DeviceKind::Printer, 2, u"卡紙"_s, {}));
+        m_printed = 0;
+        m_asked = 0;
+        m_suggested.clear();
+        ReportActions::setDialogsForTests(
+            [this](QPrinter& printer, QWidget*) {
+                ++m_printed;
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(m_folder->filePath(u"printed.pdf"_s));
+                return true;
+            },
+            [this](const QString& suggested, QWidget*) {
+                ++m_asked;
+                m_suggested = suggested;
+                return m_folder->filePath(u"saved"_s);
+            });
+        QVERIFY(m_room->start());
+    }
+
+    void cleanup()
+    {
+        ReportActions::setDialogsForTests({}, {});
+        m_room.reset();
+        m_folder.reset();
+    }
+
+    // The map of the running program: the registry as it stands, also where it differs from
+    // the tables (a status the window was told and did not rescan).
+    void savingKeepsTheWindowAsItWas()
+    {
+        Form1& form = m_room->form();
+        form.Data4().recordset().MoveLast();
+        m_room->registry.HostStatus(40) = Faulty;
+        m_room->registry.ActivationMode = Activation::FromRegistry;
+        const WindowState before = stateOf(*m_room);
+
+        QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_asked, 1);
+        const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+        QCOMPARE(QFileInfo(m_suggested).fileName(), u"教室狀態_%1.pdf"_s.arg(today));
+        QCOMPARE(QFileInfo(m_suggested).absolutePath(),
+                 QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                     .absoluteFilePath());
+        const QString saved = m_folder->filePath(u"saved.pdf"_s);
+        QVERIFY(QFileInfo(saved).size() > 0);
+        QCOMPARE(stateOf(*m_room), before);
+        QVERIFY(form.isActiveWindow());
+
+        if (ReportTestSupport::havePoppler()) {
+            // Hosts 3 (in the table) and 40 (only in the registry) are faulty.
+            const QString first = ReportTestSupport::pageTexts(saved).value(0);
+            QVERIFY2(first.contains(QRegularExpression(u"電腦主機\\s+49\\s+2\\s+0\\s+51"_s)),
+                     qPrintable(first));
+        }
+    }
+
+    void printingGoesToThePrinterChosen()
+    {
+        const WindowState before = stateOf(*m_room);
+        QTest::keyClick(&m_room->form(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(m_printed, 1);
+        QCOMPARE(m_asked, 0);
+        const QString printed = m_folder->filePath(u"printed.pdf"_s);
+        QVERIFY(QFileInfo(printed).size() > 0);
+        QCOMPARE(stateOf(*m_room), before);
+        if (ReportTestSupport::havePoppler()) {
+            const QStringList pages = ReportTestSupport::pageTexts(printed);
+            QCOMPARE(pages.size(), 2);
+            QVERIFY(pages.at(1).contains(u"卡紙"_s));
+            QVERIFY(pages.at(1).contains(u"第 2 頁，共 2 頁"_s));
+            // The map as the printer got it, to look at.
+            const QImage first = ReportTestSupport::pageImage(printed, 1, 80);
+            QVERIFY(!first.isNull());
+            QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+            QVERIFY(first.save(QStringLiteral(SCREENSHOT_DIR "/report-printed-page1.png")));
+        }
+    }
+
+    // Neither shortcut while the asset grid covers the map or the maintenance window is up.
+    void notWhileTheGridOrTheMaintenanceWindowIsUp()
+    {
+        Form1& form = m_room->form();
+        QTest::mouseClick(form.Command1(), Qt::LeftButton);
+        QVERIFY(form.MSFlexGrid1()->isVisible());
+        QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
+        QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_printed + m_asked, 0);
+        QVERIFY(!ReportActions::available(form));
+
+        form.MSFlexGrid1_Click();
+        QVERIFY(ReportActions::available(form));
+        QTest::mouseClick(form.Command2(), Qt::LeftButton);
+        QVERIFY(form.maintenanceWindow() && form.maintenanceWindow()->isVisible());
+        QVERIFY(!ReportActions::available(form));
+        ReportActions::print(form, m_room->database(), m_room->registry);
+        ReportActions::saveAsPdf(form, m_room->database(), m_room->registry);
+        QCOMPARE(m_printed + m_asked, 0);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+private:
+    std::unique_ptr<ClassroomFixture> m_room;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    int m_printed = 0;
+    int m_asked = 0;
+    QString m_suggested;
+};
+
+QTEST_MAIN(TestReportShortcuts)
+#include "test_report_shortcuts.moc"
