@@ -143,8 +143,8 @@ std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& peri
         // The seven maintenance fields, in table order.
         const QVariant fault = row.fields.value(1);
         const QVariant repaired = row.fields.value(5);
-        const QVariant closed = QVariant(row.closedAt);
-        const std::optional<QDate> end = dateOf(repaired) ? dateOf(repaired) : dateOf(closed);
+        // A case deleted without a fix date was never fixed: it has no days to its fix.
+        const std::optional<QDate> end = dateOf(repaired);
         ClosedCase shownRow{row.kind,
                             shownStored(row.fields.value(0)),
                             shownStored(fault),

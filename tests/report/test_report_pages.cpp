@@ -107,7 +107,9 @@ private slots:
         // The closed cases of the period, how they ended and their days; the old one is not there.
         QVERIFY(findFrom(all, u"閃爍不停"_s, at) > 0);
         QVERIFY(all.contains(QRegularExpression(u"閃爍不停.*修復.*\\s3\\n"_s)));
-        QVERIFY(all.contains(QRegularExpression(u"誤登記.*刪除"_s)));
+        // Deleted without a fix date: no days to a fix follow its closing time.
+        QVERIFY(all.contains(
+            QRegularExpression(u"誤登記[^\\n]*刪除\\s+\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\n"_s)));
         QVERIFY(!all.contains(u"很久以前"_s));
         QVERIFY(all.contains(QRegularExpression(u"螢幕\\s+1\\s+0\\s+1\\n"_s)));
         QVERIFY(all.contains(QRegularExpression(u"電腦主機\\s+0\\s+1\\s+1\\n"_s)));
