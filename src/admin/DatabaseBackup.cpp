@@ -19,6 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+constexpr int busyTimeout = 5000; // milliseconds, as the program waits
+
 QString shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -70,9 +72,11 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
     try {
         // Not read-only: a journal left by a crash must be rolled back before anybody may read
         // the file, and only a connection that may write can do that. Nothing else is written.
-        ScopedConnection connection(source, u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        ScopedConnection connection(source, u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(busyTimeout));
         if (!connection.db().open())
             throw Database::describe(connection.db().lastError(), source);
+        // The program may be saving meanwhile: the copy's read gets in between its commits.
+        connection.waitForLocksClosely(busyTimeout);
         // VACUUM INTO reads inside one read transaction: the copy is one committed state.
         QSqlQuery vacuum(connection.db());
         if (!vacuum.prepare(u"VACUUM INTO ?"_s))
