@@ -1,6 +1,7 @@
 #include "SampleClassroom.h"
 
 #include "AppError.h"
+#include "CaseHistory.h"
 #include "Database.h"
 #include "Schema.h"
 
@@ -105,6 +106,47 @@ QList<CaseRow> printerCases()
     };
 }
 
+// Closed cases, as the history keeps them: repairs of the past year and one before it, and a
+// report deleted as a mistake.
+struct ClosedRow
+{
+    DeviceKind kind;
+    int group;
+    QString faultDate, faultCause, maintenanceDate, maintenanceNote, repairDate, repairNote;
+    CaseHistory::Ending ending;
+    QString closedAt;
+};
+
+QList<ClosedRow> closedCases()
+{
+    using K = DeviceKind;
+    constexpr auto repaired = CaseHistory::Ending::Repaired;
+    return {
+        {K::Host, 12, u"2025-03-04"_s, u"開機後藍屏。"_s, u"2025-03-05"_s, u"重灌作業系統。"_s,
+         u"2025-03-06"_s, u"已恢復正常。"_s, repaired, u"2025-03-06 15:20:00"_s},
+        {K::Host, 9, u"2026-09-01"_s, u"風扇異音。"_s, u"2026-09-02"_s, u"清潔風扇。"_s, u"2026-09-02"_s,
+         u"已清潔，運轉正常。"_s, repaired, u"2026-09-02 14:00:00"_s},
+        {K::Host, 12, u"2026-10-14"_s, u"鍵盤數個按鍵失靈。"_s, u"2026-10-15"_s, u"更換鍵盤。"_s,
+         u"2026-10-15"_s, u"已更換新鍵盤。"_s, repaired, u"2026-10-15 11:05:00"_s},
+        {K::Monitor, 12, u"2026-11-25"_s, u"畫面偶爾閃爍。"_s, u"2026-11-26"_s, u"更換訊號線。"_s,
+         u"2026-11-27"_s, u"更換後正常。"_s, repaired, u"2026-11-27 09:40:00"_s},
+        {K::Printer, 2, u"2026-12-01"_s, u"列印有黑線。"_s, u"2026-12-02"_s, u"清潔感光鼓。"_s,
+         u"2026-12-03"_s, u"列印正常。"_s, repaired, u"2026-12-03 10:30:00"_s},
+        {K::Host,
+         21,
+         u"2026-12-05"_s,
+         u"無法開機（其實是電源線沒插好）。"_s,
+         {},
+         {},
+         {},
+         {},
+         CaseHistory::Ending::Deleted,
+         u"2026-12-05 13:10:00"_s},
+        {K::Monitor, 33, u"2026-12-10"_s, u"背光偏暗。"_s, u"2026-12-11"_s, u"調整亮度設定。"_s,
+         u"2026-12-11"_s, u"已調整。"_s, repaired, u"2026-12-11 16:00:00"_s},
+    };
+}
+
 void exec(QSqlQuery& query, const QString& what)
 {
     if (!query.exec())
@@ -157,6 +199,29 @@ void insertCases(QSqlDatabase& db, DeviceKind kind, const QList<CaseRow>& rows)
     }
 }
 
+void insertHistory(QSqlDatabase& db, const QList<ClosedRow>& rows)
+{
+    // The program's first writing open made the table; its columns in their order.
+    QSqlQuery query(db);
+    const QString sql = u"INSERT INTO \"%1\" (\"%2\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
+        CaseHistory::tableName(), CaseHistory::columnNames().join(u"\", \""_s));
+    if (!query.prepare(sql))
+        throw AppError(ErrorNumber::EngineFailure, query.lastError().text());
+    for (const ClosedRow& row : rows) {
+        query.addBindValue(CaseHistory::kindText(row.kind));
+        query.addBindValue(row.group);
+        query.addBindValue(orNull(row.faultDate));
+        query.addBindValue(orNull(row.faultCause));
+        query.addBindValue(orNull(row.maintenanceDate));
+        query.addBindValue(orNull(row.maintenanceNote));
+        query.addBindValue(orNull(row.repairDate));
+        query.addBindValue(orNull(row.repairNote));
+        query.addBindValue(CaseHistory::endingText(row.ending));
+        query.addBindValue(row.closedAt);
+        exec(query, CaseHistory::tableName());
+    }
+}
+
 } // namespace
 
 void SampleClassroom::write(const QString& path)
@@ -180,6 +245,7 @@ void SampleClassroom::write(const QString& path)
             insertCases(db->connection(), DeviceKind::Host, hostCases());
             insertCases(db->connection(), DeviceKind::Monitor, monitorCases());
             insertCases(db->connection(), DeviceKind::Printer, printerCases());
+            insertHistory(db->connection(), closedCases());
             db->CommitTrans();
         }
         if (!QFile::rename(partial, path))

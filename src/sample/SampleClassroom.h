@@ -1,4 +1,5 @@
-// Writes a realistic sample classroom into a new database file: assets of every kind and a few open cases.
+// Writes a realistic sample classroom into a new database file: assets of every kind, a few open
+// cases and a short history of closed ones.
 #pragma once
 
 #include <QString>

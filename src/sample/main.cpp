@@ -20,10 +20,11 @@ int main(int argc, char* argv[])
 
     if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
         out << "usage: classroom-assets-sample [--if-missing] [FILE]\n"
-               "Writes a sample classroom (51 hosts, 51 monitors, 5 printers and a few open\n"
-               "maintenance cases) into a new database file, by default the program's own\n"
-               "database in its data folder. An existing file is never replaced: without\n"
-               "--if-missing that is an error, with it the tool does nothing.\n";
+               "Writes a sample classroom (51 hosts, 51 monitors, 5 printers, a few open\n"
+               "maintenance cases and a short history of closed ones) into a new database\n"
+               "file, by default the program's own database in its data folder. An existing\n"
+               "file is never replaced: without --if-missing that is an error, with it the\n"
+               "tool does nothing.\n";
         return 0;
     }
     const bool ifMissing = args.removeAll(u"--if-missing"_s) > 0;
