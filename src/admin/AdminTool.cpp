@@ -32,12 +32,10 @@ QString shown(const QString& path)
 
 std::optional<DeviceKind> kindNamed(const QString& name)
 {
-    if (name == u"host"_s)
-        return DeviceKind::Host;
-    if (name == u"monitor"_s)
-        return DeviceKind::Monitor;
-    if (name == u"printer"_s)
-        return DeviceKind::Printer;
+    for (DeviceKind kind : allDeviceKinds) {
+        if (name == Schema::kindOptionName(kind))
+            return kind;
+    }
     return std::nullopt;
 }
 

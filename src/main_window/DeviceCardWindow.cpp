@@ -49,19 +49,6 @@ QString price(const QVariant& value)
     return QLocale().toString(amount, 'f', 2);
 }
 
-QString kindOption(DeviceKind kind)
-{
-    switch (kind) {
-    case DeviceKind::Host:
-        return u"host"_s;
-    case DeviceKind::Monitor:
-        return u"monitor"_s;
-    case DeviceKind::Printer:
-        return u"printer"_s;
-    }
-    return {};
-}
-
 // The rows of one table of the card, as texts: a view over it makes no object per cell.
 class CardTable : public QAbstractTableModel
 {
@@ -283,7 +270,7 @@ void DeviceCardWindow::addDevice(const DeviceCard::Device& device, qint16 status
             u"只列出最新的 %1 件，共 %2 件；全部可用 classroom-assets-admin history --kind %3 --group %4 列出。"_s
                 .arg(device.history.size())
                 .arg(device.closedCount)
-                .arg(kindOption(device.kind))
+                .arg(Schema::kindOptionName(device.kind))
                 .arg(group),
             0, false, true);
 }

@@ -421,12 +421,11 @@ void Form1::paintMap()
     // Every picture is read from its file on every activation: a picture replaced in the data
     // folder shows at once, and one that was missing is tried again.
     for (int i = 1; i <= seatCount; ++i) {
-        const qint16 h = m_registry.HostStatus(i);
-        const qint16 m = m_registry.MonitorStatus(i);
+        const qint16 shown = MapStatus::seatStatus(m_registry.HostStatus(i), m_registry.MonitorStatus(i));
         QString file = inOrderPicture;
-        if (h == UnderMaintenance || m == UnderMaintenance)
+        if (shown == UnderMaintenance)
             file = maintenancePicture;
-        else if (h == Faulty || m == Faulty)
+        else if (shown == Faulty)
             file = faultyPicture;
         m_Image1[static_cast<std::size_t>(i - 1)]->LoadPicture(DataFolder::filePath(file));
     }

@@ -9,6 +9,7 @@
 #include "FlexGrid.h"
 #include "Form2.h"
 #include "Label.h"
+#include "MapStatus.h"
 #include "Module1.h"
 #include "PictureBox.h"
 #include "ValueConversion.h"
@@ -26,16 +27,6 @@ namespace {
 // A tooltip must never hold up the pointer: a file another program is writing gets this long.
 constexpr int toolTipBusyTimeout = 250; // milliseconds
 constexpr std::size_t toolTipCasesShown = 3;
-
-qint16 seatStatus(qint16 host, qint16 monitor)
-{
-    // The seat shows the more serious of its two devices: maintenance before fault before in order.
-    if (host == UnderMaintenance || monitor == UnderMaintenance)
-        return UnderMaintenance;
-    if (host == Faulty || monitor == Faulty)
-        return Faulty;
-    return InOrder;
-}
 
 } // namespace
 
@@ -103,7 +94,7 @@ QString Form1::toolTipOf(const std::vector<DeviceKind>& kinds, int group)
     std::vector<qint16> statuses;
     for (DeviceKind kind : kinds)
         statuses.push_back(m_registry.statusOf(kind)(group));
-    const qint16 shown = seat ? seatStatus(statuses.at(0), statuses.at(1)) : statuses.at(0);
+    const qint16 shown = seat ? MapStatus::seatStatus(statuses.at(0), statuses.at(1)) : statuses.at(0);
     QStringList lines{DeviceCardWindow::titleOf(kinds.front(), group) + u"："_s +
                       DeviceCard::statusText(shown)};
 

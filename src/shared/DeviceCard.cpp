@@ -49,19 +49,24 @@ std::optional<qint64> daysBetween(const QVariant& from, const std::optional<QDat
     return start->daysTo(*to);
 }
 
-// The seven maintenance fields of a query's current row, from column first on, as the record sets
-// give them.
+// The seven maintenance fields as stored, as the record sets give them: dates read as dates.
+QVariantList maintenanceFields(QVariantList stored)
+{
+    const QStringList& names = Schema::maintenanceFields();
+    for (int i = 0; i < names.size() && i < stored.size(); ++i) {
+        if (Schema::maintenanceFieldType(names.at(i)) == Schema::FieldType::Date)
+            stored[i] = ValueConversion::storedDateValue(stored.at(i));
+    }
+    return stored;
+}
+
+// The same of a query's current row, from column first on.
 QVariantList maintenanceFields(const QSqlQuery& query, int first)
 {
-    QVariantList fields;
-    const QStringList& names = Schema::maintenanceFields();
-    for (int i = 0; i < names.size(); ++i) {
-        const QVariant stored = query.value(first + i);
-        fields.append(Schema::maintenanceFieldType(names.at(i)) == Schema::FieldType::Date
-                          ? ValueConversion::storedDateValue(stored)
-                          : stored);
-    }
-    return fields;
+    QVariantList stored;
+    for (qsizetype i = 0; i < Schema::maintenanceFields().size(); ++i)
+        stored.append(query.value(first + int(i)));
+    return maintenanceFields(std::move(stored));
 }
 
 bool isOfGroup(const QVariant& value, int group)
@@ -201,15 +206,7 @@ DeviceCard::Content DeviceCard::read(const QString& path, const std::vector<Devi
             for (CaseHistory::Row& row :
                  CaseHistory::newestOf(reader.db(), kind, group, historyShown, path)) {
                 ClosedCase closed;
-                QVariantList fields;
-                const QStringList& names = Schema::maintenanceFields();
-                for (int i = 0; i < names.size(); ++i) {
-                    const QVariant& stored = row.fields.at(i);
-                    fields.append(Schema::maintenanceFieldType(names.at(i)) == Schema::FieldType::Date
-                                      ? ValueConversion::storedDateValue(stored)
-                                      : stored);
-                }
-                closed.fields = std::move(fields);
+                closed.fields = maintenanceFields(std::move(row.fields));
                 closed.ending = std::move(row.ending);
                 closed.closedAt = std::move(row.closedAt);
                 closed.daysToFix = daysBetween(closed.fields.at(1), dateOf(closed.fields.at(5)));

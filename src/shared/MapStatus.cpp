@@ -33,4 +33,13 @@ void rescan(Recordset& records, StatusArray& status)
     }
 }
 
+qint16 seatStatus(qint16 host, qint16 monitor)
+{
+    if (host == UnderMaintenance || monitor == UnderMaintenance)
+        return UnderMaintenance;
+    if (host == Faulty || monitor == Faulty)
+        return Faulty;
+    return InOrder;
+}
+
 } // namespace MapStatus

@@ -1,6 +1,8 @@
 // The map's reading of a maintenance table: which devices are faulty or under maintenance.
 #pragma once
 
+#include <QtGlobal>
+
 class Recordset;
 class StatusArray;
 
@@ -12,5 +14,9 @@ namespace MapStatus {
 // keeps what earlier rescans, saves and deletes left unless a record of the table overwrites it.
 // The record set is left on its end.
 void rescan(Recordset& records, StatusArray& status);
+
+// What a seat shows of its host and its monitor: the more serious of the two, maintenance before
+// fault before in order.
+qint16 seatStatus(qint16 host, qint16 monitor);
 
 } // namespace MapStatus

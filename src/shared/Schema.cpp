@@ -38,6 +38,19 @@ QString maintenanceTable(DeviceKind kind)
     return {};
 }
 
+QString kindOptionName(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Host:
+        return u"host"_s;
+    case DeviceKind::Monitor:
+        return u"monitor"_s;
+    case DeviceKind::Printer:
+        return u"printer"_s;
+    }
+    return {};
+}
+
 QStringList allTables()
 {
     QStringList tables;

@@ -27,7 +27,9 @@ enum class FieldType { Integer, Date, Note, Any };
 
 QString assetTable(DeviceKind kind);       // 電腦主機資產, 螢幕資產, 印表機資產
 QString maintenanceTable(DeviceKind kind); // 電腦主機維修, 螢幕維護, 印表機維修
-QStringList allTables();                   // the three asset tables, then the three maintenance tables
+QStringList allTables();
+QString kindOptionName(DeviceKind kind); // host, monitor, printer: how a command line names a kind // the
+                                         // three asset tables, then the three maintenance tables
 
 const QStringList& maintenanceFields(); // the seven fields, in order
 const QStringList& assetHeadings();     // the eight headings, also the column names the program creates
