@@ -29,6 +29,8 @@ MessageService::Answer MessageService::show(const QString& prompt, const std::op
         return handler()(request);
 
     QMessageBox box(parent);
+    // A prompt may quote a stored or typed value: it is shown as it stands, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.prompt);
     box.setWindowTitle(request.title);
     switch (icon) {

@@ -3,17 +3,21 @@
 #include "CaseHistory.h"
 #include "Fonts.h"
 #include "Module1.h"
+#include "ToolTipText.h"
 #include "Twips.h"
 #include "ValueConversion.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -78,8 +82,6 @@ public:
         case Qt::DisplayRole:
             // A row of a long list shows the first line of a note; the whole of it is the tooltip.
             return m_wrap ? text : DeviceCard::firstLine(text);
-        case Qt::ToolTipRole:
-            return !m_wrap && DeviceCard::firstLine(text).size() < text.size() ? QVariant(text) : QVariant();
         case Qt::ForegroundRole:
             return marked ? QVariant(pastLifeColor) : QVariant();
         case Qt::FontRole:
@@ -105,6 +107,34 @@ private:
     int m_markedColumn;
     QList<bool> m_marked;
     QFont m_markedFont;
+};
+
+// A cell that shows less than its text (a first line only, or cut short with "…" where the
+// column is too narrow) shows the whole of it on hover; a cell shown whole has no tooltip.
+class CardCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString whole = index.data(fullTextRole).toString();
+        // What the cell needs to show its text whole, measured as the style lays it out.
+        const QSize needed = sizeHint(option, index);
+        const bool cut = index.data(Qt::DisplayRole).toString() != whole ||
+                         needed.width() > option.rect.width() || needed.height() > option.rect.height();
+        if (!cut || whole.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), ToolTipText::plain(whole), view->viewport(),
+                           view->visualRect(index));
+        return true;
+    }
 };
 
 } // namespace
@@ -183,6 +213,7 @@ void DeviceCardWindow::addTable(const QStringList& headings, const QList<int>& p
     // Made inside the page, so that it has the card's font before its rows are measured.
     auto* table = new QTableView(m_page->parentWidget());
     table->setModel(new CardTable(headings, rows, wrap, markedColumn, marked, font(), table));
+    table->setItemDelegate(new CardCellDelegate(table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);

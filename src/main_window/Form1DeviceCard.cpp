@@ -12,6 +12,7 @@
 #include "MapStatus.h"
 #include "Module1.h"
 #include "PictureBox.h"
+#include "ToolTipText.h"
 #include "ValueConversion.h"
 
 #include <QApplication>
@@ -151,6 +152,6 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     if (text.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), text, widget);
+        QToolTip::showText(help->globalPos(), ToolTipText::plain(text), widget);
     return true;
 }

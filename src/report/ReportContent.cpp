@@ -2,6 +2,7 @@
 
 #include "CaseHistory.h"
 #include "Database.h"
+#include "ElapsedDays.h"
 #include "Module1.h"
 #include "NumberReading.h"
 #include "Recordset.h"
@@ -31,24 +32,6 @@ QString shownStored(const QVariant& value)
             return shown(*date);
     }
     return shown(value);
-}
-
-std::optional<QDate> dateOf(const QVariant& value)
-{
-    if (value.isNull() || ValueConversion::isZeroDate(value))
-        return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate();
-    case QMetaType::QDateTime:
-        return value.toDateTime().date();
-    case QMetaType::QString:
-        if (const std::optional<QDateTime> date = ValueConversion::parseStoredDate(value.toString()))
-            return date->date();
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
 }
 
 struct Sortable
@@ -83,14 +66,6 @@ std::array<Counts, 3> countsOf(const Module1& statuses)
     return counts;
 }
 
-std::optional<qint64> daysFrom(const QVariant& value, const QDate& day)
-{
-    const std::optional<QDate> from = dateOf(value);
-    if (!from || !day.isValid())
-        return std::nullopt;
-    return from->daysTo(day);
-}
-
 std::vector<OpenCase> openCases(Database& database, const QDate& today)
 {
     std::vector<Sortable> rows;
@@ -109,7 +84,7 @@ std::vector<OpenCase> openCases(Database& database, const QDate& today)
             const QVariant fault = faultDate.Value();
             Sortable row{OpenCase{kind, shown(groupValue), shown(fault), shown(cause.Value()),
                                   shown(maintenanceDate.Value()), shown(note.Value()),
-                                  daysFrom(fault, today)},
+                                  ElapsedDays::between(fault, today)},
                          NumberReading::fieldToInt16(groupValue), static_cast<qsizetype>(rows.size())};
             rows.push_back(std::move(row));
             records->MoveNext();
@@ -144,7 +119,6 @@ std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& peri
         const QVariant fault = row.fields.value(1);
         const QVariant repaired = row.fields.value(5);
         // A case deleted without a fix date was never fixed: it has no days to its fix.
-        const std::optional<QDate> end = dateOf(repaired);
         ClosedCase shownRow{row.kind,
                             shownStored(row.fields.value(0)),
                             shownStored(fault),
@@ -153,7 +127,7 @@ std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& peri
                             shownStored(row.fields.value(6)),
                             row.ending,
                             row.closedAt,
-                            end ? daysFrom(fault, *end) : std::nullopt};
+                            ElapsedDays::between(fault, repaired)};
         cases.push_back(std::move(shownRow));
     }
     return cases;

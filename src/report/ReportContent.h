@@ -48,7 +48,7 @@ struct OpenCase
     QString faultCause;
     QString maintenanceDate;
     QString maintenanceNote;
-    std::optional<qint64> daysOpen; // from the fault date to the day of the report
+    std::optional<qint64> daysOpen; // from the fault date to the day of the report; none after it
 };
 
 // One row of the history, as the windows would show its values.
@@ -62,7 +62,7 @@ struct ClosedCase
     QString repairNote;
     QString ending; // 修復, 刪除
     QString closedAt;
-    std::optional<qint64> days; // from the fault date to the repair (or, without one, the close)
+    std::optional<qint64> days; // from the fault date to the repair; none without one or before the fault
 };
 
 // Every record of the three maintenance tables, by kind (host, monitor, printer) and group
@@ -72,9 +72,6 @@ std::vector<OpenCase> openCases(Database& database, const QDate& today);
 
 // The history rows closed in the period, in the order they were written. Throws AppError.
 std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& period, const QString& shownPath);
-
-// Whole days from a stored or read date value to day; none when the value holds no date.
-std::optional<qint64> daysFrom(const QVariant& value, const QDate& day);
 
 // Everything the report shows, gathered at one moment.
 struct Content

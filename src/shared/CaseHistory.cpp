@@ -256,27 +256,29 @@ std::vector<CaseHistory::Row> CaseHistory::newestOf(QSqlDatabase& connection, De
 }
 
 CaseHistory::Counts CaseHistory::countsOf(QSqlDatabase& connection, DeviceKind kind, int group,
-                                          const QDate& since, const QString& shownPath)
+                                          const QDate& since, const QDate& until, const QString& shownPath)
 {
     Counts counts;
     if (!tableExists(connection))
         return counts;
     QSqlQuery query(connection);
     query.setForwardOnly(true);
-    // "YYYY-MM-DD hh:mm:ss" sorts as its time does, and a day sorts before every time of itself.
+    // "YYYY-MM-DD hh:mm:ss" sorts as its time does, and a day sorts before every time of itself:
+    // the last day ends before the day after it begins.
     if (!query.prepare(
-            u"SELECT count(*), count(CASE WHEN %1 >= ? THEN 1 END) FROM %2 WHERE %3 = ? AND %4 = ?"_s.arg(
-                quoted(closedAtColumn), quoted(historyTable), quoted(kindColumn),
-                quoted(Schema::GroupNumber))))
+            u"SELECT count(*), count(CASE WHEN %1 >= ? AND %1 < ? THEN 1 END) FROM %2 WHERE %3 = ? AND %4 = ?"_s
+                .arg(quoted(closedAtColumn), quoted(historyTable), quoted(kindColumn),
+                     quoted(Schema::GroupNumber))))
         throw Database::describe(query.lastError(), shownPath);
     query.addBindValue(since.toString(Qt::ISODate));
+    query.addBindValue(until.addDays(1).toString(Qt::ISODate));
     query.addBindValue(kindText(kind));
     query.addBindValue(group);
     if (!query.exec())
         throw Database::describe(query.lastError(), shownPath);
     if (query.next()) {
         counts.all = query.value(0).toLongLong();
-        counts.closedSince = query.value(1).toLongLong();
+        counts.closedWithin = query.value(1).toLongLong();
     }
     return counts;
 }

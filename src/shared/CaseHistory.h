@@ -67,11 +67,11 @@ public:
     struct Counts
     {
         qint64 all = 0;
-        qint64 closedSince = 0; // closed on or after the day given
+        qint64 closedWithin = 0; // closed on or after the first day given and not after the last
     };
-    // How many closed cases one device has, in all and since a day; from the index alone.
+    // How many closed cases one device has, in all and within some days; from the index alone.
     static Counts countsOf(QSqlDatabase& connection, DeviceKind kind, int group, const QDate& since,
-                           const QString& shownPath);
+                           const QDate& until, const QString& shownPath);
 
     enum class RestoreRefusal { None, UnknownId, Repaired, GroupOpen, NoTable };
     struct RestoreResult

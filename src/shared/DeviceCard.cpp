@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "CaseHistory.h"
 #include "Database.h"
+#include "ElapsedDays.h"
 #include "Module1.h"
 #include "NumberReading.h"
 #include "ScopedConnection.h"
@@ -30,23 +31,6 @@ bool isEmptyValue(const QVariant& value)
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray().isEmpty();
     return false;
-}
-
-std::optional<QDate> dateOf(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    return std::nullopt;
-}
-
-std::optional<qint64> daysBetween(const QVariant& from, const std::optional<QDate>& to)
-{
-    const std::optional<QDate> start = dateOf(from);
-    if (!start || !to)
-        return std::nullopt;
-    return start->daysTo(*to);
 }
 
 // The seven maintenance fields as stored, as the record sets give them: dates read as dates.
@@ -118,7 +102,7 @@ public:
                 open.status = UnderMaintenance;
             else if (!isEmptyValue(open.fields.at(2)))
                 open.status = Faulty;
-            open.daysOpen = daysBetween(open.fields.at(1), today);
+            open.daysOpen = ElapsedDays::between(open.fields.at(1), today);
             cases.push_back(std::move(open));
         }
         return cases;
@@ -141,7 +125,8 @@ public:
                                       ? ValueConversion::storedDateValue(stored)
                                       : stored);
             }
-            if (const std::optional<qint64> days = daysBetween(row.values.at(assetPurchaseDate), today))
+            if (const std::optional<qint64> days =
+                    ElapsedDays::between(row.values.at(assetPurchaseDate), today))
                 row.ageYears = double(*days) / daysPerYear;
             if (const std::optional<qint16> life =
                     NumberReading::fieldToInt16(row.values.at(assetServiceLife));
@@ -197,7 +182,7 @@ DeviceCard::Content DeviceCard::read(const QString& path, const std::vector<Devi
         Reader reader(path, busyTimeout);
         reader.begin();
         content.historyKept = CaseHistory::isKept(reader.db());
-        const QDate yearAgo = today.addMonths(-12);
+        const ElapsedDays::Days lastYear = ElapsedDays::lastTwelveMonths(today);
         for (DeviceKind kind : kinds) {
             Device device;
             device.kind = kind;
@@ -209,14 +194,15 @@ DeviceCard::Content DeviceCard::read(const QString& path, const std::vector<Devi
                 closed.fields = maintenanceFields(std::move(row.fields));
                 closed.ending = std::move(row.ending);
                 closed.closedAt = std::move(row.closedAt);
-                closed.daysToFix = daysBetween(closed.fields.at(1), dateOf(closed.fields.at(5)));
+                closed.daysToFix = ElapsedDays::between(closed.fields.at(1), closed.fields.at(5));
                 device.history.push_back(std::move(closed));
             }
-            const CaseHistory::Counts counts = CaseHistory::countsOf(reader.db(), kind, group, yearAgo, path);
+            const CaseHistory::Counts counts =
+                CaseHistory::countsOf(reader.db(), kind, group, lastYear.since, lastYear.until, path);
             const auto open = qint64(device.openCases.size());
             device.closedCount = counts.all;
             device.casesAll = counts.all + open;
-            device.casesLastYear = counts.closedSince + open;
+            device.casesLastYear = counts.closedWithin + open;
             content.devices.push_back(std::move(device));
         }
         reader.end();

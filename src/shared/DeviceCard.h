@@ -21,7 +21,7 @@ public:
     struct AssetRow
     {
         QVariantList values;            // the eight fields, as the asset list gives them
-        std::optional<double> ageYears; // from the purchase date to today
+        std::optional<double> ageYears; // from the purchase date to today; none after today
         std::optional<int> serviceLifeYears;
         bool pastServiceLife = false;
     };
@@ -30,7 +30,7 @@ public:
     {
         QVariantList fields;            // the seven maintenance fields, as the record sets give them
         qint16 status = 0;              // what this record alone makes of its device on the map
-        std::optional<qint64> daysOpen; // from the fault date to today
+        std::optional<qint64> daysOpen; // from the fault date to today; none after today
     };
 
     struct ClosedCase
@@ -38,7 +38,7 @@ public:
         QVariantList fields;
         QString ending;                  // 修復 or 刪除
         QString closedAt;                // YYYY-MM-DD hh:mm:ss
-        std::optional<qint64> daysToFix; // from the fault date to the fix date
+        std::optional<qint64> daysToFix; // from the fault date to the fix date; none before the fault
     };
 
     struct Device
@@ -48,7 +48,7 @@ public:
         std::vector<OpenCase> openCases; // in table order
         std::vector<ClosedCase> history; // newest first, at most historyShown
         qint64 closedCount = 0;          // every closed case, also those not listed
-        // Cases open now or closed within the last twelve months, and all of them.
+        // Cases open now or closed within the last twelve months (not after today), and all of them.
         qint64 casesLastYear = 0;
         qint64 casesAll = 0;
     };

@@ -8,6 +8,7 @@
 #include "Label.h"
 #include "PictureBox.h"
 #include "Recordset.h"
+#include "Schema.h"
 #include "ValueConversion.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QPushButton>
+#include <QTableView>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
 
@@ -74,6 +77,54 @@ Snapshot snapshot(Form1& form, Module1& registry)
     return s;
 }
 
+// A tooltip as a reader sees it: a rich text as the document it makes, any other as it stands.
+QString asShown(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// What resting the pointer at `at` of widget shows, as a reader sees it; empty without a tooltip.
+QString hover(QWidget* widget, const QPoint& at)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }))
+        return u"(the tooltip before stayed up)"_s;
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    return asShown(QToolTip::text());
+}
+
+struct Cell
+{
+    QTableView* table = nullptr;
+    QModelIndex index;
+};
+
+// The cell of the card's tables that shows text, whole or by its first line.
+Cell cellShowing(const QWidget* card, const QString& text)
+{
+    for (QTableView* table : card->findChildren<QTableView*>()) {
+        const QAbstractItemModel* model = table->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QString shown = model->index(r, c).data().toString();
+                if (shown == text || shown == DeviceCard::firstLine(text))
+                    return {table, model->index(r, c)};
+            }
+        }
+    }
+    return {};
+}
+
+QString hover(const Cell& cell)
+{
+    return hover(cell.table->viewport(), cell.table->visualRect(cell.index).center());
+}
+
 } // namespace
 
 class DeviceCardTest : public QObject
@@ -82,6 +133,12 @@ class DeviceCardTest : public QObject
 
     std::unique_ptr<ClassroomFixture> m_room;
     QDate m_today;
+
+    // Longer than any column of the card is wide: in a row of its own it breaks onto lines, in a
+    // row that shows one line it is cut short.
+    static QString longNote() { return u"更換主機板後重新安裝作業系統與教學軟體，"_s.repeated(4); }
+    // A serial number that no line break can split.
+    static QString longWord() { return u"SN"_s + u"0123456789ABCDEF"_s.repeated(6); }
 
     // Seat 12: two host assets (one past its service life), one monitor asset, a faulty host and a
     // monitor under maintenance, closed cases of both (more than a card lists for the monitor),
@@ -136,6 +193,16 @@ class DeviceCardTest : public QObject
                               iso(day) + u" 12:00:00"_s);
         }
         return ok;
+    }
+
+    // A closed case of host 12 with these notes, closed yesterday.
+    [[nodiscard]] bool addClosedCase(const QString& maintenanceNote, const QString& fixNote)
+    {
+        SecondConnection second(DataFolder::databasePath());
+        return second.exec(
+            u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 維修說明, 修復日期, 修復說明, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {u"電腦主機"_s, 12, iso(m_today.addDays(-3)), u"當機"_s, maintenanceNote,
+             iso(m_today.addDays(-1)), fixNote, u"修復"_s, iso(m_today.addDays(-1)) + u" 12:00:00"_s});
     }
 
     static QString cardText(Form1& form)
@@ -225,6 +292,90 @@ private slots:
         QCOMPARE(host.history[2].daysToFix, std::optional<qint64>(5));
         QCOMPARE(content.devices[1].openCases.at(0).status, qint16(UnderMaintenance));
         QVERIFY(host.assets.at(0).pastServiceLife && !host.assets.at(1).pastServiceLife);
+    }
+
+    // Ages and days where they make sense, and none where they would be negative; the last twelve
+    // months end today. Read from a file of its own on a day of its own.
+    void datesOutOfOrder_data()
+    {
+        QTest::addColumn<QVariant>("purchase");
+        QTest::addColumn<QVariant>("fault"); // of the open case
+        QTest::addColumn<QVariant>("fixed"); // of the closed case, whose fault was 2026-11-01
+        QTest::addColumn<QString>("closedAt");
+        QTest::addColumn<double>("age");   // years, -1: none
+        QTest::addColumn<int>("daysOpen"); // -1: none
+        QTest::addColumn<int>("daysToFix");
+        QTest::addColumn<int>("lastYear"); // the open case and the closed one when it counts
+        const QVariant purchase(u"2024-12-19"_s);
+        const QVariant fault(u"2026-12-01"_s);
+        const QVariant fixed(u"2026-11-03"_s);
+        QTest::newRow("in order") << purchase << fault << fixed << u"2026-11-03 10:00:00"_s << 2.0 << 18 << 2
+                                  << 2;
+        QTest::newRow("after today") << QVariant(u"2029-12-19"_s) << QVariant(u"2026-12-22"_s)
+                                     << QVariant(u"0001-01-01"_s) << u"9999-12-31 00:00:00"_s << -1.0 << -1
+                                     << -1 << 1;
+        QTest::newRow("the zero date")
+            << QVariant(u"1899-12-30"_s) << QVariant(u"1899-12-30"_s) << QVariant(u"1899-12-30"_s)
+            << u"2026-11-03 10:00:00"_s << -1.0 << -1 << -1 << 2;
+        QTest::newRow("no dates") << QVariant() << QVariant() << QVariant() << u"2026-11-03 10:00:00"_s
+                                  << -1.0 << -1 << -1 << 2;
+        QTest::newRow("closed a year ago to the day")
+            << purchase << fault << fixed << u"2025-12-19 00:00:00"_s << 2.0 << 18 << 2 << 2;
+        QTest::newRow("closed the day before")
+            << purchase << fault << fixed << u"2025-12-18 23:59:59"_s << 2.0 << 18 << 2 << 1;
+        QTest::newRow("closed late today")
+            << purchase << fault << fixed << u"2026-12-19 23:59:59"_s << 2.0 << 18 << 2 << 2;
+        QTest::newRow("closed tomorrow")
+            << purchase << fault << fixed << u"2026-12-20 00:00:00"_s << 2.0 << 18 << 2 << 1;
+    }
+
+    void datesOutOfOrder()
+    {
+        QFETCH(QVariant, purchase);
+        QFETCH(QVariant, fault);
+        QFETCH(QVariant, fixed);
+        QFETCH(QString, closedAt);
+        QFETCH(double, age);
+        QFETCH(int, daysOpen);
+        QFETCH(int, daysToFix);
+        QFETCH(int, lastYear);
+        const QDate today(2026, 12, 19);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"lsm.mdb"_s);
+        Database::create(path);
+        {
+            SecondConnection second(path);
+            for (const QString& sql : CaseHistory::createStatements())
+                QVERIFY(second.exec(sql));
+            QVERIFY(second.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
+                                    Schema::quotedName(Schema::assetTable(DeviceKind::Host))),
+                                {12, u"桌上型電腦"_s, u"PC-012"_s, u"i5"_s, 25000, purchase, 1, 5}));
+            QVERIFY(second.exec(u"INSERT INTO 電腦主機維修 (組別編號, 故障日期, 故障原因) VALUES (?, ?, ?)"_s,
+                                {12, fault, u"當機"_s}));
+            QVERIFY(second.exec(
+                u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 修復日期, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                {u"電腦主機"_s, 12, u"2026-11-01"_s, u"硬碟故障"_s, fixed, u"修復"_s, closedAt}));
+        }
+        const DeviceCard::Content content =
+            DeviceCard::read(path, DeviceCard::kindsOfSeat(), 12, today, 1000);
+        QVERIFY2(content.failure.isEmpty(), qPrintable(content.failure));
+        const DeviceCard::Device& host = content.devices.at(0);
+        const auto expected = [](int days) { return days < 0 ? std::optional<qint64>() : qint64(days); };
+        QCOMPARE(host.openCases.at(0).daysOpen, expected(daysOpen));
+        QCOMPARE(host.history.at(0).daysToFix, expected(daysToFix));
+        QCOMPARE(host.casesLastYear, qint64(lastYear));
+        QCOMPARE(host.casesAll, qint64(2));
+        const std::optional<double> ageYears = host.assets.at(0).ageYears;
+        QCOMPARE(ageYears.has_value(), age >= 0);
+        if (ageYears)
+            QVERIFY2(qAbs(*ageYears - age) < 0.05, qPrintable(QString::number(*ageYears)));
+
+        // The card shows no negative age or days: no cell of it begins with a minus.
+        DeviceCardWindow card(content, {Faulty, InOrder}, today);
+        const QString text = card.plainText();
+        static const QRegularExpression negative(u"(^|\t)-[0-9]"_s, QRegularExpression::MultilineOption);
+        QVERIFY2(!text.contains(negative), qPrintable(text));
+        QVERIFY(text.contains(u"案件：近 12 個月 %1 件，全部 2 件"_s.arg(lastYear)));
     }
 
     void fileWithoutHistory()
@@ -367,6 +518,90 @@ private slots:
             QTRY_VERIFY(QToolTip::isVisible());
             QCOMPARE(QToolTip::text(), lines.join(u'\n'));
             QToolTip::hideText();
+        }
+    }
+
+    // A cell that shows less than its text (cut short in a narrow column, or the first line of a
+    // note) shows all of it on hover, in every table of the card; a cell shown whole has none.
+    void cutCellsShowTheirWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a long one-line note of a closed case") << longNote() << true;
+        QTest::newRow("a note of several lines of a closed case") << u"重新安裝\n第二行"_s << true;
+        QTest::newRow("a short cell of a closed case") << u"電源損壞"_s << false;
+        QTest::newRow("a long word in an asset's cell") << longWord() << true;
+        QTest::newRow("a short cell of an asset") << u"PC-012"_s << false;
+        QTest::newRow("a long note of an open case, shown whole") << u"仍待零件："_s + longNote() << false;
+    }
+
+    void cutCellsShowTheirWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        QVERIFY(addClosedCase(u"重新安裝\n第二行"_s, longNote()));
+        QVERIFY(m_room->addCase(DeviceKind::Host, 12, u"當機"_s, u"仍待零件："_s + longNote(), iso(m_today)));
+        {
+            SecondConnection second(DataFolder::databasePath());
+            QVERIFY(second.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
+                                    Schema::quotedName(Schema::assetTable(DeviceKind::Host))),
+                                {12, u"網路卡"_s, longWord(), u"1G"_s, 300, iso(m_today), 1, 5}));
+        }
+        Form1& form = m_room->form();
+        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        QVERIFY(form.deviceCard());
+        QVERIFY(QTest::qWaitForWindowExposed(form.deviceCard()));
+        const Cell cell = cellShowing(form.deviceCard(), text);
+        QVERIFY2(cell.table, qPrintable(text));
+        QCOMPARE(hover(cell), cut ? text : QString());
+    }
+
+    // Stored text shows as it stands wherever it shows: markup in a note is neither followed nor
+    // hidden, in the card's tooltips and the map's.
+    void storedMarkupShowsAsItStands_data()
+    {
+        QTest::addColumn<QString>("place"); // card, map
+        QTest::addColumn<QString>("text");
+        const QStringList markup{u"<b>粗體</b>"_s,
+                                 u"<font color=white>看不見的字</font>"_s,
+                                 u"<img src=\"pc04.ico\">"_s,
+                                 u"<a href=\"http://example.com/\">連結</a>"_s,
+                                 u"<style>p { display: none }</style><p>不見了</p>"_s,
+                                 u"&lt;不是標記&gt; &amp;"_s};
+        for (const QString& text : markup) {
+            QTest::addRow("a note of several lines on the card: %s", qPrintable(text))
+                << u"card"_s << text + u"\n第二行"_s;
+            QTest::addRow("a long note on the card: %s", qPrintable(text)) << u"card"_s << text + longNote();
+            QTest::addRow("a cause on the map: %s", qPrintable(text)) << u"map"_s << text;
+        }
+    }
+
+    void storedMarkupShowsAsItStands()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, text);
+        Form1& form = m_room->form();
+        if (place == u"map"_s) {
+            // Printer 1's case: its tooltip lists the cause after the printer's status.
+            QVERIFY(m_room->addCase(DeviceKind::Printer, 1, text, QVariant(), iso(m_today)));
+            const QString tip = hover(form.Image2(0), QPoint(2, 2));
+            const QStringList lines = tip.split(u'\n');
+            QCOMPARE(lines.value(1),
+                     u"　故障日期 %1　%2"_s.arg(
+                         QLocale().toString(m_today, ValueConversion::shortDateFormat()), text));
+            return;
+        }
+        QVERIFY(addClosedCase(text, u"已修好"_s));
+        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        QVERIFY(form.deviceCard());
+        QVERIFY(QTest::qWaitForWindowExposed(form.deviceCard()));
+        const Cell cell = cellShowing(form.deviceCard(), text);
+        QVERIFY2(cell.table, qPrintable(text));
+        QCOMPARE(hover(cell), text);
+        // Its texts outside the tables are never taken for markup either.
+        for (const QLabel* label : form.deviceCard()->findChildren<QLabel*>()) {
+            if (!label->isWindow()) // the tooltip's own label
+                QCOMPARE(label->textFormat(), Qt::PlainText);
         }
     }
 

@@ -1,5 +1,6 @@
 // What the report reads, without a page: the open cases' order, the days a case has been open or
 // took, and the period the closed cases come from.
+#include "CaseHistory.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "Module1.h"
@@ -44,30 +45,52 @@ private slots:
                                       u"p1"_s}));
     }
 
-    void daysFromAFaultDate_data()
+    // The days a case has been open, to the day of the report, and the days it took, from its
+    // fault to its fix, as the file stores the dates; none where they make no sense.
+    void daysOfOpenAndClosedCases_data()
     {
-        QTest::addColumn<QVariant>("value");
-        QTest::addColumn<int>("days"); // -1: none
-        QTest::newRow("a date") << QVariant(QDate(2026, 12, 1)) << 18;
-        QTest::newRow("a date and time")
-            << QVariant(QDateTime(QDate(2026, 12, 18), QTime(23, 0), Qt::UTC)) << 1;
-        QTest::newRow("the stored text") << QVariant(u"2026-11-19"_s) << 30;
-        QTest::newRow("stored with a time") << QVariant(u"2026-12-19 08:00:00"_s) << 0;
-        QTest::newRow("after the day") << QVariant(u"2026-12-21"_s) << -2;
-        QTest::newRow("the zero date") << QVariant(QDate(1899, 12, 30)) << -1;
-        QTest::newRow("empty") << QVariant() << -1;
-        QTest::newRow("not a date") << QVariant(u"last week"_s) << -1;
+        QTest::addColumn<QVariant>("fault");
+        QTest::addColumn<QVariant>("fixed");
+        QTest::addColumn<int>("daysOpen"); // -1: none
+        QTest::addColumn<int>("daysToFix");
+        QTest::newRow("a date") << QVariant(u"2026-12-01"_s) << QVariant(u"2026-12-03"_s) << 18 << 2;
+        QTest::newRow("with a time") << QVariant(u"2026-12-18 23:00:00"_s)
+                                     << QVariant(u"2026-12-19 01:00:00"_s) << 1 << 1;
+        QTest::newRow("on the day") << QVariant(u"2026-12-19"_s) << QVariant(u"2026-12-19"_s) << 0 << 0;
+        QTest::newRow("a fault after the day")
+            << QVariant(u"2026-12-22"_s) << QVariant(u"2026-12-25"_s) << -1 << 3;
+        QTest::newRow("a fix before its fault")
+            << QVariant(u"2026-12-01"_s) << QVariant(u"0001-01-01"_s) << 18 << -1;
+        QTest::newRow("the zero date") << QVariant(u"1899-12-30"_s) << QVariant(u"2026-12-19"_s) << -1 << -1;
+        QTest::newRow("no dates") << QVariant() << QVariant() << -1 << -1;
+        QTest::newRow("not a date") << QVariant(u"last week"_s) << QVariant(u"today"_s) << -1 << -1;
     }
 
-    void daysFromAFaultDate()
+    void daysOfOpenAndClosedCases()
     {
-        QFETCH(QVariant, value);
-        QFETCH(int, days);
-        const std::optional<qint64> found = ReportContent::daysFrom(value, QDate(2026, 12, 19));
-        if (days == -1 && !found)
-            return;
-        QVERIFY(found.has_value());
-        QCOMPARE(*found, qint64(days));
+        QFETCH(QVariant, fault);
+        QFETCH(QVariant, fixed);
+        QFETCH(int, daysOpen);
+        QFETCH(int, daysToFix);
+        const QDate day(2026, 12, 19);
+        QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 12, fault, u"當機"_s));
+        {
+            SecondConnection second(DataFolder::databasePath());
+            for (const QString& sql : CaseHistory::createStatements())
+                QVERIFY(second.exec(sql));
+            QVERIFY(second.exec(
+                u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 修復日期, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                {u"電腦主機"_s, 12, fault, u"當機"_s, fixed, u"修復"_s, u"2026-12-19 10:00:00"_s}));
+        }
+        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        const std::vector<ReportContent::OpenCase> open = ReportContent::openCases(*db, day);
+        const std::vector<ReportContent::ClosedCase> closed =
+            ReportContent::closedCases(db->connection(), ReportContent::defaultPeriod(day), db->path());
+        QCOMPARE(open.size(), std::size_t(1));
+        QCOMPARE(closed.size(), std::size_t(1));
+        const auto expected = [](int days) { return days < 0 ? std::optional<qint64>() : qint64(days); };
+        QCOMPARE(open[0].daysOpen, expected(daysOpen));
+        QCOMPARE(closed[0].days, expected(daysToFix));
     }
 
     void theDefaultPeriodIsTheLastThirtyDays()
