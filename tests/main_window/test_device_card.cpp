@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextDocument>
@@ -609,6 +610,28 @@ private slots:
     {
         Form1& form = m_room->form();
         QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+        // A closed case whose note its row cuts short, and its tooltip over the card.
+        QVERIFY(addClosedCase(u"<b>重新安裝</b>"_s, longNote()));
+        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        QVERIFY(form.deviceCard());
+        QVERIFY(QTest::qWaitForWindowExposed(form.deviceCard()));
+        const Cell cell = cellShowing(form.deviceCard(), longNote());
+        QVERIFY(cell.table);
+        cell.table->scrollTo(cell.index);
+        QCOMPARE(hover(cell), longNote());
+        QWidget* tip = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->windowType() == Qt::ToolTip && window->isVisible())
+                tip = window;
+        }
+        QVERIFY(tip);
+        QPixmap picture = form.deviceCard()->grab();
+        {
+            QPainter painter(&picture);
+            painter.drawPixmap(form.deviceCard()->mapFromGlobal(tip->pos()), tip->grab());
+        }
+        QVERIFY(picture.save(QStringLiteral(SCREENSHOT_DIR "/device-card-tooltip.png")));
+        delete form.deviceCard();
         const QList<std::pair<QWidget*, QString>> places{{form.Image1(11), u"device-card-seat.png"_s},
                                                          {form.Image2(2), u"device-card-printer.png"_s}};
         for (const auto& [place, name] : places) {
