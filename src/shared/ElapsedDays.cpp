@@ -6,6 +6,8 @@
 
 namespace ElapsedDays {
 
+namespace {
+
 std::optional<QDate> dayOf(const QVariant& value)
 {
     if (!value.isValid() || value.isNull() || ValueConversion::isZeroDate(value))
@@ -23,6 +25,8 @@ std::optional<QDate> dayOf(const QVariant& value)
         return std::nullopt;
     }
 }
+
+} // namespace
 
 std::optional<qint64> between(const QVariant& from, const QVariant& to)
 {

@@ -8,13 +8,10 @@
 
 namespace ElapsedDays {
 
-// The day a date value holds: a QDate, a QDateTime's day or a stored date text. None for Null, a
-// date field's zero (an empty box) and anything else.
-std::optional<QDate> dayOf(const QVariant& value);
-
-// Whole days from the day `from` holds to the day `to` holds (or to `to`). None when either holds
-// no day, and when `to` comes before `from` (a fault after today, a fix before its fault, a
-// purchase after today): such days mean nothing and are shown as none.
+// Whole days from the day `from` holds to the day `to` holds (or to `to`). A value holds a day
+// when it is a QDate, a QDateTime or a stored date text, and not a date field's zero (an empty
+// box). None when either holds no day, and when `to` comes before `from` (a fault after today, a
+// fix before its fault, a purchase after today): such days mean nothing and are shown as none.
 std::optional<qint64> between(const QVariant& from, const QVariant& to);
 std::optional<qint64> between(const QVariant& from, const QDate& to);
 
