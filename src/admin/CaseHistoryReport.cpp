@@ -83,11 +83,9 @@ QByteArray CaseHistoryReport::csv(const std::vector<CaseHistory::Row>& rows)
     QStringList lines{Csv::line(headings())};
     for (const CaseHistory::Row& row : rows) {
         QStringList cells{QString::number(row.id), Csv::asSpreadsheetText(row.kind)};
-        for (const QVariant& field : row.fields) {
-            // A stored text never runs in a spreadsheet as a formula; numbers are numbers.
-            const QString text = cellText(field);
-            cells.append(field.typeId() == QMetaType::QString ? Csv::asSpreadsheetText(text) : text);
-        }
+        // A stored value never runs in a spreadsheet as a formula, whatever its type; numbers are numbers.
+        for (const QVariant& field : row.fields)
+            cells.append(Csv::storedValueCell(field, cellText(field)));
         cells << Csv::asSpreadsheetText(row.ending) << Csv::asSpreadsheetText(row.closedAt);
         lines.append(Csv::line(cells));
     }
