@@ -87,6 +87,26 @@ AdminTool::CommandLine AdminTool::parse(const QStringList& arguments, const QStr
 
 int AdminTool::run(const QStringList& arguments)
 {
+    return finish(runCommand(arguments));
+}
+
+int AdminTool::finish(int status)
+{
+    m_out.flush();
+    // A listing, a check or a help cut short by a full disk or a closed pipe is no success. Standard
+    // error is not checked so: all it takes is progress or the words of a failure already counted.
+    if (m_out.status() != QTextStream::Ok) {
+        m_err
+            << u"錯誤：無法寫入標準輸出（磁碟可能已滿，或是接收輸出的檔案或程式已經關閉），輸出不完整。\n"_s;
+        if (status == Success)
+            status = Failure;
+    }
+    m_err.flush();
+    return status;
+}
+
+int AdminTool::runCommand(const QStringList& arguments)
+{
     if (arguments.isEmpty()) {
         m_err << AdminHelp::overview();
         m_err.flush();

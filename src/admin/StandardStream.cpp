@@ -47,7 +47,9 @@ qint64 StandardStream::writeData(const char* data, qint64 size)
         return size;
     }
 #endif
+    // The C stream keeps what fwrite takes in its buffer: a full disk or a closed pipe shows only
+    // at the flush.
     const std::size_t written = std::fwrite(data, 1, static_cast<std::size_t>(size), m_stream);
-    std::fflush(m_stream);
-    return written == static_cast<std::size_t>(size) ? size : -1;
+    const bool flushed = std::fflush(m_stream) == 0;
+    return written == static_cast<std::size_t>(size) && flushed ? size : -1;
 }
