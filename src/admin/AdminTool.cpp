@@ -7,6 +7,7 @@
 #include "AssetCsvImport.h"
 #include "CaseHistory.h"
 #include "CaseHistoryReport.h"
+#include "ConsoleText.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "DatabaseBackup.h"
@@ -452,7 +453,8 @@ int AdminTool::restoreCase(const CommandLine& line)
         std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
         const CaseHistory::RestoreResult result =
             CaseHistory::restore(*db, id, line.flags.contains(u"--force"_s));
-        const QString group = result.row.fields.value(0).toString();
+        // Stored by whatever tool wrote the row: kept to its one line of the message.
+        const QString group = ConsoleText::oneLine(result.row.fields.value(0).toString());
         switch (result.refusal) {
         case CaseHistory::RestoreRefusal::None: {
             QString table;

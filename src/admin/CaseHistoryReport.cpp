@@ -1,5 +1,6 @@
 #include "CaseHistoryReport.h"
 
+#include "ConsoleText.h"
 #include "Csv.h"
 #include "Schema.h"
 
@@ -56,6 +57,8 @@ QString CaseHistoryReport::table(const std::vector<CaseHistory::Row>& rows)
         for (QString& cell : cells) {
             cell.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
             cell.replace(u'\n', u" / "_s);
+            // What another tool stored is shown to the terminal, never obeyed by it.
+            cell = ConsoleText::oneLine(cell);
         }
         lines.push_back(cells);
     }

@@ -322,6 +322,21 @@ private slots:
 #endif
     }
 
+    // Whatever a message quotes of a file (here a spreadsheet's cell with a C1 control sequence
+    // and a bidirectional override) reaches the terminal shown, never obeyed.
+    void whatAMessageQuotesIsShownNotObeyed()
+    {
+        Database::create(DataFolder::databasePath());
+        const QString csv = m_home->root() + u"/hosts.csv"_s;
+        QVERIFY(writeFile(csv, u"組別,資產名稱\n\u009b2J\u202e1,個人電腦\n"_s.toUtf8()));
+
+        const ToolRun run = runProgram({u"import-assets"_s, u"host"_s, csv});
+
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"「\uFFFD2J\uFFFD1」"_s), qPrintable(run.err));
+        QVERIFY2(terminalControlsIn(run.err).isEmpty(), qPrintable(terminalControlsIn(run.err)));
+    }
+
     void pathsAsTheyAreTyped_data()
     {
         // How the folder of the files is written on the command line; the tool runs in the test's
