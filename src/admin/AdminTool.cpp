@@ -7,6 +7,7 @@
 #include "AssetCsvImport.h"
 #include "CaseHistory.h"
 #include "CaseHistoryReport.h"
+#include "ConsoleText.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "DatabaseBackup.h"
@@ -86,6 +87,26 @@ AdminTool::CommandLine AdminTool::parse(const QStringList& arguments, const QStr
 }
 
 int AdminTool::run(const QStringList& arguments)
+{
+    return finish(runCommand(arguments));
+}
+
+int AdminTool::finish(int status)
+{
+    m_out.flush();
+    // A listing, a check or a help cut short by a full disk or a closed pipe is no success. Standard
+    // error is not checked so: all it takes is progress or the words of a failure already counted.
+    if (m_out.status() != QTextStream::Ok) {
+        m_err
+            << u"錯誤：無法寫入標準輸出（磁碟可能已滿，或是接收輸出的檔案或程式已經關閉），輸出不完整。\n"_s;
+        if (status == Success)
+            status = Failure;
+    }
+    m_err.flush();
+    return status;
+}
+
+int AdminTool::runCommand(const QStringList& arguments)
 {
     if (arguments.isEmpty()) {
         m_err << AdminHelp::overview();
@@ -432,7 +453,8 @@ int AdminTool::restoreCase(const CommandLine& line)
         std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
         const CaseHistory::RestoreResult result =
             CaseHistory::restore(*db, id, line.flags.contains(u"--force"_s));
-        const QString group = result.row.fields.value(0).toString();
+        // Stored by whatever tool wrote the row: kept to its one line of the message.
+        const QString group = ConsoleText::oneLine(result.row.fields.value(0).toString());
         switch (result.refusal) {
         case CaseHistory::RestoreRefusal::None: {
             QString table;

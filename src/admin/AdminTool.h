@@ -16,7 +16,8 @@ public:
     enum ExitStatus : int { Success = 0, Failure = 1, Usage = 2 };
 
     AdminTool(QTextStream& out, QTextStream& err);
-    // The arguments without the program's name.
+    // The arguments without the program's name. A command whose standard output did not take all
+    // it was given fails, whatever else it did.
     int run(const QStringList& arguments);
 
 private:
@@ -30,6 +31,10 @@ private:
     };
     static CommandLine parse(const QStringList& arguments, const QStringList& flags,
                              const QStringList& valueOptions);
+
+    int runCommand(const QStringList& arguments);
+    // The status a command ends with, once its output is flushed.
+    int finish(int status);
 
     int importAccess(const CommandLine& line);
     int importAssets(const CommandLine& line);

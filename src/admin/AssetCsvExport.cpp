@@ -38,10 +38,10 @@ QByteArray AssetCsvExport::text(Database& db, qsizetype* assets)
                     cells.append(QString());
                     continue;
                 }
-                // A stored text never runs in a spreadsheet as a formula; numbers are numbers.
+                // A stored value never runs in a spreadsheet as a formula, whatever its type;
+                // numbers are numbers.
                 const QVariant value = rs->Fields(position).Value();
-                const QString shown = ValueConversion::displayText(value);
-                cells.append(value.typeId() == QMetaType::QString ? Csv::asSpreadsheetText(shown) : shown);
+                cells.append(Csv::storedValueCell(value, ValueConversion::displayText(value)));
             }
             lines.append(Csv::line(cells));
             ++count;

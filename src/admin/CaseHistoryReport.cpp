@@ -1,5 +1,6 @@
 #include "CaseHistoryReport.h"
 
+#include "ConsoleText.h"
 #include "Csv.h"
 #include "Schema.h"
 
@@ -56,6 +57,8 @@ QString CaseHistoryReport::table(const std::vector<CaseHistory::Row>& rows)
         for (QString& cell : cells) {
             cell.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
             cell.replace(u'\n', u" / "_s);
+            // What another tool stored is shown to the terminal, never obeyed by it.
+            cell = ConsoleText::oneLine(cell);
         }
         lines.push_back(cells);
     }
@@ -83,11 +86,9 @@ QByteArray CaseHistoryReport::csv(const std::vector<CaseHistory::Row>& rows)
     QStringList lines{Csv::line(headings())};
     for (const CaseHistory::Row& row : rows) {
         QStringList cells{QString::number(row.id), Csv::asSpreadsheetText(row.kind)};
-        for (const QVariant& field : row.fields) {
-            // A stored text never runs in a spreadsheet as a formula; numbers are numbers.
-            const QString text = cellText(field);
-            cells.append(field.typeId() == QMetaType::QString ? Csv::asSpreadsheetText(text) : text);
-        }
+        // A stored value never runs in a spreadsheet as a formula, whatever its type; numbers are numbers.
+        for (const QVariant& field : row.fields)
+            cells.append(Csv::storedValueCell(field, cellText(field)));
         cells << Csv::asSpreadsheetText(row.ending) << Csv::asSpreadsheetText(row.closedAt);
         lines.append(Csv::line(cells));
     }

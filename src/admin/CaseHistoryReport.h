@@ -14,7 +14,7 @@ namespace CaseHistoryReport {
 QStringList headings();
 
 // A table in columns, the Chinese characters counted two places wide as a console shows them;
-// a line break inside a note is shown as " / ".
+// a line break inside a note is shown as " / ", any other control as ConsoleText::oneLine shows it.
 QString table(const std::vector<CaseHistory::Row>& rows);
 
 // UTF-8 with a byte-order mark and CRLF line ends, like export-assets; a text a spreadsheet

@@ -149,3 +149,19 @@ QString Csv::fromSpreadsheetText(const QString& cell)
     qsizetype apostrophes = 0;
     return looksLikeFormula(cell, &apostrophes) && apostrophes > 0 ? cell.mid(1) : cell;
 }
+
+QString Csv::storedValueCell(const QVariant& stored, const QString& shown)
+{
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        // -5 is a number to a spreadsheet as it is to us, never a formula.
+        return shown;
+    default:
+        // A BLOB is shown as its bytes read as UTF-8, and runs in a spreadsheet as a text does.
+        return asSpreadsheetText(shown);
+    }
+}

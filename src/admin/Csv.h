@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
 namespace Csv {
@@ -38,5 +39,10 @@ QString line(const QStringList& cells, QChar separator = u',');
 // fromSpreadsheetText gives every text back exactly.
 QString asSpreadsheetText(const QString& text);
 QString fromSpreadsheetText(const QString& cell);
+
+// The cell of a stored value, given the text it is shown as: a number as it stands, anything else
+// (a text, a BLOB's bytes, a text another tool put in a column of numbers) as asSpreadsheetText
+// gives it, whatever type it is stored as.
+QString storedValueCell(const QVariant& stored, const QString& shown);
 
 } // namespace Csv

@@ -3,6 +3,7 @@
 #include "AccessHeader.h"
 #include "AppError.h"
 #include "CaseHistory.h"
+#include "ConsoleText.h"
 #include "Database.h"
 #include "FilePlacement.h"
 #include "Schema.h"
@@ -389,13 +390,15 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
 
 QString DatabaseCheck::Report::text(const QString& path) const
 {
-    QStringList lines{u"檢查資料庫「%1」"_s.arg(shown(path))};
+    // A finding quotes what the file holds (values, names, SQLite's words about them): each stays
+    // one line, and the terminal shows what it quotes instead of obeying it.
+    QStringList lines{u"檢查資料庫「%1」"_s.arg(ConsoleText::oneLine(shown(path)))};
     for (const QString& line : passed)
-        lines.append(u"正常：%1"_s.arg(line));
+        lines.append(u"正常：%1"_s.arg(ConsoleText::oneLine(line)));
     for (const QString& line : warnings)
-        lines.append(u"注意：%1"_s.arg(line));
+        lines.append(u"注意：%1"_s.arg(ConsoleText::oneLine(line)));
     for (const QString& line : problems)
-        lines.append(u"問題：%1"_s.arg(line));
+        lines.append(u"問題：%1"_s.arg(ConsoleText::oneLine(line)));
     if (sound())
         lines.append(warnings.isEmpty() ? u"結果：沒有問題。"_s
                                         : u"結果：可以使用，但有 %1 項需要注意。"_s.arg(warnings.size()));

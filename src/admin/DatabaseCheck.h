@@ -13,6 +13,8 @@ struct Report
     QStringList problems; // what stops the program or means damage
     QStringList warnings; // values other tools stored outside the contract; the program copes
     bool sound() const { return problems.isEmpty(); }
+    // For the console: a line for each finding, what it quotes of the file as
+    // ConsoleText::oneLine shows it.
     QString text(const QString& path) const;
 };
 

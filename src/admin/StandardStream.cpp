@@ -1,5 +1,7 @@
 #include "StandardStream.h"
 
+#include "ConsoleText.h"
+
 #include <algorithm>
 
 #ifdef Q_OS_WIN
@@ -28,11 +30,12 @@ qint64 StandardStream::readData(char* data, qint64 maxSize)
 
 qint64 StandardStream::writeData(const char* data, qint64 size)
 {
+    // A control that a message quotes of a file, or that came in by any other way, is shown.
+    const QString text = ConsoleText::lines(QString(m_decoder.decode(QByteArrayView(data, size))));
 #ifdef Q_OS_WIN
     if (m_console) {
         // UTF-8 bytes written to a console are read in its code page (Big5 in Taiwan, or 1252)
         // and come out garbled; the text itself is shown as it is.
-        const QString text = m_decoder.decode(QByteArrayView(data, size));
         for (qsizetype done = 0; done < text.size();) {
             qsizetype part = std::min<qsizetype>(text.size() - done, 8192);
             // Never half of a character outside the first 65,536.
@@ -47,7 +50,11 @@ qint64 StandardStream::writeData(const char* data, qint64 size)
         return size;
     }
 #endif
-    const std::size_t written = std::fwrite(data, 1, static_cast<std::size_t>(size), m_stream);
-    std::fflush(m_stream);
-    return written == static_cast<std::size_t>(size) ? size : -1;
+    // The C stream keeps what fwrite takes in its buffer: a full disk or a closed pipe shows only
+    // at the flush.
+    const QByteArray bytes = m_encoder.encode(text);
+    const auto length = static_cast<std::size_t>(bytes.size());
+    const std::size_t written = std::fwrite(bytes.constData(), 1, length, m_stream);
+    const bool flushed = std::fflush(m_stream) == 0;
+    return written == length && flushed ? size : -1;
 }

@@ -2,10 +2,13 @@
 // console the text goes in as text (WriteConsoleW), so that the console shows the Chinese whatever
 // its code page (950, 1252, ...), and nothing of the console's own setting changes; to a file or a
 // pipe, and on other systems, the UTF-8 bytes go out through the C stream as they always have.
+// Whichever way, no character a terminal would obey rather than show leaves raw (the line feed
+// aside): whatever a message quotes of a file is shown as ConsoleText::lines shows it.
 #pragma once
 
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <cstdio>
 
 class StandardStream : public QIODevice
@@ -26,5 +29,6 @@ private:
     std::FILE* m_stream;
     void* m_console = nullptr;
     // A character whose bytes two writes split is kept until the rest comes.
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
 };

@@ -181,6 +181,19 @@ QString standInReader(const QString& folder, const ReaderOutput& output)
     return standInReader(folder, "exec cat '" + QFile::encodeName(data) + "'");
 }
 
+QString terminalControlsIn(const QString& text)
+{
+    QStringList found;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+                          (u >= 0x2066 && u <= 0x2069);
+        if ((u < 0x20 && u != u'\n') || (u >= 0x7F && u <= 0x9F) || bidi)
+            found.append(u"U+%1"_s.arg(uint(u), 4, 16, QChar(u'0')).toUpper());
+    }
+    return found.join(u' ');
+}
+
 ToolRun runTool(const QStringList& arguments)
 {
     ToolRun run;

@@ -53,6 +53,10 @@ QString standInReader(const QString& folder, const ReaderOutput& output);
 // A reader process that runs the shell commands given instead.
 QString standInReader(const QString& folder, const QByteArray& shellCommands);
 
+// The characters of text a terminal would obey rather than show (the C0 controls but the line
+// feed, DEL, the C1 controls, the bidirectional formatting characters), as U+XXXX; empty when none.
+QString terminalControlsIn(const QString& text);
+
 // The admin tool run in this process, as from the command line.
 struct ToolRun
 {

@@ -20,10 +20,12 @@ namespace {
 const QString folderVariable = u"CLASSROOM_ADMIN_TEST_DATA_FOLDER"_s;
 
 ToolRun runProcess(const QString& path, const QStringList& arguments, const QString& folder,
-                   const QString& workingFolder = {})
+                   const QString& workingFolder = {}, const QString& standardOutput = {})
 {
     QProcess program;
     program.setWorkingDirectory(workingFolder);
+    if (!standardOutput.isEmpty())
+        program.setStandardOutputFile(standardOutput);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(folderVariable, folder);
     program.setProcessEnvironment(environment);
@@ -40,12 +42,15 @@ ToolRun runProcess(const QString& path, const QStringList& arguments, const QStr
 // The tool as a process of its own, in the test's data folder. Elsewhere the shipped
 // classroom-assets-admin itself, which finds that folder through XDG_DATA_HOME; where the folder is
 // fixed (Windows), the tests' build of the same program, told the folder by its own variable.
-ToolRun runProgram(const QStringList& arguments, const QString& workingFolder = {})
+ToolRun runProgram(const QStringList& arguments, const QString& workingFolder = {},
+                   const QString& standardOutput = {})
 {
 #ifdef Q_OS_WIN
-    return runProcess(QStringLiteral(ADMIN_TOOL_FOR_TESTS), arguments, DataFolder::path(), workingFolder);
+    return runProcess(QStringLiteral(ADMIN_TOOL_FOR_TESTS), arguments, DataFolder::path(), workingFolder,
+                      standardOutput);
 #else
-    return runProcess(QStringLiteral(ADMIN_TOOL), arguments, DataFolder::path(), workingFolder);
+    return runProcess(QStringLiteral(ADMIN_TOOL), arguments, DataFolder::path(), workingFolder,
+                      standardOutput);
 #endif
 }
 
@@ -264,6 +269,72 @@ private slots:
         QCOMPARE(readFile(exported).count("個人電腦"), 2);
         SecondConnection check(backup);
         QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機資產\""_s).at(0).at(0), QVariant(2LL));
+    }
+
+    // Standard output that takes nothing (a full disk, a closed pipe): no command that prints there
+    // says it succeeded, and the reason is said once on standard error.
+    void aStandardOutputThatCannotBeWrittenFailsTheCommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QString dir = u"{dir}"_s; // the test's own folder
+        QTest::newRow("help") << QStringList{u"help"_s};
+        QTest::newRow("--help") << QStringList{u"--help"_s};
+        QTest::newRow("a command's help") << QStringList{u"history"_s, u"--help"_s};
+        QTest::newRow("check") << QStringList{u"check"_s};
+        QTest::newRow("history") << QStringList{u"history"_s};
+        QTest::newRow("history --csv") << QStringList{u"history"_s, u"--csv"_s, dir + u"/history.csv"_s};
+        QTest::newRow("import-assets --dry-run")
+            << QStringList{u"import-assets"_s, u"--dry-run"_s, u"host"_s, dir + u"/hosts.csv"_s};
+        QTest::newRow("import-assets") << QStringList{u"import-assets"_s, u"host"_s, dir + u"/hosts.csv"_s};
+        QTest::newRow("export-assets") << QStringList{u"export-assets"_s, dir + u"/assets.csv"_s};
+        QTest::newRow("backup") << QStringList{u"backup"_s, dir + u"/backup.mdb"_s};
+        QTest::newRow("restore-case") << QStringList{u"restore-case"_s, u"1"_s};
+        QTest::newRow("report") << QStringList{u"report"_s, dir + u"/report.pdf"_s};
+        QTest::newRow("import-access")
+            << QStringList{u"import-access"_s, u"--force"_s, testData(u"classroom-ace.accdb"_s)};
+    }
+
+    void aStandardOutputThatCannotBeWrittenFailsTheCommand()
+    {
+        QFETCH(QStringList, arguments);
+        arguments.replaceInStrings(u"{dir}"_s, m_home->root());
+#ifdef Q_OS_WIN
+        QSKIP("/dev/full is Linux's");
+#else
+        if (!QFileInfo::exists(u"/dev/full"_s))
+            QSKIP("this system has no /dev/full");
+        Database::create(DataFolder::databasePath());
+        Database::open(DataFolder::databasePath()).reset(); // which makes the history table
+        {
+            SecondConnection setup(DataFolder::databasePath());
+            QVERIFY(setup.exec(
+                u"INSERT INTO \"維修歷史\" (\"種類\", \"組別編號\", \"故障日期\", \"結案\", \"結案時間\") "
+                u"VALUES ('電腦主機', 4, '2026-03-01', '刪除', '2026-03-02 10:00:00')"_s));
+        }
+        QVERIFY(writeFile(m_home->root() + u"/hosts.csv"_s, "組別,資產名稱\n1,個人電腦\n"));
+
+        const ToolRun run = runProgram(arguments, {}, u"/dev/full"_s);
+
+        QCOMPARE(run.status, 1);
+        // The command itself went through: the one error is standard output's.
+        QVERIFY2(run.err.count(u"錯誤："_s) == 1 && run.err.count(u"錯誤：無法寫入標準輸出"_s) == 1,
+                 qPrintable(run.err));
+#endif
+    }
+
+    // Whatever a message quotes of a file (here a spreadsheet's cell with a C1 control sequence
+    // and a bidirectional override) reaches the terminal shown, never obeyed.
+    void whatAMessageQuotesIsShownNotObeyed()
+    {
+        Database::create(DataFolder::databasePath());
+        const QString csv = m_home->root() + u"/hosts.csv"_s;
+        QVERIFY(writeFile(csv, u"組別,資產名稱\n\u009b2J\u202e1,個人電腦\n"_s.toUtf8()));
+
+        const ToolRun run = runProgram({u"import-assets"_s, u"host"_s, csv});
+
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"「\uFFFD2J\uFFFD1」"_s), qPrintable(run.err));
+        QVERIFY2(terminalControlsIn(run.err).isEmpty(), qPrintable(terminalControlsIn(run.err)));
     }
 
     void pathsAsTheyAreTyped_data()

@@ -1,9 +1,13 @@
-// Exporting the asset list as the grid shows it, bringing an export back in unchanged, and a target
-// that cannot be replaced.
+// Exporting the asset list as the grid shows it, bringing an export back in unchanged, a target
+// that cannot be replaced, and the stored values a spreadsheet must never run (in the history's
+// file too).
 #include "AdminTestSupport.h"
+#include "CaseHistoryReport.h"
+#include "Csv.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "HeldFile.h"
+#include "Schema.h"
 #include "TestSupport.h"
 #include "ValueConversion.h"
 
@@ -117,6 +121,83 @@ private slots:
         QCOMPARE(int(rows.size()), texts.size());
         for (int i = 0; i < texts.size(); ++i)
             QCOMPARE(rows[std::size_t(i)].at(0).toString(), texts.at(i));
+    }
+
+    // Whatever another tool stored it as (a text, a BLOB such as an Access import brings, either
+    // in a column of numbers), a value a spreadsheet would run is written as text; a number is not.
+    void aFormulaIsTextWhateverItsStorage_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("type"); // what SQLite keeps it as
+        QTest::addColumn<QString>("cell");
+        const QStringList formulas{u"=HYPERLINK(\"http://example.com/\",\"看這裡\")"_s,
+                                   u"+1+cmd|' /C calc'!A0"_s,
+                                   u"-2+3"_s,
+                                   u"@SUM(A1:A9)"_s,
+                                   u"\t=1"_s,
+                                   u"\r=1"_s};
+        for (const QString& command : {u"export-assets"_s, u"history"_s}) {
+            const bool history = command == u"history"_s;
+            const QString text = history ? Schema::FaultCause : u"資產名稱"_s;
+            const QString number = history ? Schema::GroupNumber : u"價格"_s;
+            for (const QString& formula : formulas) {
+                const QString name = QString(formula).replace(u'\t', u"\\t"_s).replace(u'\r', u"\\r"_s);
+                const QString cell = u'\'' + formula;
+                QTest::addRow("%s, text %s", qPrintable(command), qPrintable(name))
+                    << command << text << QVariant(formula) << u"text"_s << cell;
+                QTest::addRow("%s, BLOB %s", qPrintable(command), qPrintable(name))
+                    << command << text << QVariant(formula.toUtf8()) << u"blob"_s << cell;
+                QTest::addRow("%s, text in a number column %s", qPrintable(command), qPrintable(name))
+                    << command << number << QVariant(formula) << u"text"_s << cell;
+                QTest::addRow("%s, BLOB in a number column %s", qPrintable(command), qPrintable(name))
+                    << command << number << QVariant(formula.toUtf8()) << u"blob"_s << cell;
+            }
+            QTest::addRow("%s, a negative number", qPrintable(command))
+                << command << number << QVariant(-5) << u"integer"_s << u"-5"_s;
+            QTest::addRow("%s, a negative real", qPrintable(command))
+                << command << number << QVariant(-2.5) << u"real"_s << u"-2.5"_s;
+        }
+    }
+
+    void aFormulaIsTextWhateverItsStorage()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, type);
+        QFETCH(QString, cell);
+        const bool history = command == u"history"_s;
+        const QString table = history ? u"維修歷史"_s : Schema::assetTable(DeviceKind::Host);
+        const QStringList headings = history ? CaseHistoryReport::headings() : Schema::assetHeadings();
+        if (history)
+            Database::open(DataFolder::databasePath()).reset(); // which makes the history table
+        {
+            SecondConnection setup(DataFolder::databasePath());
+            const QString columns = history ? u"\"種類\", \"結案\", \"結案時間\", "_s : QString();
+            const QString values = history ? u"'電腦主機', '刪除', '2026-03-01 10:00:00', "_s : QString();
+            QVERIFY(setup.exec(u"INSERT INTO %1 (%2%3) VALUES (%4?)"_s.arg(
+                                   Schema::quotedName(table), columns, Schema::quotedName(column), values),
+                               {stored}));
+            QCOMPARE(setup
+                         .rows(u"SELECT typeof(%1) FROM %2"_s.arg(Schema::quotedName(column),
+                                                                  Schema::quotedName(table)))
+                         .at(0)
+                         .at(0)
+                         .toString(),
+                     type);
+        }
+        const QString file = m_home->root() + u"/out.csv"_s;
+
+        const ToolRun run =
+            runTool(history ? QStringList{command, u"--csv"_s, file} : QStringList{command, file});
+
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const Csv::Parsed parsed = Csv::parse(QString::fromUtf8(readFile(file).mid(3)), u',');
+        QCOMPARE(parsed.errorLine, 0);
+        QCOMPARE(int(parsed.records.size()), 2);
+        QCOMPARE(parsed.records.at(1).cells.value(headings.indexOf(column)), cell);
     }
 
     void anExistingFileIsOverwrittenOnlyWhenTold()

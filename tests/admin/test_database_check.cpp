@@ -251,6 +251,45 @@ private slots:
         QCOMPARE(runTool({u"check"_s}).status, 0);
     }
 
+    // Values and names another tool stored, quoted in the report: shown, never obeyed by the
+    // terminal, and never a line of the report's own.
+    void storedTextInTheReportIsShownNotObeyed_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a date text")
+            << u"INSERT INTO \"電腦主機維修\" (\"組別編號\", \"故障日期\") VALUES (1, ?)"_s
+            << QVariantList{u"2024\n問題：假的\x1b[2J"_s} << u"2024␊問題：假的␛[2J"_s;
+        QTest::newRow("a group number in a BLOB")
+            << u"INSERT INTO \"電腦主機維修\" (\"組別編號\") VALUES (?)"_s
+            << QVariantList{QByteArray("\x1b]0;owned\x07\xc2\x9b")} << u"␛]0;owned␇\uFFFD"_s;
+        QTest::newRow("a column's name")
+            << u"ALTER TABLE \"螢幕維護\" ADD COLUMN \"備註\r\n結果：沒有問題。\u202E\" TEXT"_s
+            << QVariantList() << u"備註␍␊結果：沒有問題。\uFFFD"_s;
+    }
+
+    void storedTextInTheReportIsShownNotObeyed()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QVariantList, values);
+        QFETCH(QString, shown);
+        Database::create(DataFolder::databasePath());
+        {
+            SecondConnection setup(DataFolder::databasePath());
+            QVERIFY(setup.exec(statement, values));
+        }
+        const ToolRun run = runTool({u"check"_s});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(terminalControlsIn(run.out).isEmpty(), qPrintable(terminalControlsIn(run.out)));
+        QVERIFY2(run.out.contains(shown), qPrintable(run.out));
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.first().startsWith(u"檢查資料庫"_s), qPrintable(run.out));
+        QVERIFY2(lines.last().startsWith(u"結果："_s), qPrintable(run.out));
+        for (const QString& line : lines.mid(1, lines.size() - 2))
+            QVERIFY2(line.startsWith(u"正常："_s) || line.startsWith(u"注意："_s), qPrintable(line));
+    }
+
 private:
     std::unique_ptr<TemporaryDataHome> m_home;
 };

@@ -155,6 +155,44 @@ private slots:
                      qPrintable(run.out));
     }
 
+    // A note another tool stored with characters a terminal obeys (an escape sequence that clears
+    // the screen or retitles the window, a bell, a carriage return that writes over the line, a C1
+    // control, a bidirectional override) is shown in the listing, never obeyed.
+    void storedControlsAreShownNotObeyed_data()
+    {
+        QTest::addColumn<QVariant>("note");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("escape sequences")
+            << QVariant(u"\x1b[2J\x1b]0;owned\x07ok"_s) << u"␛[2J␛]0;owned␇ok"_s;
+        QTest::newRow("an escape sequence in a BLOB") << QVariant(QByteArray("\x1b[31mred")) << u"␛[31mred"_s;
+        // A line break, as CRLF and LF are.
+        QTest::newRow("a carriage return") << QVariant(u"paid\runpaid"_s) << u"paid / unpaid"_s;
+        QTest::newRow("a bell") << QVariant(u"\a\a"_s) << u"␇␇"_s;
+        QTest::newRow("a tab") << QVariant(u"a\tb"_s) << u"a␉b"_s;
+        QTest::newRow("DEL") << QVariant(u"x\x7f"_s) << u"x␡"_s;
+        QTest::newRow("a C1 control sequence") << QVariant(u"\u009b2J"_s) << u"\uFFFD2J"_s;
+        QTest::newRow("a bidirectional override") << QVariant(u"abc\u202Efed"_s) << u"abc\uFFFDfed"_s;
+    }
+
+    void storedControlsAreShownNotObeyed()
+    {
+        QFETCH(QVariant, note);
+        QFETCH(QString, shown);
+        {
+            SecondConnection setup(DataFolder::databasePath());
+            QVERIFY(setup.exec(
+                u"INSERT INTO \"維修歷史\" (\"種類\", \"組別編號\", \"故障原因\", \"結案\", \"結案時間\") "
+                u"VALUES ('電腦主機', 5, ?, '刪除', '2026-03-02 10:00:00')"_s,
+                {note}));
+        }
+        const ToolRun run = runTool({u"history"_s, u"--group=5"_s});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(terminalControlsIn(run.out).isEmpty(), qPrintable(terminalControlsIn(run.out)));
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(1).contains(u"  "_s + shown + u"  "_s), qPrintable(lines.at(1)));
+    }
+
     // Excel-safe, as export-assets writes; never over an existing file without --force, never
     // over the database even with it.
     void historyAsCsv()
