@@ -53,8 +53,8 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
     if (!SqliteHeader::isSqliteFile(source))
         throw AppError(ErrorNumber::NotADatabase, u"「%1」不是 SQLite 3 資料庫。"_s.arg(shown(source)));
     const QFileInfo place(target);
-    // A file this user may not write is replaced here as any rename replaces it: only where
-    // replaceable() says no.
+    // A read-only target is left to replaceable() below, which refuses it only where a rename
+    // would fail on it (Windows).
     if (const std::optional<OutputTarget::Refusal> refusal =
             OutputTarget::check(target, source, u"備份"_s, replace);
         refusal && refusal->problem != OutputTarget::Problem::ReadOnly) {
@@ -104,10 +104,10 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
                 QFileInfo::exists(journal))
                 throw AppError(
                     ErrorNumber::ReadOnly,
-                    u"資料庫檔案「%1」旁邊有一次沒有寫完的儲存留下的日誌檔「%"
-                    u"2」，要先用它把資料庫還原才能讀取，"
-                    u"但這個使用者無法寫入資料庫檔案或它的日誌檔。請用可以寫入資料庫的使用者再執行一次，"
-                    u"或先開啟本程式一次。"_s.arg(shown(source), shown(journal)));
+                    u"資料庫檔案「%1」旁邊有一次沒有寫完的儲存留下的日誌檔「%2」，"_s.arg(shown(source),
+                                                                                          shown(journal)) +
+                        u"要先用它把資料庫還原才能讀取，但這個使用者無法寫入資料庫檔案或它的日誌檔。"_s +
+                        u"請用可以寫入資料庫的使用者再執行一次，或先開啟本程式一次。"_s);
             if (error.number() == ErrorNumber::DiskFull)
                 throw AppError(ErrorNumber::DiskFull, u"磁碟已滿，無法寫入「%1」。"_s.arg(shown(target)));
             throw AppError(ErrorNumber::CannotOpen,

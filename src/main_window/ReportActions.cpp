@@ -190,9 +190,9 @@ void print(Form1& form, Database& database, const Module1& registry)
         if (!choosePrinter(printer, &form))
             return;
         printer.setResolution(ReportDocument::resolution);
-        // A file the dialog chose is refused as any other target of the report; of a PDF the
-        // program writes itself, never half is put in its place. (A file the system's own driver
-        // writes comes only once the printing is done, by the system.)
+        // A file the dialog chose is checked as any other target of the report. A PDF the
+        // program writes itself is put in its place only once whole; a file the system's own
+        // driver writes (printing to a file on Windows) is the system's to write.
         if (!printer.outputFileName().isEmpty() && !mayWrite(printer.outputFileName(), &form))
             return;
         LiveReport report(database, registry);
