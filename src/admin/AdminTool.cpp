@@ -13,7 +13,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseCheck.h"
 #include "FilePlacement.h"
-#include "ProtectedFiles.h"
+#include "OutputTarget.h"
 #include "ReportCommand.h"
 
 #include <QDate>
@@ -38,6 +38,14 @@ std::optional<DeviceKind> kindNamed(const QString& name)
             return kind;
     }
     return std::nullopt;
+}
+
+// Why a file of what may not be written at file, in words; nothing when it may.
+std::optional<QString> targetRefusal(const QString& file, const QString& what, bool force)
+{
+    const std::optional<OutputTarget::Refusal> refusal =
+        OutputTarget::check(file, DataFolder::databasePath(), what, force);
+    return refusal ? std::optional<QString>(refusal->words) : std::nullopt;
 }
 
 std::optional<QChar> separatorNamed(const QString& name)
@@ -258,12 +266,9 @@ int AdminTool::exportAssets(const CommandLine& line)
     if (line.positional.size() != 1 || line.positional.first().isEmpty())
         return usageError(u"export-assets"_s, u"要指定一個 CSV 檔。"_s);
     const QString file = line.positional.first();
-    // Not even with --force: the records themselves would be lost.
-    if (const std::optional<QString> kind = ProtectedFiles::whatIs(file, DataFolder::databasePath()))
-        return failure(
-            u"「%1」是本程式的%2，資產清單不會寫到它上面；請換一個檔名。"_s.arg(shown(file), *kind));
-    if (QFileInfo::exists(file) && !line.flags.contains(u"--force"_s))
-        return failure(u"「%1」已經存在，不會覆蓋它；要覆蓋請加上 --force。"_s.arg(shown(file)));
+    if (const std::optional<QString> refusal =
+            targetRefusal(file, u"資產清單"_s, line.flags.contains(u"--force"_s)))
+        return failure(*refusal);
     // What an export killed half way left beside the same target.
     FilePlacement::removeLeftoverPartials(file);
     try {
@@ -289,7 +294,9 @@ int AdminTool::backup(const CommandLine& line)
         m_out << u"已把資料庫備份到「%1」。\n"_s.arg(shown(file));
         return Success;
     } catch (const AppError& e) {
-        if (QFileInfo::exists(file) && !line.flags.contains(u"--force"_s))
+        const std::optional<OutputTarget::Refusal> refusal = OutputTarget::check(
+            file, DataFolder::databasePath(), u"備份"_s, line.flags.contains(u"--force"_s));
+        if (refusal && refusal->problem == OutputTarget::Problem::Exists)
             return failure(e.description() + u"要覆蓋請加上 --force。"_s);
         return failure(e.description());
     }
@@ -336,12 +343,9 @@ int AdminTool::history(const CommandLine& line)
     if (line.values.contains(u"--csv"_s)) {
         if (file.isEmpty())
             return usageError(command, u"--csv 後面要接一個檔名。"_s);
-        // Not even with --force: the records themselves would be lost.
-        if (const std::optional<QString> kind = ProtectedFiles::whatIs(file, DataFolder::databasePath()))
-            return failure(
-                u"「%1」是本程式的%2，維修歷史不會寫到它上面；請換一個檔名。"_s.arg(shown(file), *kind));
-        if (QFileInfo::exists(file) && !line.flags.contains(u"--force"_s))
-            return failure(u"「%1」已經存在，不會覆蓋它；要覆蓋請加上 --force。"_s.arg(shown(file)));
+        if (const std::optional<QString> refusal =
+                targetRefusal(file, u"維修歷史"_s, line.flags.contains(u"--force"_s)))
+            return failure(*refusal);
     } else if (line.flags.contains(u"--force"_s)) {
         return usageError(command, u"--force 只能和 --csv 一起用。"_s);
     }
@@ -360,9 +364,6 @@ int AdminTool::history(const CommandLine& line)
         // What a run killed half way left beside the same target.
         FilePlacement::removeLeftoverPartials(file);
         progress(u"正在寫入「%1」…"_s.arg(shown(file)));
-        const QFileInfo target(file);
-        if (target.exists() && !target.isWritable())
-            return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), FilePlacement::readOnlyReason()));
         QString why;
         if (!FilePlacement::writeWhole(file, CaseHistoryReport::csv(rows), true, &why))
             return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), why));
@@ -408,21 +409,13 @@ int AdminTool::report(const CommandLine& line)
         return usageError(command, u"--since 的日期晚於今天；要看以後的日期，請同時指定 --until。"_s);
 
     const QString file = line.positional.first();
-    // Not even with --force: the records themselves would be lost.
-    if (const std::optional<QString> kind = ProtectedFiles::whatIs(file, DataFolder::databasePath()))
-        return failure(u"「%1」是本程式的%2，報告不會寫到它上面；請換一個檔名。"_s.arg(shown(file), *kind));
     const bool force = line.flags.contains(u"--force"_s);
-    const QFileInfo target(file);
-    if (target.isDir())
-        return failure(u"「%1」是一個資料夾；請指定一個檔名。"_s.arg(shown(file)));
-    if (target.exists() && !force)
-        return failure(u"「%1」已經存在，不會覆蓋它；要覆蓋請加上 --force。"_s.arg(shown(file)));
+    if (const std::optional<QString> refusal = targetRefusal(file, u"報告"_s, force))
+        return failure(*refusal);
     if (!ReportCommand::canPaint())
         return failure(u"這個程序無法繪製報告（沒有圖形介面的程式物件）。"_s);
     // What a run killed half way left beside the same target.
     FilePlacement::removeLeftoverPartials(file);
-    if (target.exists() && !target.isWritable())
-        return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), FilePlacement::readOnlyReason()));
     try {
         std::unique_ptr<Database> db =
             Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);

@@ -9,7 +9,6 @@
 #include "ValueConversion.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -58,11 +57,6 @@ qsizetype AssetCsvExport::write(Database& db, const QString& file)
     qsizetype count = 0;
     const QByteArray bytes = text(db, &count);
     const QString shown = QDir::toNativeSeparators(file);
-    // Said in words of our own, before anything is written.
-    const QFileInfo target(file);
-    if (target.exists() && !target.isWritable())
-        throw AppError(ErrorNumber::CannotOpen,
-                       u"無法寫入「%1」：%2"_s.arg(shown, FilePlacement::readOnlyReason()));
     QString why;
     if (!FilePlacement::writeWhole(file, bytes, true, &why))
         throw AppError(ErrorNumber::CannotOpen, u"無法寫入「%1」：%2"_s.arg(shown, why));

@@ -4,7 +4,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "FilePlacement.h"
-#include "ProtectedFiles.h"
+#include "OutputTarget.h"
 #include "ScopedConnection.h"
 #include "SqliteHeader.h"
 
@@ -53,14 +53,23 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
     if (!SqliteHeader::isSqliteFile(source))
         throw AppError(ErrorNumber::NotADatabase, u"「%1」不是 SQLite 3 資料庫。"_s.arg(shown(source)));
     const QFileInfo place(target);
-    if (const std::optional<QString> kind = ProtectedFiles::whatIs(target, source)) {
-        if (place.exists() && place.canonicalFilePath() == database.canonicalFilePath())
-            throw AppError(ErrorNumber::CannotOpen, u"備份不能寫到資料庫檔案本身。"_s);
-        throw AppError(ErrorNumber::CannotOpen,
-                       u"備份不能寫到「%1」：它是本程式的%2。"_s.arg(shown(target), *kind));
+    // A read-only target is left to replaceable() below, which refuses it only where a rename
+    // would fail on it (Windows).
+    if (const std::optional<OutputTarget::Refusal> refusal =
+            OutputTarget::check(target, source, u"備份"_s, replace);
+        refusal && refusal->problem != OutputTarget::Problem::ReadOnly) {
+        switch (refusal->problem) {
+        case OutputTarget::Problem::ProgramFile:
+            if (place.exists() && place.canonicalFilePath() == database.canonicalFilePath())
+                throw AppError(ErrorNumber::CannotOpen, u"備份不能寫到資料庫檔案本身。"_s);
+            throw AppError(ErrorNumber::CannotOpen,
+                           u"備份不能寫到「%1」：它是本程式的%2。"_s.arg(shown(target), refusal->kind));
+        case OutputTarget::Problem::Exists:
+            throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
+        default:
+            throw AppError(ErrorNumber::CannotOpen, refusal->words);
+        }
     }
-    if (place.exists() && !replace)
-        throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
     if (QString why; place.exists() && !FilePlacement::replaceable(target, &why))
         throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)) + why);
     if (!place.absoluteDir().exists())
@@ -88,6 +97,19 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
             // (read-only, full, gone), which the engine's own words do not name.
             if (error.number() == ErrorNumber::DatabaseBusy || error.number() == ErrorNumber::NotADatabase)
                 throw error;
+            // A writer killed half way left its journal: the file may be read only once it is rolled
+            // back, which a user who may not write the file or the journal cannot do.
+            const QString journal = source + u"-journal"_s;
+            if ((error.number() == ErrorNumber::ReadOnly || error.number() == ErrorNumber::CannotOpen) &&
+                QFileInfo::exists(journal))
+                throw AppError(
+                    ErrorNumber::ReadOnly,
+                    u"資料庫檔案「%1」旁邊有一次沒有寫完的儲存留下的日誌檔「%2」，"_s.arg(shown(source),
+                                                                                          shown(journal)) +
+                        u"要先用它把資料庫還原才能讀取，但這個使用者無法寫入資料庫檔案或它的日誌檔。"_s +
+                        u"請用可以寫入資料庫的使用者再執行一次，或先開啟本程式一次。"_s);
+            if (error.number() == ErrorNumber::DiskFull)
+                throw AppError(ErrorNumber::DiskFull, u"磁碟已滿，無法寫入「%1」。"_s.arg(shown(target)));
             throw AppError(ErrorNumber::CannotOpen,
                            u"無法寫入「%1」（%2）。"_s.arg(shown(target), vacuum.lastError().databaseText()));
         }

@@ -50,11 +50,17 @@ MessageService::Answer MessageService::show(const QString& prompt, const std::op
         box.setIcon(QMessageBox::Question);
         break;
     }
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    QPushButton* cancel = buttons == Buttons::OkCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
-    box.setDefaultButton(defaultButton == Answer::Cancel && cancel ? cancel : ok);
-    // Escape (and the frame's close control) answers Cancel when there is one, otherwise OK.
+    const bool yesNo = buttons == Buttons::YesNo;
+    QPushButton* ok = box.addButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    QPushButton* cancel = buttons == Buttons::OkCancel ? box.addButton(QMessageBox::Cancel)
+                          : yesNo                      ? box.addButton(QMessageBox::No)
+                                                       : nullptr;
+    const bool cancelFirst = defaultButton == Answer::Cancel || defaultButton == Answer::No;
+    box.setDefaultButton(cancelFirst && cancel ? cancel : ok);
+    // Escape (and the frame's close control) answers Cancel (or No) when there is one, otherwise OK.
     box.setEscapeButton(cancel ? cancel : ok);
     box.exec();
+    if (yesNo)
+        return box.clickedButton() == ok ? Answer::Yes : Answer::No;
     return box.clickedButton() == ok ? Answer::Ok : Answer::Cancel;
 }

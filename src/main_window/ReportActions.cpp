@@ -8,13 +8,14 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "MessageService.h"
-#include "ProtectedFiles.h"
+#include "OutputTarget.h"
 #include "ReportContent.h"
 #include "ReportDocument.h"
 #include "ReportMap.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
@@ -51,14 +52,78 @@ QString chooseFile(const QString& suggested, QWidget* parent)
 {
     if (fileChoice())
         return fileChoice()(suggested, parent);
-    return QFileDialog::getSaveFileName(parent, u"把%1存成 PDF"_s.arg(ReportDocument::title()), suggested,
-                                        u"PDF 檔 (*.pdf)"_s);
+    QFileDialog dialog(parent, u"把%1存成 PDF"_s.arg(ReportDocument::title()));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(u"PDF 檔 (*.pdf)"_s);
+    // The dialog adds the extension to a name typed without one before it asks about replacing
+    // a file of that name.
+    dialog.setDefaultSuffix(u"pdf"_s);
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void showFailure(const QString& text, QWidget* parent)
 {
     MessageService::show(text, std::nullopt, MessageService::Icon::Critical, MessageService::Buttons::Ok,
                          MessageService::Answer::Ok, parent);
+}
+
+// Whether the report may be written at path; a refusal is shown.
+bool mayWrite(const QString& path, QWidget* parent)
+{
+    const std::optional<OutputTarget::Refusal> refusal =
+        OutputTarget::check(path, DataFolder::databasePath(), u"報告"_s, true);
+    if (refusal)
+        showFailure(refusal->words, parent);
+    return !refusal;
+}
+
+// Whether the file at path is a whole PDF: its header, and at its end the cross-reference table
+// where the last lines say it begins. A file cut short by a full disk ends anywhere.
+bool isWholePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const QByteArray end = bytes.trimmed();
+    const qsizetype startxref = bytes.lastIndexOf("startxref");
+    if (!bytes.startsWith("%PDF-") || !end.endsWith("%%EOF") || startxref < 0)
+        return false;
+    bool ok = false;
+    const qsizetype table =
+        bytes.mid(startxref + 9, end.size() - 5 - startxref - 9).trimmed().toLongLong(&ok);
+    return ok && table >= 0 && table < startxref && bytes.mid(table, 4) == "xref";
+}
+
+// Prints document into the file the print dialog chose (a target mayWrite allowed): into a hidden
+// file beside it, put in its place only once it is whole and on the disk, so that a failure leaves
+// the file that was there as it was.
+void printToFile(QPrinter& printer, const ReportDocument& document, QWidget* parent)
+{
+    const QString path = printer.outputFileName();
+    const QString partial = FilePlacement::partialBeside(path);
+    printer.setOutputFileName(partial);
+    QString why;
+    bool placed = document.paint(printer, &why);
+    // The printer says nothing of a write that failed: a file cut short tells.
+    if (placed && !isWholePdf(partial)) {
+        why = u"報告的檔案沒有寫完整。"_s;
+        placed = false;
+    }
+    if (placed) {
+        placed = FilePlacement::placeFinished(partial, path, true, &why);
+    } else {
+        // Less room than the printer writes at a time: it stopped for want of room.
+        if (FilePlacement::lacksRoom(partial, 64 * 1024))
+            why = FilePlacement::diskFullReason();
+        FilePlacement::removePartial(partial);
+    }
+    printer.setOutputFileName(path);
+    if (!placed)
+        showFailure(u"無法寫入「%1」：%2"_s.arg(QDir::toNativeSeparators(path), why), parent);
 }
 
 // Runs work, showing what fails: nothing thrown leaves a shortcut's handler.
@@ -125,7 +190,16 @@ void print(Form1& form, Database& database, const Module1& registry)
         if (!choosePrinter(printer, &form))
             return;
         printer.setResolution(ReportDocument::resolution);
+        // A file the dialog chose is checked as any other target of the report. A PDF the
+        // program writes itself is put in its place only once whole; a file the system's own
+        // driver writes (printing to a file on Windows) is the system's to write.
+        if (!printer.outputFileName().isEmpty() && !mayWrite(printer.outputFileName(), &form))
+            return;
         LiveReport report(database, registry);
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+            printToFile(printer, report.document, &form);
+            return;
+        }
         QString why;
         if (!report.document.paint(printer, &why))
             showFailure(u"無法列印報告：%1"_s.arg(why), &form);
@@ -142,14 +216,19 @@ void saveAsPdf(Form1& form, Database& database, const Module1& registry)
         QString path = chooseFile(defaultPdfPath(QDate::currentDate()), &form);
         if (path.isEmpty())
             return;
-        if (QFileInfo(path).suffix().isEmpty())
+        // The dialog asked about replacing the name it gave; a file under the name with the
+        // extension added was never asked about.
+        const bool suffixAdded = QFileInfo(path).suffix().isEmpty();
+        if (suffixAdded)
             path += u".pdf"_s;
         const QString shownPath = QDir::toNativeSeparators(path);
-        if (const std::optional<QString> kind = ProtectedFiles::whatIs(path, DataFolder::databasePath())) {
-            showFailure(u"「%1」是本程式的%2，報告不會寫到它上面；請換一個檔名。"_s.arg(shownPath, *kind),
-                        &form);
+        if (!mayWrite(path, &form))
             return;
-        }
+        if (suffixAdded && QFileInfo::exists(path) &&
+            MessageService::show(u"「%1」已經存在。要取代它嗎？"_s.arg(shownPath), std::nullopt,
+                                 MessageService::Icon::Question, MessageService::Buttons::YesNo,
+                                 MessageService::Answer::No, &form) != MessageService::Answer::Yes)
+            return;
         LiveReport report(database, registry);
         QString why;
         const QByteArray bytes = report.document.pdf(&why);

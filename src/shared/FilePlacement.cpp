@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QUuid>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -86,6 +88,9 @@ QString replaceFailure(DWORD error)
     case ERROR_ACCESS_DENIED:
         // Also what a file open in another program gives where the rename is the classic one.
         return FilePlacement::heldReason();
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return FilePlacement::diskFullReason();
     default:
         return qt_error_string(static_cast<int>(error));
     }
@@ -194,7 +199,8 @@ bool FilePlacement::replace(const QString& from, const QString& to, QString* why
     std::error_code error;
     std::filesystem::rename(native(from), native(to), error);
     if (error && why)
-        *why = QString::fromStdString(error.message());
+        *why = error == std::errc::no_space_on_device ? diskFullReason()
+                                                      : QString::fromStdString(error.message());
     return !error;
 #endif
 }
@@ -239,6 +245,18 @@ QString FilePlacement::heldReason()
     return u"這個檔案可能正被另一個程式開著，或是沒有取代它的權限。"_s;
 }
 
+QString FilePlacement::diskFullReason()
+{
+    return u"磁碟已滿，寫不下這個檔案。"_s;
+}
+
+bool FilePlacement::lacksRoom(const QString& path, qint64 needed)
+{
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    const qint64 room = disk.isValid() ? disk.bytesAvailable() : -1;
+    return room >= 0 && room < needed;
+}
+
 bool FilePlacement::syncToDisk(const QString& path)
 {
 #ifdef Q_OS_UNIX
@@ -269,21 +287,39 @@ bool FilePlacement::writeWhole(const QString& path, const QByteArray& bytes, boo
                                QString* why)
 {
     const QString partial = partialBeside(path);
+    QFile file(partial);
+    // What failed, asked before the partial goes and gives its room back: the system's words
+    // for a full disk are no more than "Unknown error" where a write stopped short.
+    const auto fail = [&](qint64 unwritten, const QString& reason) {
+        const QString said = lacksRoom(partial, unwritten) ? diskFullReason() : reason;
+        file.close();
+        removePartial(partial);
+        if (why)
+            *why = said;
+        return false;
+    };
+    // Unbuffered: every write reaches the system at once, and its failure is this write's.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return fail(bytes.size(), file.errorString());
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size())
+        return fail(bytes.size() - std::max<qint64>(written, 0),
+                    written < 0 ? file.errorString() : u"檔案沒有寫完。"_s);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return fail(1, file.errorString());
+    return placeFinished(partial, path, replaceExisting, why);
+}
+
+bool FilePlacement::placeFinished(const QString& partial, const QString& path, bool replaceExisting,
+                                  QString* why)
+{
     const auto fail = [&](const QString& reason) {
         removePartial(partial);
         if (why)
             *why = reason;
         return false;
     };
-    QFile file(partial);
-    // Unbuffered: every write reaches the system at once, and its failure is this write's.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size())
-        return fail(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
     // A full disk may only tell at the flush: nothing is put in place before the bytes are on it.
     if (!syncToDisk(partial))
         return fail(u"無法把檔案寫到磁碟上（磁碟可能已滿或無法寫入）。"_s);

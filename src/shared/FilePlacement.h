@@ -57,6 +57,13 @@ bool replaceable(const QString& path, QString* why = nullptr);
 // user may not replace it).
 QString readOnlyReason();
 QString heldReason();
+// In words, that the disk is full: what a write that failed for want of room says, instead of the
+// system's own words.
+QString diskFullReason();
+// Whether the disk that holds path (a file or a name that is not there yet) has less room left
+// than needed bytes: after a write failed, whether it failed for want of room. False where the
+// system does not tell.
+bool lacksRoom(const QString& path, qint64 needed);
 
 // Asks the system to put the file's bytes, and the folder's entry for it, on the disk. Windows
 // cannot flush a folder: there replace() puts its change on the disk itself. False when the file's
@@ -69,5 +76,11 @@ bool syncToDisk(const QString& path);
 // replaceExisting). On any failure path is as it was, no partial is left, false, and why says
 // what failed.
 bool writeWhole(const QString& path, const QByteArray& bytes, bool replaceExisting, QString* why = nullptr);
+
+// The last steps of writeWhole, for a file another writer finished at partial (a name
+// partialBeside(path) gave): put on the disk, then renamed into place (over an existing file only
+// when replaceExisting). On any failure path is as it was, partial is removed, false, and why says
+// what failed.
+bool placeFinished(const QString& partial, const QString& path, bool replaceExisting, QString* why = nullptr);
 
 } // namespace FilePlacement

@@ -1,5 +1,6 @@
 // The admin tool's writes on a disk that fills up: the command fails with status 1 and a message
-// naming the target, an existing target keeps its bytes, and nothing of the write is left.
+// naming the target and saying the disk is full, an existing target keeps its bytes, and nothing
+// of the write is left.
 #include "AdminTestSupport.h"
 #include "DataFolder.h"
 #include "Database.h"
@@ -31,26 +32,37 @@ private slots:
 
     void aFullDiskFailsTheCommandAndKeepsTheTarget_data()
     {
-        QTest::addColumn<QString>("command");
-        QTest::newRow("export-assets") << u"export-assets"_s;
-        QTest::newRow("backup") << u"backup"_s;
+        QTest::addColumn<QStringList>("command"); // all but the target
+        QTest::addColumn<qint64>("room");         // what the disk has left for it
+        const QString force = u"--force"_s;
+        // With a little room a write goes part of the way before the disk refuses the rest.
+        QTest::newRow("export-assets, no room") << QStringList{u"export-assets"_s, force} << qint64(0);
+        QTest::newRow("export-assets, a little room")
+            << QStringList{u"export-assets"_s, force} << qint64(4096);
+        QTest::newRow("backup, no room") << QStringList{u"backup"_s, force} << qint64(0);
+        QTest::newRow("history --csv, no room") << QStringList{u"history"_s, force, u"--csv"_s} << qint64(0);
+        QTest::newRow("report, no room") << QStringList{u"report"_s, force} << qint64(0);
+        QTest::newRow("report, a little room") << QStringList{u"report"_s, force} << qint64(16384);
     }
 
     void aFullDiskFailsTheCommandAndKeepsTheTarget()
     {
-        QFETCH(QString, command);
+        QFETCH(QStringList, command);
+        QFETCH(qint64, room);
         SmallDisk disk(u"256k"_s);
         if (!disk.isMounted())
             QSKIP(qPrintable(u"cannot mount a small tmpfs here (%1)"_s.arg(disk.whyNot())));
         const QString target = disk.path() + u"/target"_s;
         QVERIFY(writeFile(target, "what was there before"));
-        QVERIFY(leaveRoom(disk.path() + u"/ballast"_s, 0));
+        QVERIFY(leaveRoom(disk.path() + u"/ballast"_s, room));
         const QByteArray database = readFile(DataFolder::databasePath());
 
-        const ToolRun run = runTool({command, u"--force"_s, target});
+        const ToolRun run = runTool(QStringList(command) << target);
 
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QDir::toNativeSeparators(target)), qPrintable(run.err));
+        // In the program's words, not the system's ("Unknown error", "No space left on device").
+        QVERIFY2(run.err.contains(u"磁碟已滿"_s), qPrintable(run.err));
         QVERIFY2(!run.err.contains(QDir::toNativeSeparators(DataFolder::path())), qPrintable(run.err));
         QCOMPARE(readFile(target), QByteArray("what was there before"));
         QCOMPARE(entriesOf(disk.path()), (QStringList{u"ballast"_s, u"target"_s}));
@@ -58,7 +70,7 @@ private slots:
 
         // With room again the same command goes through.
         QVERIFY(QFile::remove(disk.path() + u"/ballast"_s));
-        QCOMPARE(runTool({command, u"--force"_s, target}).status, 0);
+        QCOMPARE(runTool(QStringList(command) << target).status, 0);
         QVERIFY(readFile(target) != QByteArray("what was there before"));
     }
 
@@ -66,5 +78,6 @@ private:
     std::unique_ptr<TemporaryDataHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestAdminFullDisk)
+// An application that paints, for the report.
+QTEST_MAIN(TestAdminFullDisk)
 #include "test_admin_full_disk.moc"

@@ -11,6 +11,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using namespace AdminTestSupport;
@@ -52,6 +59,19 @@ ToolRun runProgram(const QStringList& arguments, const QString& workingFolder = 
     return runProcess(QStringLiteral(ADMIN_TOOL), arguments, DataFolder::path(), workingFolder,
                       standardOutput);
 #endif
+}
+
+// What is at path, not following a link: its type, where it points, and its bytes.
+QString whatIsAt(const QString& path)
+{
+    std::error_code error;
+    const auto type =
+        std::filesystem::symlink_status(std::filesystem::path(path.toStdU16String()), error).type();
+    const QFileInfo info(path);
+    return u"%1 %2 %3"_s.arg(static_cast<int>(type))
+        .arg(info.symLinkTarget(), type == std::filesystem::file_type::regular
+                                       ? QString::fromUtf8(readFile(path).toHex())
+                                       : QString());
 }
 
 // Every file and folder below root, hidden ones too, as paths relative to it.
@@ -471,6 +491,67 @@ private slots:
                      qPrintable(output));
         QCOMPARE(readFile(database), before);
         QCOMPARE(QFileInfo::exists(written), status == 0 && command != u"check"_s);
+    }
+
+    // Every command that writes a file refuses, even with --force, a target that is no plain
+    // file: a rename would put a new file in place of a link (what it points to keeping its old
+    // bytes while the command said the file was written) or of a device.
+    void aTargetThatIsNoPlainFileIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("command"); // all but the target
+        QTest::addColumn<QString>("target");
+        const QList<QStringList> commands{{u"export-assets"_s, u"--force"_s},
+                                          {u"backup"_s, u"--force"_s},
+                                          {u"history"_s, u"--force"_s, u"--csv"_s},
+                                          {u"report"_s, u"--force"_s}};
+        for (const QStringList& command : commands) {
+            for (const char* target :
+                 {"a link to a file", "a link to the database", "a link to nothing", "a device", "a FIFO"})
+                QTest::addRow("%s onto %s", qPrintable(command.first()), target)
+                    << command << QString::fromLatin1(target);
+        }
+    }
+
+    void aTargetThatIsNoPlainFileIsRefused()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("links, device nodes and FIFOs are made here as on Linux");
+#else
+        QFETCH(QStringList, command);
+        QFETCH(QString, target);
+        Database::create(DataFolder::databasePath());
+        const QString folder = m_home->root() + u"/out"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString somebodys = folder + u"/somebodys.csv"_s;
+        QVERIFY(writeFile(somebodys, "somebody's file"));
+        const QString path = folder + u"/target"_s;
+        const QByteArray native = QFile::encodeName(path);
+        if (target == u"a link to a file"_s)
+            QVERIFY(QFile::link(somebodys, path));
+        else if (target == u"a link to the database"_s)
+            QVERIFY(QFile::link(DataFolder::databasePath(), path));
+        else if (target == u"a link to nothing"_s)
+            QVERIFY(QFile::link(folder + u"/nothing"_s, path));
+        else if (target == u"a FIFO"_s)
+            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        else if (::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) // as /dev/null
+            QSKIP("this system makes no device node here");
+        const QStringList entries = entriesOf(folder);
+        const QString before = whatIsAt(path);
+        const QByteArray database = readFile(DataFolder::databasePath());
+
+        const ToolRun run = runTool(command << path);
+
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"「%1」"_s.arg(path)), qPrintable(run.err));
+        QVERIFY2(
+            run.err.contains(target == u"a link to the database"_s ? u"資料庫檔案"_s : u"不是一般的檔案"_s),
+            qPrintable(run.err));
+        QCOMPARE(whatIsAt(path), before);
+        QCOMPARE(readFile(somebodys), QByteArray("somebody's file"));
+        QCOMPARE(readFile(DataFolder::databasePath()), database);
+        QCOMPARE(entriesOf(folder), entries);
+#endif
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "DataFolder.h"
 #include "Database.h"
 #include "DatabaseBackup.h"
+#include "FaultVfs.h"
 #include "HeldFile.h"
 #include "TestSupport.h"
 
@@ -199,6 +200,49 @@ private slots:
             QVERIFY2(failure->description().contains(u"唯讀"_s), qPrintable(failure->description()));
         QCOMPARE(readFile(target), QByteArray("an older backup"));
         QCOMPARE(entriesOf(m_home->root()), before); // the copy made beside it is gone
+    }
+
+    // A writer killed half way left its journal, which a user who may not write the database or
+    // the journal cannot roll back: the message names the journal, not the target, which is not made.
+    void aJournalThatCannotBeRolledBack_data()
+    {
+        QTest::addColumn<bool>("journalOnly");
+        QTest::newRow("the database may not be written") << false;
+        QTest::newRow("its journal may not be written") << true;
+    }
+
+    void aJournalThatCannotBeRolledBack()
+    {
+        QFETCH(bool, journalOnly);
+        const QString database = DataFolder::databasePath();
+        const QString journal = database + u"-journal"_s;
+        QVERIFY(leaveInterruptedWrite(database));
+        const QByteArray databaseBefore = readFile(database);
+        const QByteArray journalBefore = readFile(journal);
+        const QString target = m_home->root() + u"/backup.mdb"_s;
+
+        FaultVfs& vfs = FaultVfs::install();
+        vfs.reset();
+        vfs.openReadOnly(journalOnly ? journal : database);
+        std::optional<AppError> failure;
+        try {
+            DatabaseBackup::copy(database, target);
+        } catch (const AppError& e) {
+            failure = e;
+        }
+        vfs.reset();
+
+        QVERIFY(failure);
+        const QString said = failure->description();
+        QVERIFY2(said.contains(u"「%1」"_s.arg(QDir::toNativeSeparators(journal))), qPrintable(said));
+        QVERIFY2(!said.contains(QDir::toNativeSeparators(target)), qPrintable(said));
+        QCOMPARE(readFile(database), databaseBefore);
+        QCOMPARE(readFile(journal), journalBefore);
+        QVERIFY(!QFileInfo::exists(target));
+        // A user who may write them rolls the journal back, and the backup goes through.
+        DatabaseBackup::copy(database, target);
+        QVERIFY(!QFileInfo::exists(journal));
+        QVERIFY(Database::open(target));
     }
 
 private:

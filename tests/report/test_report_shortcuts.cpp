@@ -1,6 +1,8 @@
 // The report from the main window: Ctrl+Shift+P saves it through the file dialog, Ctrl+P prints
 // it through the print dialog, neither while the asset grid or the maintenance window is up, and
-// neither changes the registry, the activation mode, a record set's place or the map.
+// neither changes the registry, the activation mode, a record set's place or the map. A file
+// either writes is never one of the program's own, is never left half written, and a file that
+// was there stays as it was when the writing fails.
 #include "ClassroomFixture.h"
 #include "CommandButton.h"
 #include "DataControl.h"
@@ -8,6 +10,7 @@
 #include "FlexGrid.h"
 #include "Form1.h"
 #include "Form2.h"
+#include "MessageService.h"
 #include "PictureBox.h"
 #include "Recordset.h"
 #include "ReportActions.h"
@@ -32,6 +35,25 @@ struct WindowState
 
     bool operator==(const WindowState&) const = default;
 };
+
+// The names in a folder, hidden ones too, sorted.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+[[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 WindowState stateOf(ClassroomFixture& room)
 {
@@ -72,23 +94,33 @@ private slots:
         m_printed = 0;
         m_asked = 0;
         m_suggested.clear();
+        m_printTo = m_folder->filePath(u"printed.pdf"_s);
+        m_saveTo = m_folder->filePath(u"saved"_s);
         ReportActions::setDialogsForTests(
             [this](QPrinter& printer, QWidget*) {
                 ++m_printed;
+                // As the print dialog's "print to file" leaves the printer.
                 printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(m_folder->filePath(u"printed.pdf"_s));
+                printer.setOutputFileName(m_printTo);
                 return true;
             },
             [this](const QString& suggested, QWidget*) {
                 ++m_asked;
                 m_suggested = suggested;
-                return m_folder->filePath(u"saved"_s);
+                return m_saveTo;
             });
+        m_messages.clear();
+        m_answer = MessageService::Answer::No;
+        MessageService::setHandler([this](const MessageService::Request& request) {
+            m_messages.append(request);
+            return request.buttons == MessageService::Buttons::YesNo ? m_answer : MessageService::Answer::Ok;
+        });
         QVERIFY(m_room->start());
     }
 
     void cleanup()
     {
+        MessageService::setHandler({});
         ReportActions::setDialogsForTests({}, {});
         m_room.reset();
         m_folder.reset();
@@ -113,6 +145,7 @@ private slots:
                      .absoluteFilePath());
         const QString saved = m_folder->filePath(u"saved.pdf"_s);
         QVERIFY(QFileInfo(saved).size() > 0);
+        QCOMPARE(m_messages.size(), 0); // no saved.pdf there to ask about
         QCOMPARE(stateOf(*m_room), before);
         QVERIFY(form.isActiveWindow());
 
@@ -131,7 +164,11 @@ private slots:
         QCOMPARE(m_printed, 1);
         QCOMPARE(m_asked, 0);
         const QString printed = m_folder->filePath(u"printed.pdf"_s);
-        QVERIFY(QFileInfo(printed).size() > 0);
+        const QByteArray pdf = contentOf(printed);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+        QCOMPARE(entriesOf(m_folder->path()), QStringList{u"printed.pdf"_s}); // nothing hidden beside it
+        QCOMPARE(m_messages.size(), 0);
         QCOMPARE(stateOf(*m_room), before);
         if (ReportTestSupport::havePoppler()) {
             const QStringList pages = ReportTestSupport::pageTexts(printed);
@@ -168,12 +205,153 @@ private slots:
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // Neither the print dialog's file nor the file dialog's reaches the program's own files, under
+    // any name or link, nor a target that is no plain file: each is refused with a message and
+    // left as it was, with nothing written beside it.
+    void neitherWritesOverTheProgramsFiles_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the database") << u"lsm.mdb"_s << u"本程式的資料庫檔案"_s;
+        QTest::newRow("its rollback journal") << u"lsm.mdb-journal"_s << u"日誌檔"_s;
+        QTest::newRow("its write-ahead log") << u"lsm.mdb-wal"_s << u"日誌檔"_s;
+        QTest::newRow("its shared memory") << u"lsm.mdb-shm"_s << u"日誌檔"_s;
+        QTest::newRow("the Access original kept") << u"lsm.mdb.access"_s << u"原始資料庫"_s;
+        QTest::newRow("a second Access original kept") << u"lsm.mdb.access-2"_s << u"原始資料庫"_s;
+        QTest::newRow("a replaced database kept") << u"lsm.mdb.backup-20261218-101500"_s << u"原始資料庫"_s;
+        QTest::newRow("a link elsewhere to the database")
+            << u"link to the database"_s << u"本程式的資料庫檔案"_s;
+        QTest::newRow("a link to somebody's file") << u"link to a file"_s << u"不是一般的檔案"_s;
+    }
+
+    void neitherWritesOverTheProgramsFiles()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, said);
+        const QString data = DataFolder::path();
+        QString path = QDir(data).filePath(target);
+        if (target.startsWith(u"link"_s)) {
+#ifdef Q_OS_WIN
+            QSKIP("a link here is a shortcut, which the system's dialogs follow themselves");
+#endif
+            const QString somebodys = m_folder->filePath(u"somebodys.pdf"_s);
+            QVERIFY(writeFile(somebodys, "somebody's report"));
+            path = m_folder->filePath(u"link.pdf"_s);
+            QVERIFY(
+                QFile::link(target.endsWith(u"database"_s) ? DataFolder::databasePath() : somebodys, path));
+        } else if (target.contains(u".mdb-"_s)) {
+            // Empty, as SQLite takes no journal to be: the open database goes on as it was.
+            QVERIFY(writeFile(path, QByteArray()));
+        } else if (target != u"lsm.mdb"_s) {
+            QVERIFY(writeFile(path, "kept by the program"));
+        }
+        const QStringList dataBefore = entriesOf(data);
+        const QStringList folderBefore = entriesOf(m_folder->path());
+        const QByteArray targetBefore = contentOf(path);
+        const QByteArray databaseBefore = contentOf(DataFolder::databasePath());
+        m_printTo = path;
+        m_saveTo = path;
+
+        Form1& form = m_room->form();
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+            m_messages.clear();
+            QTest::keyClick(&form, Qt::Key_P, modifiers);
+            QCOMPARE(m_messages.size(), 1);
+            const MessageService::Request& shown = m_messages.first();
+            QCOMPARE(shown.icon, MessageService::Icon::Critical);
+            QVERIFY2(shown.prompt.contains(u"「%1」"_s.arg(QDir::toNativeSeparators(path))) &&
+                         shown.prompt.contains(said),
+                     qPrintable(shown.prompt));
+            QCOMPARE(contentOf(path), targetBefore);
+            QCOMPARE(QFileInfo(path).isSymLink(), target.startsWith(u"link"_s));
+            QCOMPARE(contentOf(DataFolder::databasePath()), databaseBefore);
+            QCOMPARE(entriesOf(data), dataBefore);
+            QCOMPARE(entriesOf(m_folder->path()), folderBefore);
+        }
+        QCOMPARE(m_printed, 1);
+        QCOMPARE(m_asked, 1);
+    }
+
+    // A disk that fills up while either writes: a message that says so, and the file that was
+    // there as it was, with nothing of the new one beside it.
+    void aFullDiskLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<bool>("printing");
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("printed to a file, no room") << true << qint64(0);
+        QTest::newRow("printed to a file, a little room") << true << qint64(16384);
+        QTest::newRow("saved, no room") << false << qint64(0);
+        QTest::newRow("saved, a little room") << false << qint64(16384);
+    }
+
+    void aFullDiskLeavesTheFileAsItWas()
+    {
+        QFETCH(bool, printing);
+        QFETCH(qint64, room);
+        SmallDisk disk(u"256k"_s);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(u"cannot mount a small tmpfs here (%1)"_s.arg(disk.whyNot())));
+        const QString target = disk.path() + u"/report.pdf"_s;
+        QVERIFY(writeFile(target, "the report before"));
+        QVERIFY(leaveRoom(disk.path() + u"/ballast"_s, room));
+        m_printTo = target;
+        m_saveTo = target;
+
+        QTest::keyClick(&m_room->form(), Qt::Key_P,
+                        printing ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+
+        QCOMPARE(m_messages.size(), 1);
+        const MessageService::Request& shown = m_messages.first();
+        QCOMPARE(shown.icon, MessageService::Icon::Critical);
+        QVERIFY2(shown.prompt.contains(u"「%1」"_s.arg(target)) && shown.prompt.contains(u"磁碟已滿"_s),
+                 qPrintable(shown.prompt));
+        QCOMPARE(contentOf(target), QByteArray("the report before"));
+        QCOMPARE(entriesOf(disk.path()), (QStringList{u"ballast"_s, u"report.pdf"_s}));
+    }
+
+    // A name typed without an extension gets .pdf after the dialog asked about the name it had:
+    // a file under the new name is replaced only when the user says so.
+    void aNameWithoutExtensionAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("No keeps the file") << false;
+        QTest::newRow("Yes replaces it") << true;
+    }
+
+    void aNameWithoutExtensionAsksBeforeReplacing()
+    {
+        QFETCH(bool, replace);
+        const QString saved = m_folder->filePath(u"saved.pdf"_s);
+        QVERIFY(writeFile(saved, "the report before"));
+        m_answer = replace ? MessageService::Answer::Yes : MessageService::Answer::No;
+
+        QTest::keyClick(&m_room->form(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+
+        QCOMPARE(m_messages.size(), 1);
+        const MessageService::Request& asked = m_messages.first();
+        QCOMPARE(asked.icon, MessageService::Icon::Question);
+        QCOMPARE(asked.buttons, MessageService::Buttons::YesNo);
+        QCOMPARE(asked.defaultButton, MessageService::Answer::No);
+        QVERIFY2(asked.prompt.contains(u"「%1」"_s.arg(QDir::toNativeSeparators(saved))),
+                 qPrintable(asked.prompt));
+        if (replace)
+            QVERIFY(contentOf(saved).startsWith("%PDF-"));
+        else
+            QCOMPARE(contentOf(saved), QByteArray("the report before"));
+        QCOMPARE(entriesOf(m_folder->path()), QStringList{u"saved.pdf"_s});
+    }
+
 private:
     std::unique_ptr<ClassroomFixture> m_room;
     std::unique_ptr<QTemporaryDir> m_folder;
     int m_printed = 0;
     int m_asked = 0;
     QString m_suggested;
+    QString m_printTo; // the file the print dialog chose
+    QString m_saveTo;  // the name the file dialog gave
+    QList<MessageService::Request> m_messages;
+    MessageService::Answer m_answer = MessageService::Answer::No; // to a Yes/No question
 };
 
 QTEST_MAIN(TestReportShortcuts)

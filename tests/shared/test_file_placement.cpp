@@ -1,8 +1,9 @@
 // Putting a finished file in its place: every reader sees the old file or the new one, a second
 // name keeps the old one, and a replace that cannot happen leaves both files as they were: over a
-// file another program has open, over a read-only file.
+// file another program has open, over a read-only file. The system's devices are never a target.
 #include "FilePlacement.h"
 #include "HeldFile.h"
+#include "OutputTarget.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -180,6 +181,36 @@ private slots:
         QVERIFY(!FilePlacement::keepAs(m_target, keep));
         QCOMPARE(bytesOf(keep), QByteArray("the old file"));
         QFile::remove(keep);
+    }
+
+    // Checked only: the commands' own tests write at device nodes of their own making, never at
+    // the system's, which a rename would replace.
+    void theSystemsDevicesAreNoTarget_data()
+    {
+        QTest::addColumn<QString>("target");
+#ifdef Q_OS_WIN
+        QTest::newRow("NUL") << u"NUL"_s;
+        QTest::newRow("nul with an extension, in a folder") << m_dir.filePath(u"nul.pdf"_s);
+        QTest::newRow("COM1") << u"com1.csv"_s;
+#else
+        QTest::newRow("/dev/null") << u"/dev/null"_s;
+        QTest::newRow("/dev/zero by a roundabout path") << u"/dev/../dev/./zero"_s;
+        QTest::newRow("/dev/stdout, a link") << u"/dev/stdout"_s;
+#endif
+    }
+
+    void theSystemsDevicesAreNoTarget()
+    {
+        QFETCH(QString, target);
+#ifndef Q_OS_WIN
+        if (!QFileInfo::exists(target))
+            QSKIP("no such device here");
+#endif
+        const std::optional<OutputTarget::Refusal> refusal =
+            OutputTarget::check(target, m_target, u"報告"_s, true);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->problem, OutputTarget::Problem::NotPlainFile);
+        QVERIFY2(refusal->words.contains(u"不是一般的檔案"_s), qPrintable(refusal->words));
     }
 
 private:

@@ -278,6 +278,9 @@ struct FaultVfsCalls
             if (fault.m_following && !fault.m_disk.contains(path) && !QFileInfo::exists(path))
                 fault.m_disk.insert(path, FaultVfs::OnDisk{});
         }
+        if (name && (flags & SQLITE_OPEN_READWRITE) &&
+            fault.m_readOnly.contains(QFileInfo(QString::fromUtf8(name)).absoluteFilePath()))
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
         const int rc = fault.m_real->xOpen(fault.m_real, name, s->real, flags, outFlags);
         if (s->real->pMethods)
             s->base.pMethods = methodsFor(s->real->pMethods->iVersion);
@@ -409,6 +412,7 @@ void FaultVfs::reset()
     m_failure = Failure::IoError;
     m_sticky = false;
     m_fired = false;
+    m_readOnly.clear();
     m_following = false;
     m_cutAt = 0;
     m_syncPoints = 0;
@@ -440,6 +444,11 @@ int FaultVfs::beforeChange(Call call, FileKind kind)
         return failureCode(call, m_failure);
     }
     return SQLITE_OK;
+}
+
+void FaultVfs::openReadOnly(const QString& path)
+{
+    m_readOnly.append(QFileInfo(path).absoluteFilePath());
 }
 
 void FaultVfs::followDisk(int atSyncPoint)

@@ -48,6 +48,11 @@ public:
     Call firedCall() const { return m_firedCall; }
     FileKind firedKind() const { return m_firedKind; }
 
+    // From now on the file at path opens only for reading, as for a user who may not write it
+    // (also for root, whom file modes keep from nothing): a database is then read-only, and a
+    // journal SQLite must open to write fails to open.
+    void openReadOnly(const QString& path);
+
     // Power cuts. From now on every file that is changed has its state on the disk followed: the
     // bytes that a sync made sure of, and what was written since. The sync points (each xSync,
     // and each delete that syncs its folder) are counted from 1; at point atSyncPoint (never for
@@ -119,6 +124,8 @@ private:
     bool m_fired = false;
     Call m_firedCall = Call::Write;
     FileKind m_firedKind = FileKind::MainDb;
+
+    QStringList m_readOnly; // by the path as opened, absolute
 
     bool m_following = false;
     int m_cutAt = 0;
