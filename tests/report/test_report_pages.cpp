@@ -155,7 +155,7 @@ private slots:
         QVERIFY(qAbs(page.width() - a4.width()) <= 1 && qAbs(page.height() - a4.height()) <= 1);
 
         auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
-        const ReportMap map(*db, nullptr);
+        const ReportMap map(*db, ReportContent::statusesOf(*db));
         const QRectF placed = ReportDocument::mapPlacement(map.sourceRect().size(), a4, dpi);
         const qreal scale = placed.width() / map.sourceRect().width();
         const auto colourAt = [&](const PictureBox* picture) {
