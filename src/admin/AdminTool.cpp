@@ -14,11 +14,13 @@
 #include "FilePlacement.h"
 #include "ProtectedFiles.h"
 #include "ReportCommand.h"
+#include "ValueConversion.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -308,8 +310,8 @@ int AdminTool::history(const CommandLine& line)
                 u"--group 要是 1 到 %1 的整數（印表機是 1 到 5），這裡是「%2」。"_s.arg(51).arg(text));
         filter.group = group;
     }
-    if (const std::optional<QString> wrong = readPeriod(line, filter.since, filter.until))
-        return usageError(command, *wrong);
+    if (const std::optional<WrongPeriod> wrong = readPeriod(line, filter.since, filter.until))
+        return periodError(command, *wrong);
 
     const QString file = line.values.value(u"--csv"_s);
     if (line.values.contains(u"--csv"_s)) {
@@ -352,21 +354,40 @@ int AdminTool::history(const CommandLine& line)
     }
 }
 
-std::optional<QString> AdminTool::readPeriod(const CommandLine& line, std::optional<QDate>& since,
-                                             std::optional<QDate>& until)
+std::optional<AdminTool::WrongPeriod>
+AdminTool::readPeriod(const CommandLine& line, std::optional<QDate>& since, std::optional<QDate>& until)
 {
+    // Digits only: Qt's yyyy would take a sign, and a year before 1 has no day the program shows.
+    static const QRegularExpression form(u"^([0-9]+)-([0-9]{2})-([0-9]{2})$"_s);
     for (const QString& option : {u"--since"_s, u"--until"_s}) {
         if (!line.values.contains(option))
             continue;
         const QString text = line.values.value(option);
-        const QDate day = QDate::fromString(text, u"yyyy-MM-dd"_s);
-        if (!day.isValid() || text.size() != 10)
-            return u"%1 要是 YYYY-MM-DD 這樣的日期（例如 2026-03-01），這裡是「%2」。"_s.arg(option, text);
+        const QRegularExpressionMatch m = form.match(text);
+        bool numeric = false;
+        const qlonglong year = m.hasMatch() ? m.captured(1).toLongLong(&numeric) : 0;
+        if (m.hasMatch() &&
+            (!numeric || year < ValueConversion::firstYear || year > ValueConversion::lastYear))
+            return WrongPeriod{u"%1 要是 %2 到 %3 之間的日期，這裡是「%4」。"_s.arg(
+                                   option, QDate(ValueConversion::firstYear, 1, 1).toString(u"yyyy-MM-dd"_s),
+                                   QDate(ValueConversion::lastYear, 12, 31).toString(u"yyyy-MM-dd"_s), text),
+                               Failure};
+        const QDate day =
+            m.hasMatch() ? QDate(int(year), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
+        if (!day.isValid() || m.capturedLength(1) != 4)
+            return WrongPeriod{
+                u"%1 要是 YYYY-MM-DD 這樣的日期（例如 2026-03-01），這裡是「%2」。"_s.arg(option, text)};
         (option == u"--since"_s ? since : until) = day;
     }
     if (since && until && *since > *until)
-        return u"--since 的日期晚於 --until 的日期。"_s;
+        return WrongPeriod{u"--since 的日期晚於 --until 的日期。"_s};
     return std::nullopt;
+}
+
+int AdminTool::periodError(const QString& command, const WrongPeriod& wrong)
+{
+    usageError(command, wrong.message);
+    return wrong.status;
 }
 
 int AdminTool::report(const CommandLine& line)
@@ -376,8 +397,8 @@ int AdminTool::report(const CommandLine& line)
         return usageError(command, u"要指定報告的 PDF 檔名。"_s);
     std::optional<QDate> since;
     std::optional<QDate> until;
-    if (const std::optional<QString> wrong = readPeriod(line, since, until))
-        return usageError(command, *wrong);
+    if (const std::optional<WrongPeriod> wrong = readPeriod(line, since, until))
+        return periodError(command, *wrong);
     const QDateTime madeAt = QDateTime::currentDateTime();
     // Without --since, the 30 days up to the last one; without --until, up to today.
     ReportContent::Period period = ReportContent::defaultPeriod(until.value_or(madeAt.date()));

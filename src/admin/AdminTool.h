@@ -40,10 +40,18 @@ private:
     int restoreCase(const CommandLine& line);
     int report(const CommandLine& line);
 
-    // Reads --since and --until (YYYY-MM-DD) into since and until; the usage error's words when
-    // one is not a day or they are the wrong way round.
-    static std::optional<QString> readPeriod(const CommandLine& line, std::optional<QDate>& since,
-                                             std::optional<QDate>& until);
+    // What is wrong with --since or --until: the words, and the exit status (Usage for a text
+    // that is no day or days the wrong way round, Failure for a day outside the years the
+    // program handles).
+    struct WrongPeriod
+    {
+        QString message;
+        int status = Usage;
+    };
+    // Reads --since and --until (YYYY-MM-DD) into since and until.
+    static std::optional<WrongPeriod> readPeriod(const CommandLine& line, std::optional<QDate>& since,
+                                                 std::optional<QDate>& until);
+    int periodError(const QString& command, const WrongPeriod& wrong);
 
     int usageError(const QString& command, const QString& message);
     int failure(const QString& message);
