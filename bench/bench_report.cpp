@@ -27,10 +27,10 @@ QString fileFor(benchmark::State& state)
     return BenchData::reportFile(cases, 100000);
 }
 
-ReportContent::Content contentOf(Database& db, const Module1& statuses)
+ReportContent::Content contentOf(Database& db)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return ReportContent::read(db, statuses, now, ReportContent::defaultPeriod(now.date()));
+    return ReportContent::read(db, nullptr, now, ReportContent::defaultPeriod(now.date()));
 }
 
 void reportProgram(benchmark::State& state)
@@ -38,8 +38,9 @@ void reportProgram(benchmark::State& state)
     const auto db = Database::open(fileFor(state), Database::OpenMode::ReadOnly);
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const ReportMap map(*db, nullptr);
-        const ReportDocument document(contentOf(*db, map.statuses()), map.map());
+        const ReportContent::Content content = contentOf(*db);
+        const ReportMap map(*db, content.statuses);
+        const ReportDocument document(content, map.map());
         bytes = document.pdf().size();
         benchmark::DoNotOptimize(bytes);
     }
@@ -51,15 +52,14 @@ void reportProgram(benchmark::State& state)
 void reportEngine(benchmark::State& state)
 {
     const auto db = Database::open(fileFor(state), Database::OpenMode::ReadOnly);
-    const ReportMap map(*db, nullptr);
-    const ReportContent::Content content = contentOf(*db, map.statuses());
+    const ReportContent::Content content = contentOf(*db);
     QStringList lines{ReportDocument::title()};
     for (const ReportContent::OpenCase& c : content.open)
         lines.append(
             QStringList{c.group, c.faultDate, c.faultCause, c.maintenanceDate, c.maintenanceNote}.join(u' '));
     for (const ReportContent::ClosedCase& c : content.closed)
-        lines.append(QStringList{c.kind, c.group, c.faultDate, c.faultCause, c.repairDate, c.repairNote,
-                                 c.ending, c.closedAt}
+        lines.append(QStringList{c.kindText, c.group, c.faultDate, c.faultCause, c.repairDate, c.repairNote,
+                                 c.endingText, c.closedAt}
                          .join(u' '));
     const QString text = lines.join(u'\n');
     for (auto _ : state) {

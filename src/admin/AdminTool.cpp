@@ -15,11 +15,13 @@
 #include "FilePlacement.h"
 #include "OutputTarget.h"
 #include "ReportCommand.h"
+#include "ValueConversion.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -374,15 +376,25 @@ int AdminTool::history(const CommandLine& line)
     }
 }
 
-std::optional<QString> AdminTool::readPeriod(const CommandLine& line, std::optional<QDate>& since,
-                                             std::optional<QDate>& until)
+std::optional<QString> AdminTool::readPeriod(const CommandLine& line, std::optional<QDate>& since, std::optional<QDate>& until)
 {
+    // Digits only: Qt's yyyy would take a sign, and a year before 1 has no day the program shows.
+    static const QRegularExpression form(u"^([0-9]+)-([0-9]{2})-([0-9]{2})$"_s);
     for (const QString& option : {u"--since"_s, u"--until"_s}) {
         if (!line.values.contains(option))
             continue;
         const QString text = line.values.value(option);
-        const QDate day = QDate::fromString(text, u"yyyy-MM-dd"_s);
-        if (!day.isValid() || text.size() != 10)
+        const QRegularExpressionMatch m = form.match(text);
+        bool numeric = false;
+        const qlonglong year = m.hasMatch() ? m.captured(1).toLongLong(&numeric) : 0;
+        if (m.hasMatch() &&
+            (!numeric || year < ValueConversion::firstYear || year > ValueConversion::lastYear))
+            return u"%1 要是 %2 到 %3 之間的日期，這裡是「%4」。"_s.arg(
+                option, QDate(ValueConversion::firstYear, 1, 1).toString(u"yyyy-MM-dd"_s),
+                QDate(ValueConversion::lastYear, 12, 31).toString(u"yyyy-MM-dd"_s), text);
+        const QDate day =
+            m.hasMatch() ? QDate(int(year), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
+        if (!day.isValid() || m.capturedLength(1) != 4)
             return u"%1 要是 YYYY-MM-DD 這樣的日期（例如 2026-03-01），這裡是「%2」。"_s.arg(option, text);
         (option == u"--since"_s ? since : until) = day;
     }

@@ -45,8 +45,9 @@ private:
     int restoreCase(const CommandLine& line);
     int report(const CommandLine& line);
 
-    // Reads --since and --until (YYYY-MM-DD) into since and until; the usage error's words when
-    // one is not a day or they are the wrong way round.
+    // Reads --since and --until (YYYY-MM-DD) into since and until; what is wrong with them (a
+    // text that is no day, a day outside the years the program handles, days the wrong way
+    // round), in words, or nothing.
     static std::optional<QString> readPeriod(const CommandLine& line, std::optional<QDate>& since,
                                              std::optional<QDate>& until);
 

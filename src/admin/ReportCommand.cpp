@@ -26,8 +26,10 @@ bool canPaint()
 
 Written make(Database& database, const ReportContent::Period& period, const QDateTime& madeAt)
 {
-    const ReportMap map(database, nullptr);
-    const ReportDocument document(ReportContent::read(database, map.statuses(), madeAt, period), map.map());
+    // The map's statuses read afresh, in the same read as the lists.
+    const ReportContent::Content content = ReportContent::read(database, nullptr, madeAt, period);
+    const ReportMap map(database, content.statuses);
+    const ReportDocument document(content, map.map());
     QString why;
     Written written;
     written.pdf = document.pdf(&why);

@@ -138,16 +138,17 @@ void guarded(QWidget* parent, const std::function<void()>& work)
     }
 }
 
-// The report of the running program: the map and the counts from the live registry.
+// The report of the running program: the map and the counts from the live registry, the lists
+// read at one moment.
 struct LiveReport
 {
     LiveReport(Database& database, const Module1& registry)
-        : map(database, &registry),
-          document(ReportContent::read(database, map.statuses(), QDateTime::currentDateTime(),
-                                       ReportContent::defaultPeriod(QDate::currentDate())),
-                   map.map())
+        : content(ReportContent::read(database, &registry, QDateTime::currentDateTime(),
+                                      ReportContent::defaultPeriod(QDate::currentDate()))),
+          map(database, content.statuses), document(content, map.map())
     {
     }
+    ReportContent::Content content;
     ReportMap map;
     ReportDocument document;
 };

@@ -3,7 +3,6 @@
 #include "CommandButton.h"
 #include "Form1.h"
 #include "Line.h"
-#include "MapStatus.h"
 #include "PictureBox.h"
 
 #include <QPainter>
@@ -19,18 +18,10 @@ constexpr int marginPixels = 6;
 
 } // namespace
 
-ReportMap::ReportMap(Database& database, const Module1* live)
+ReportMap::ReportMap(Database& database, const Module1& statuses) : m_statuses(statuses)
 {
-    // The window's own registry is this copy, so nothing the window does reaches the live one.
-    if (live)
-        m_statuses = *live;
+    // The window's own registry is this copy, so nothing the window does reaches the one given.
     m_form = std::make_unique<Form1>(database, m_statuses);
-    if (!live) {
-        // As the window's load and first activation do: every status in order, then the rescan.
-        MapStatus::rescan(m_form->Data4().recordset(), m_statuses.HostStatus);
-        MapStatus::rescan(m_form->Data5().recordset(), m_statuses.MonitorStatus);
-        MapStatus::rescan(m_form->Data6().recordset(), m_statuses.PrinterStatus);
-    }
     m_statuses.ActivationMode = Activation::FromRegistry;
     m_form->paintMapFromRegistry();
 

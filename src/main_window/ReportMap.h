@@ -14,10 +14,9 @@ class Form1;
 class ReportMap
 {
 public:
-    // With live, the statuses of that registry (a copy: live is never written); without, the
-    // statuses read afresh from the maintenance tables, as the window shows them at its start.
-    // Throws AppError when a table cannot be opened.
-    ReportMap(Database& database, const Module1* live);
+    // The map of statuses (a copy: the registry they come from is never written), which the
+    // report read with its lists. Throws AppError when a table cannot be opened.
+    ReportMap(Database& database, const Module1& statuses);
     ~ReportMap();
     ReportMap(const ReportMap&) = delete;
     ReportMap& operator=(const ReportMap&) = delete;

@@ -1,8 +1,10 @@
 #include "ReportContent.h"
 
+#include "AppError.h"
 #include "CaseHistory.h"
 #include "Database.h"
 #include "ElapsedDays.h"
+#include "MapStatus.h"
 #include "Module1.h"
 #include "NumberReading.h"
 #include "Recordset.h"
@@ -45,7 +47,37 @@ struct Sortable
 
 Period defaultPeriod(const QDate& today)
 {
-    return Period{today.addDays(-(defaultPeriodDays - 1)), today};
+    // Close to the year 1 the days before it are no dates the program has.
+    const QDate first(ValueConversion::firstYear, 1, 1);
+    return Period{std::max(today.addDays(-(defaultPeriodDays - 1)), first), today};
+}
+
+void Endings::add(Ending ending)
+{
+    switch (ending) {
+    case Ending::Repaired:
+        ++repaired;
+        break;
+    case Ending::Deleted:
+        ++deleted;
+        break;
+    case Ending::Unknown:
+        ++unknown;
+        break;
+    }
+}
+
+ClosedTotals totalsOf(const std::vector<ClosedCase>& cases)
+{
+    ClosedTotals totals;
+    for (const ClosedCase& c : cases) {
+        if (c.kind)
+            totals.byKind[static_cast<std::size_t>(*c.kind)].add(c.ending);
+        else
+            totals.unknownKind.add(c.ending);
+        totals.all.add(c.ending);
+    }
+    return totals;
 }
 
 std::array<Counts, 3> countsOf(const Module1& statuses)
@@ -110,6 +142,15 @@ std::vector<OpenCase> openCases(Database& database, const QDate& today)
 
 std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& period, const QString& shownPath)
 {
+    // In the words `classroom-assets-admin check` uses for it.
+    const QStringList missing = CaseHistory::missingColumns(connection, shownPath);
+    if (!missing.isEmpty()) {
+        QStringList named;
+        for (const QString& column : missing)
+            named.append(u"「%1」"_s.arg(column));
+        throw AppError(ErrorNumber::FieldMissing,
+                       u"資料表「%1」缺少欄位 %2。"_s.arg(CaseHistory::tableName(), named.join(u"、"_s)));
+    }
     CaseHistory::Filter filter;
     filter.since = period.since;
     filter.until = period.until;
@@ -119,28 +160,58 @@ std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& peri
         const QVariant fault = row.fields.value(1);
         const QVariant repaired = row.fields.value(5);
         // A case deleted without a fix date was never fixed: it has no days to its fix.
-        ClosedCase shownRow{row.kind,
-                            shownStored(row.fields.value(0)),
-                            shownStored(fault),
-                            shownStored(row.fields.value(2)),
-                            shownStored(repaired),
-                            shownStored(row.fields.value(6)),
-                            row.ending,
-                            row.closedAt,
-                            ElapsedDays::between(fault, repaired)};
+        ClosedCase shownRow;
+        shownRow.kind = CaseHistory::kindOf(row.kind);
+        shownRow.kindText = row.kind;
+        shownRow.group = shownStored(row.fields.value(0));
+        shownRow.faultDate = shownStored(fault);
+        shownRow.faultCause = shownStored(row.fields.value(2));
+        shownRow.repairDate = shownStored(repaired);
+        shownRow.repairNote = shownStored(row.fields.value(6));
+        const std::optional<CaseHistory::Ending> ending = CaseHistory::endingOf(row.ending);
+        shownRow.ending = !ending                                    ? Ending::Unknown
+                          : *ending == CaseHistory::Ending::Repaired ? Ending::Repaired
+                                                                     : Ending::Deleted;
+        shownRow.endingText = row.ending;
+        shownRow.closedAt = row.closedAt;
+        shownRow.days = ElapsedDays::between(fault, repaired);
         cases.push_back(std::move(shownRow));
     }
     return cases;
 }
 
-Content read(Database& database, const Module1& statuses, const QDateTime& madeAt, const Period& period)
+Module1 statusesOf(Database& database)
+{
+    // As the window's load and first activation do: every status in order, then the rescan.
+    Module1 statuses;
+    for (DeviceKind kind : allDeviceKinds) {
+        std::unique_ptr<Recordset> records = database.OpenRecordset(Schema::maintenanceTable(kind));
+        MapStatus::rescan(*records, statuses.statusOf(kind));
+    }
+    return statuses;
+}
+
+Content read(Database& database, const Module1* statuses, const QDateTime& madeAt, const Period& period)
 {
     Content content;
     content.madeAt = madeAt;
     content.period = period;
-    content.counts = countsOf(statuses);
-    content.open = openCases(database, madeAt.date());
-    content.closed = closedCases(database.connection(), period, database.path());
+    {
+        // A closing save of another program moves a case from its maintenance table into the
+        // history in one commit: read apart, the case would show twice or not at all, and the
+        // map would disagree with the lists.
+        const Database::ReadTransaction oneMoment(database);
+        content.statuses = statuses ? *statuses : statusesOf(database);
+        content.open = openCases(database, madeAt.date());
+        try {
+            content.closed = closedCases(database.connection(), period, database.path());
+        } catch (const AppError& e) {
+            // The open cases are what the report is most wanted for: they are printed still.
+            content.closedFailure = e.description();
+        }
+    }
+    content.counts = countsOf(content.statuses);
+    content.closedTotals = totalsOf(content.closed);
     return content;
 }
 

@@ -2,6 +2,7 @@
 // closed in a period, read from the database. Widget-free: it reads, the document lays it out.
 #pragma once
 
+#include "Module1.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -13,7 +14,6 @@
 #include <vector>
 
 class Database;
-class Module1;
 class QSqlDatabase;
 
 namespace ReportContent {
@@ -25,7 +25,7 @@ struct Period
     QDate until;
 };
 constexpr int defaultPeriodDays = 30;
-// The last 30 days, today among them.
+// The last 30 days, today among them; none before the first day of the years the program handles.
 Period defaultPeriod(const QDate& today);
 
 // How many devices of one kind are in order, faulty and under maintenance.
@@ -39,6 +39,10 @@ struct Counts
 // Hosts, monitors and printers, in that order, as the map shows them.
 std::array<Counts, 3> countsOf(const Module1& statuses);
 
+// The statuses as the program shows them at its start: every device in order, then the rescan of
+// each maintenance table. Throws AppError when a table cannot be read.
+Module1 statusesOf(Database& database);
+
 // One record of a maintenance table, its values as the windows show them.
 struct OpenCase
 {
@@ -51,26 +55,50 @@ struct OpenCase
     std::optional<qint64> daysOpen; // from the fault date to the day of the report; none after it
 };
 
+// How a closed case ended: repaired (修復), deleted (刪除), or as another tool wrote it, neither.
+enum class Ending { Repaired, Deleted, Unknown };
+
 // One row of the history, as the windows would show its values.
 struct ClosedCase
 {
-    QString kind;
+    std::optional<DeviceKind> kind; // none for a kind another tool wrote
+    QString kindText;               // as shown: the kind's name, or the text stored
     QString group;
     QString faultDate;
     QString faultCause;
     QString repairDate;
     QString repairNote;
-    QString ending; // 修復, 刪除
+    Ending ending = Ending::Unknown;
+    QString endingText; // as shown: 修復, 刪除, or the text stored
     QString closedAt;
     std::optional<qint64> days; // from the fault date to the repair; none without one or before the fault
 };
+
+// How many closed cases ended each way.
+struct Endings
+{
+    int repaired = 0;
+    int deleted = 0;
+    int unknown = 0;
+    int total() const { return repaired + deleted + unknown; }
+    void add(Ending ending);
+};
+// The closed cases of a period counted by kind and ending.
+struct ClosedTotals
+{
+    std::array<Endings, 3> byKind{}; // hosts, monitors, printers
+    Endings unknownKind;             // rows of a kind another tool wrote
+    Endings all;
+};
+ClosedTotals totalsOf(const std::vector<ClosedCase>& cases);
 
 // Every record of the three maintenance tables, by kind (host, monitor, printer) and group
 // number; records of one group keep their order in the table, and a group that is no number
 // comes after the numbers. Throws AppError when a table cannot be read.
 std::vector<OpenCase> openCases(Database& database, const QDate& today);
 
-// The history rows closed in the period, in the order they were written. Throws AppError.
+// The history rows closed in the period, in the order they were written. Throws AppError, also
+// when the history table lacks a column (naming the columns).
 std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& period, const QString& shownPath);
 
 // Everything the report shows, gathered at one moment.
@@ -78,13 +106,20 @@ struct Content
 {
     QDateTime madeAt;
     Period period;
+    Module1 statuses; // what the map shows
     std::array<Counts, 3> counts{};
     std::vector<OpenCase> open;
     std::vector<ClosedCase> closed;
+    ClosedTotals closedTotals;
+    QString closedFailure; // why the period's closed cases could not be read; empty when they were
 };
 
-// Gathers the content at madeAt: the counts of statuses (what the map shows), every open case of
-// database and its history in period. Throws AppError when a table cannot be read.
-Content read(Database& database, const Module1& statuses, const QDateTime& madeAt, const Period& period);
+// Gathers the content at madeAt, reading database in one read transaction, so that no save of
+// another program lands between its parts: the statuses the map shows (those given, the running
+// window's registry; without, read afresh from the maintenance tables as the program shows them
+// at its start) and their counts, every open case and the history of period. A history that
+// cannot be read (a column another tool dropped) leaves the closed cases out, with why in
+// closedFailure. Throws AppError when a maintenance table cannot be read.
+Content read(Database& database, const Module1* statuses, const QDateTime& madeAt, const Period& period);
 
 } // namespace ReportContent

@@ -238,6 +238,13 @@ public:
         m_y += metrics.lineSpacing() + m_u(2);
     }
 
+    // A text of any length, broken into the lines it takes across the page.
+    void paragraph(const QString& text)
+    {
+        for (const QString& line : wrapped(text, fontOf(textPointSize), width(), m_device))
+            this->text(line);
+    }
+
     // A table kept together goes whole onto the next page when it does not fit on this one.
     void table(const std::shared_ptr<Table>& table, std::vector<Table::Row> rows, const QString& title,
                const QString& continued, bool keepTogether = false)
@@ -331,6 +338,33 @@ QImage mapPicture(int index)
     QImageReader reader(DataFolder::filePath(file.fileName));
     const QImage image = reader.read();
     return image.isNull() ? file.draw() : image;
+}
+
+// The totals of the period per kind and ending. A column for the endings and a row for the kinds
+// another tool wrote only where there are such rows: counted as what they are, never as deleted.
+void closedTotals(Flow& flow, const ReportContent::ClosedTotals& totals, const QString& period,
+                  QPaintDevice* device, const Units& u)
+{
+    const bool unknownEndings = totals.all.unknown > 0;
+    std::vector<Column> columns{{u"種類"_s, 2}, {u"修復"_s, 1, true}, {u"刪除"_s, 1, true}};
+    if (unknownEndings)
+        columns.push_back({u"其他"_s, 1, true});
+    columns.push_back({u"合計"_s, 1, true});
+    auto table = std::make_shared<Table>(columns, flow.width() * 0.5, device, u);
+    std::vector<Table::Row> rows;
+    const auto add = [&](const QString& kind, const ReportContent::Endings& e) {
+        QStringList cells{kind, QString::number(e.repaired), QString::number(e.deleted)};
+        if (unknownEndings)
+            cells.append(QString::number(e.unknown));
+        cells.append(QString::number(e.total()));
+        rows.push_back(table->layRow(cells));
+    };
+    for (std::size_t k = 0; k < allDeviceKinds.size(); ++k)
+        add(CaseHistory::kindText(allDeviceKinds[k]), totals.byKind[k]);
+    if (totals.unknownKind.total() > 0)
+        add(u"其他"_s, totals.unknownKind);
+    add(u"全部"_s, totals.all);
+    flow.table(table, std::move(rows), u"%1 結案合計"_s.arg(period), u"結案合計（續）"_s, true);
 }
 
 QSizeF pageSizeOf(const QPagedPaintDevice& device, QPageLayout::Orientation orientation, qreal dpi)
@@ -467,10 +501,12 @@ bool ReportDocument::paint(QPagedPaintDevice& device, QString* why) const
         y += counts->headerHeight();
         for (const Table::Row& row : *rows)
             y += counts->heightOf(row.lines);
+        const QString closedIn =
+            u"%1 至 %2 結案："_s.arg(dayText(m_content.period.since), dayText(m_content.period.until));
         const QStringList summary{
             u"未結案的維修記錄：%1 筆"_s.arg(m_content.open.size()),
-            u"%1 至 %2 結案：%3 筆"_s.arg(dayText(m_content.period.since), dayText(m_content.period.until))
-                .arg(m_content.closed.size()),
+            m_content.closedFailure.isEmpty() ? closedIn + u"%1 筆"_s.arg(m_content.closed.size())
+                                              : closedIn + u"無法讀取"_s,
         };
         const qreal summaryTop = y + u(14);
         pages.back().pieces.push_back([=](QPainter& p) {
@@ -534,51 +570,24 @@ bool ReportDocument::paint(QPagedPaintDevice& device, QString* why) const
                                                                  {u"結案時間"_s, 90},
                                                                  {u"天數"_s, 32, true}},
                                              flow.width(), &device, u);
-        std::vector<Table::Row> rows;
-        rows.reserve(m_content.closed.size());
-        struct Total
-        {
-            int repaired = 0, deleted = 0;
-        };
-        std::array<Total, 3> totals{};
-        for (const ClosedCase& c : m_content.closed) {
-            rows.push_back(table->layRow({c.kind, c.group, c.faultDate, c.faultCause, c.repairDate,
-                                          c.repairNote, c.ending, c.closedAt, daysText(c.days)}));
-            for (std::size_t k = 0; k < allDeviceKinds.size(); ++k) {
-                if (c.kind != CaseHistory::kindText(allDeviceKinds[k]))
-                    continue;
-                if (c.ending == CaseHistory::endingText(CaseHistory::Ending::Repaired))
-                    ++totals[k].repaired;
-                else
-                    ++totals[k].deleted;
-            }
-        }
-        const QString title = u"%1 結案的維修記錄（共 %2 筆）"_s.arg(period).arg(m_content.closed.size());
-        if (rows.empty()) {
-            flow.heading(title, 0);
-            flow.text(u"這段期間沒有結案的維修記錄。"_s);
+        if (!m_content.closedFailure.isEmpty()) {
+            flow.heading(u"%1 結案的維修記錄"_s.arg(period), 0);
+            flow.paragraph(u"無法讀取這段期間結案的維修記錄：%1"_s.arg(m_content.closedFailure));
         } else {
-            flow.table(table, std::move(rows), title, u"%1 結案的維修記錄（續）"_s.arg(period));
+            std::vector<Table::Row> rows;
+            rows.reserve(m_content.closed.size());
+            for (const ClosedCase& c : m_content.closed)
+                rows.push_back(table->layRow({c.kindText, c.group, c.faultDate, c.faultCause, c.repairDate,
+                                              c.repairNote, c.endingText, c.closedAt, daysText(c.days)}));
+            const QString title = u"%1 結案的維修記錄（共 %2 筆）"_s.arg(period).arg(m_content.closed.size());
+            if (rows.empty()) {
+                flow.heading(title, 0);
+                flow.text(u"這段期間沒有結案的維修記錄。"_s);
+            } else {
+                flow.table(table, std::move(rows), title, u"%1 結案的維修記錄（續）"_s.arg(period));
+            }
+            closedTotals(flow, m_content.closedTotals, period, &device, u);
         }
-
-        auto totalTable = std::make_shared<Table>(
-            std::vector<Column>{
-                {u"種類"_s, 2}, {u"修復"_s, 1, true}, {u"刪除"_s, 1, true}, {u"合計"_s, 1, true}},
-            flow.width() * 0.5, &device, u);
-        std::vector<Table::Row> totalRows;
-        Total all;
-        for (std::size_t k = 0; k < allDeviceKinds.size(); ++k) {
-            totalRows.push_back(
-                totalTable->layRow({CaseHistory::kindText(allDeviceKinds[k]),
-                                    QString::number(totals[k].repaired), QString::number(totals[k].deleted),
-                                    QString::number(totals[k].repaired + totals[k].deleted)}));
-            all.repaired += totals[k].repaired;
-            all.deleted += totals[k].deleted;
-        }
-        totalRows.push_back(
-            totalTable->layRow({u"全部"_s, QString::number(all.repaired), QString::number(all.deleted),
-                                QString::number(all.repaired + all.deleted)}));
-        flow.table(totalTable, std::move(totalRows), u"%1 結案合計"_s.arg(period), u"結案合計（續）"_s, true);
     }
 
     // Every page, its number.

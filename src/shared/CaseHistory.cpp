@@ -113,6 +113,20 @@ QString CaseHistory::endingText(Ending ending)
     return ending == Ending::Repaired ? u"修復"_s : u"刪除"_s;
 }
 
+std::optional<DeviceKind> CaseHistory::kindOf(const QString& text)
+{
+    return kindOfText(text);
+}
+
+std::optional<CaseHistory::Ending> CaseHistory::endingOf(const QString& text)
+{
+    for (Ending ending : {Ending::Repaired, Ending::Deleted}) {
+        if (endingText(ending) == text)
+            return ending;
+    }
+    return std::nullopt;
+}
+
 QStringList CaseHistory::createStatements()
 {
     QStringList columns{quoted(kindColumn) + u" TEXT"_s};
@@ -229,6 +243,28 @@ std::vector<CaseHistory::Row> CaseHistory::list(QSqlDatabase& connection, const 
 bool CaseHistory::isKept(QSqlDatabase& connection)
 {
     return tableExists(connection);
+}
+
+QStringList CaseHistory::missingColumns(QSqlDatabase& connection, const QString& shownPath)
+{
+    if (!tableExists(connection))
+        return {};
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
+        throw Database::describe(query.lastError(), shownPath);
+    query.addBindValue(historyTable);
+    if (!query.exec())
+        throw Database::describe(query.lastError(), shownPath);
+    QStringList present;
+    while (query.next())
+        present.append(query.value(0).toString());
+    QStringList missing;
+    for (const QString& column : columnNames()) {
+        if (!present.contains(column))
+            missing.append(column);
+    }
+    return missing;
 }
 
 std::vector<CaseHistory::Row> CaseHistory::newestOf(QSqlDatabase& connection, DeviceKind kind, int group,

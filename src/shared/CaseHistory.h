@@ -22,6 +22,10 @@ public:
 
     static QString kindText(DeviceKind kind); // 電腦主機, 螢幕, 印表機
     static QString endingText(Ending ending); // 修復, 刪除
+    // A stored kind or ending read back; none for a text the program never writes (another
+    // tool's).
+    static std::optional<DeviceKind> kindOf(const QString& text);
+    static std::optional<Ending> endingOf(const QString& text);
 
     static QString tableName();       // 維修歷史
     static QString indexName();       // 維修歷史_索引
@@ -58,6 +62,9 @@ public:
 
     // Whether the file holds the history table (a file the program could not write may not).
     static bool isKept(QSqlDatabase& connection);
+    // The columns of columnNames() the history table lacks (another tool's doing); none when it
+    // has them all or when there is no table. Throws AppError when the table cannot be read.
+    static QStringList missingColumns(QSqlDatabase& connection, const QString& shownPath);
 
     // The newest closed cases of one device, newest first, at most limit of them; read through the
     // table's index, so a long history costs no more than a short one. None without the table.

@@ -372,7 +372,7 @@ void Database::setBusyTimeout(int milliseconds)
 
 void Database::BeginTrans()
 {
-    if (m_inTransaction)
+    if (m_inTransaction || m_inReadTransaction)
         throw AppError(ErrorNumber::TransactionAlreadyOpen, u"交易已經開始，不能再開始另一個交易。"_s);
     if (m_readOnly)
         throw AppError(ErrorNumber::ReadOnly,
@@ -415,6 +415,39 @@ void Database::Rollback()
     m_inTransaction = false;
     abandonAllEdits();
     touchAll();
+}
+
+Database::ReadTransaction::ReadTransaction(Database& database)
+{
+    if (database.m_inTransaction || database.m_inReadTransaction)
+        return;
+    QSqlError error;
+    if (!database.execFixed(u"BEGIN"_s, &error))
+        database.fail(error, u"讀取資料庫"_s);
+    // BEGIN takes no lock; the first read does, and from it on every read sees the same file. It
+    // is taken here, so that the moment is now. A writer that commits again at once leaves only
+    // short gaps between its commits, which SQLite's own wait (longer and longer sleeps) can miss
+    // every time: this one wait tries every millisecond, then the engine's own wait is back.
+    database.m_connection.waitForLocksClosely(database.m_busyTimeout);
+    const bool locked = database.execFixed(u"SELECT count(*) FROM sqlite_master"_s, &error);
+    database.execFixed(u"PRAGMA busy_timeout = %1"_s.arg(database.m_busyTimeout));
+    if (!locked) {
+        database.execFixed(u"ROLLBACK"_s);
+        database.fail(error, u"讀取資料庫"_s);
+    }
+    database.m_inReadTransaction = true;
+    m_database = &database;
+}
+
+Database::ReadTransaction::~ReadTransaction()
+{
+    if (!m_database)
+        return;
+    // Nothing was written: the end only lets go of the lock, and a ROLLBACK does that too should
+    // the COMMIT fail.
+    if (!m_database->execFixed(u"COMMIT"_s))
+        m_database->execFixed(u"ROLLBACK"_s);
+    m_database->m_inReadTransaction = false;
 }
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table)

@@ -58,6 +58,25 @@ public:
     void Rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // Everything read through this database while one lives is read as of one moment, the moment
+    // it begins: a read transaction. It writes nothing and takes no write lock; another program's
+    // commit waits for it, so it is held only for a read and ends, on every path, when it goes.
+    // Inside a transaction of BeginTrans, which reads as of one moment already, it does nothing;
+    // BeginTrans inside it is refused. Throws AppError when the file cannot be read now (another
+    // program held it past the busy timeout).
+    class ReadTransaction
+    {
+    public:
+        explicit ReadTransaction(Database& database);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction&) = delete;
+        ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    private:
+        Database* m_database = nullptr; // none when it began no transaction of its own
+    };
+    bool inReadTransaction() const { return m_inReadTransaction; }
+
     // What wrote the tables through connection() and not through a record set says so here, so
     // that every record set reads them again.
     void noteTablesChanged() { touchAll(); }
@@ -106,6 +125,7 @@ private:
     qint64 m_dataVersion = -1;
     bool m_readOnly = false;
     bool m_inTransaction = false;
+    bool m_inReadTransaction = false;
     // Node-based, so a counter's address never moves.
     std::unordered_map<QString, quint64> m_generation;
     QHash<QString, qint64> m_highestRowid;

@@ -43,6 +43,11 @@ std::optional<QDate> yearFirstDate(const QString& text)
 
 } // namespace
 
+bool isHandledDay(const QDate& day)
+{
+    return day.isValid() && day.year() >= firstYear && day.year() <= lastYear;
+}
+
 QString shortDateFormat(const QLocale& locale)
 {
     // Replace every run of y outside quoted literals by yyyy, so "M/d/yy" becomes "M/d/yyyy" and
@@ -140,7 +145,7 @@ std::optional<QDateTime> readDate(const QString& text, const QLocale& locale)
     // short year never lands in the first century; a year written as 0262 is shown so again and
     // must read back. A year before 1 (Qt reads "-2026" for yyyy) has no stored form.
     const QDate shown = locale.toDate(datePart, shortDateFormat(locale));
-    if (shown.isValid() && shown.year() >= 1)
+    if (isHandledDay(shown))
         return wallClock(shown, time);
     return std::nullopt;
 }

@@ -13,6 +13,13 @@
 
 namespace ValueConversion {
 
+// The years a date of the program may have: four digits, from the year 1 (a year before it has
+// no stored form) to 9999. Every date in them is shown, stored and read back as the same date.
+constexpr int firstYear = 1;
+constexpr int lastYear = 9999;
+// Whether day is a valid date in those years.
+bool isHandledDay(const QDate& day);
+
 // The short date form of the locale, always with a four-digit year, so that every date shown
 // reads back as the same date.
 QString shortDateFormat(const QLocale& locale = QLocale());

@@ -1,12 +1,17 @@
 #include "ReportTestSupport.h"
 
+#include "CaseHistory.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,6 +60,143 @@ bool addCase(DeviceKind kind, const QVariant& group, const QVariant& faultDate, 
         Schema::quotedName(Schema::FaultDate), Schema::quotedName(Schema::FaultCause),
         Schema::quotedName(Schema::MaintenanceDate), Schema::quotedName(Schema::MaintenanceNote));
     return second.exec(sql, {group, faultDate, faultCause, maintenanceDate, maintenanceNote});
+}
+
+namespace {
+
+QString quotedFields()
+{
+    QStringList names;
+    for (const QString& field : Schema::maintenanceFields())
+        names.append(Schema::quotedName(field));
+    return names.join(u", "_s);
+}
+
+} // namespace
+
+bool addClosedRow(const QVariant& kind, int group, const QString& faultCause, const QVariant& ending,
+                  const QString& closedAt)
+{
+    SecondConnection second(DataFolder::databasePath());
+    // A new file has the table once the program has opened it for writing.
+    for (const QString& statement : CaseHistory::createStatements()) {
+        if (!second.exec(statement))
+            return false;
+    }
+    const QStringList columns = CaseHistory::columnNames();
+    const QString sql = u"INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, ?)"_s.arg(
+        Schema::quotedName(CaseHistory::tableName()), Schema::quotedName(columns.first()),
+        Schema::quotedName(Schema::GroupNumber), Schema::quotedName(Schema::FaultCause),
+        Schema::quotedName(columns.at(columns.size() - 2)), Schema::quotedName(columns.last()));
+    return second.exec(sql, {kind, group, faultCause, ending, closedAt});
+}
+
+bool dropHistoryColumn(const QString& column)
+{
+    SecondConnection second(DataFolder::databasePath());
+    QStringList kept;
+    for (const QString& name : CaseHistory::columnNames()) {
+        if (name != column)
+            kept.append(Schema::quotedName(name));
+    }
+    const QString table = Schema::quotedName(CaseHistory::tableName());
+    return second.exec(u"DROP TABLE IF EXISTS %1"_s.arg(table)) &&
+           second.exec(u"CREATE TABLE %1 (%2)"_s.arg(table, kept.join(u", "_s)));
+}
+
+CaseMover::CaseMover(const QString& path, DeviceKind kind, int group)
+    : m_path(path), m_kind(kind), m_group(group)
+{
+}
+
+CaseMover::~CaseMover()
+{
+    stop();
+}
+
+void CaseMover::start()
+{
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+void CaseMover::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString CaseMover::failure() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failure;
+}
+
+void CaseMover::run()
+{
+    const QString name = u"mover-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(m_path);
+        // The report's read holds the file for a moment; a commit waits for it.
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=30000"_s);
+        const QString table = Schema::quotedName(Schema::maintenanceTable(m_kind));
+        const QString history = Schema::quotedName(CaseHistory::tableName());
+        const QStringList columns = CaseHistory::columnNames();
+        const QString kindColumn = Schema::quotedName(columns.first());
+        const QString group = Schema::quotedName(Schema::GroupNumber);
+        const QString kind = CaseHistory::kindText(m_kind);
+        // Closing: the record into the history and out of its table. Putting back: the reverse.
+        const QString keep = u"INSERT INTO %1 (%2, %3, %4, %5) SELECT ?, %3, ?, ? FROM %6 WHERE %7 = ?"_s.arg(
+            history, kindColumn, quotedFields(), Schema::quotedName(columns.at(columns.size() - 2)),
+            Schema::quotedName(columns.last()), table, group);
+        const QString remove = u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, group);
+        const QString restore = u"INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 = ? AND %5 = ?"_s.arg(
+            table, quotedFields(), history, kindColumn, group);
+        const QString forget = u"DELETE FROM %1 WHERE %2 = ? AND %3 = ?"_s.arg(history, kindColumn, group);
+        if (!db.open()) {
+            const std::lock_guard lock(m_mutex);
+            m_failure = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            const auto exec = [&query](const QString& sql, const QVariantList& values) {
+                if (!query.prepare(sql))
+                    return false;
+                for (const QVariant& value : values)
+                    query.addBindValue(value);
+                const bool ok = query.exec();
+                query.finish();
+                return ok;
+            };
+            // A new file has the history once the program has opened it for writing.
+            for (const QString& statement : CaseHistory::createStatements())
+                exec(statement, {});
+            bool open = true;
+            while (!m_stop) {
+                const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+                const bool ok =
+                    exec(u"BEGIN IMMEDIATE"_s, {}) &&
+                    (open ? exec(keep, {kind, CaseHistory::endingText(CaseHistory::Ending::Deleted), now,
+                                        m_group}) &&
+                                exec(remove, {m_group})
+                          : exec(restore, {kind, m_group}) && exec(forget, {kind, m_group})) &&
+                    exec(u"COMMIT"_s, {});
+                if (!ok) {
+                    const std::lock_guard lock(m_mutex);
+                    m_failure = query.lastError().text();
+                    exec(u"ROLLBACK"_s, {});
+                    break;
+                }
+                open = !open;
+                ++m_moves;
+                // As another program would, it leaves the file to others between its saves.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 bool havePoppler()

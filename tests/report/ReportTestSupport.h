@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace ReportTestSupport {
 
@@ -26,6 +29,46 @@ const QColor printerColor(230, 200, 0);
 [[nodiscard]] bool addCase(DeviceKind kind, const QVariant& group, const QVariant& faultDate,
                            const QVariant& faultCause, const QVariant& maintenanceDate = {},
                            const QVariant& maintenanceNote = {});
+
+// Stores a row of the history through a second connection, as another tool may write it: kind
+// and ending as given (a null QVariant stores Null), closed at closedAt (YYYY-MM-DD hh:mm:ss).
+[[nodiscard]] bool addClosedRow(const QVariant& kind, int group, const QString& faultCause,
+                                const QVariant& ending, const QString& closedAt);
+
+// Makes the history table again without the column named, as another tool may leave it.
+[[nodiscard]] bool dropHistoryColumn(const QString& column);
+
+// Another program at work beside the report, on a connection and a thread of its own: it closes
+// one open case (into the history, as a closing save does) and puts it back (as restore-case
+// does), each move one transaction, again and again until it is stopped. The case must be open
+// when it starts.
+class CaseMover
+{
+public:
+    CaseMover(const QString& path, DeviceKind kind, int group);
+    ~CaseMover();
+    CaseMover(const CaseMover&) = delete;
+    CaseMover& operator=(const CaseMover&) = delete;
+
+    void start();
+    // Stops after the move at hand, with the case open or closed.
+    void stop();
+    int moves() const { return m_moves; }
+    // What failed, after which it stopped; empty while nothing has.
+    QString failure() const;
+
+private:
+    void run();
+
+    QString m_path;
+    DeviceKind m_kind;
+    int m_group;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_moves{0};
+    mutable std::mutex m_mutex;
+    QString m_failure;
+};
 
 // Whether pdftotext and pdftoppm are installed (Debian's poppler-utils).
 bool havePoppler();

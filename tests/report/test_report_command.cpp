@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -69,6 +70,85 @@ private slots:
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(run.err.contains(u"用法：classroom-assets-admin report"_s));
         QCOMPARE(entriesOf(m_out), QStringList());
+    }
+
+    // The period within the years the program handles, 0001-01-01 to 9999-12-31: at its edges a
+    // report is made (the 30 days up to --until never reach before the first day); a day
+    // outside them is refused with its words and the help, status 1, nothing written.
+    void aPeriodStaysWithinTheYears_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+        const QString range = u"0001-01-01 到 9999-12-31"_s;
+        QTest::newRow("until the first day")
+            << QStringList{u"--until=0001-01-01"_s} << 0 << u"0001-01-01 至 0001-01-01"_s;
+        QTest::newRow("until 29 days in")
+            << QStringList{u"--until=0001-01-29"_s} << 0 << u"0001-01-01 至 0001-01-29"_s;
+        QTest::newRow("until 30 days in")
+            << QStringList{u"--until=0001-01-30"_s} << 0 << u"0001-01-01 至 0001-01-30"_s;
+        QTest::newRow("since the first day") << QStringList{u"--since=0001-01-01"_s, u"--until=0001-12-31"_s}
+                                             << 0 << u"0001-01-01 至 0001-12-31"_s;
+        QTest::newRow("the last day") << QStringList{u"--since=9999-12-31"_s, u"--until=9999-12-31"_s} << 0
+                                      << u"9999-12-31 至 9999-12-31"_s;
+        QTest::newRow("until the year 0") << QStringList{u"--until=0000-12-31"_s} << 2 << range;
+        QTest::newRow("since the year 0")
+            << QStringList{u"--since=0000-12-31"_s, u"--until=0001-01-01"_s} << 2 << range;
+        QTest::newRow("the year 10000") << QStringList{u"--until=10000-01-01"_s} << 2 << range;
+        QTest::newRow("a year of many digits")
+            << QStringList{u"--since=99999999999999999999-01-01"_s} << 2 << range;
+        QTest::newRow("a signed year")
+            << QStringList{u"--since=-001-01-01"_s, u"--until=0001-01-01"_s} << 2 << u"YYYY-MM-DD"_s;
+        QTest::newRow("the wrong way round at the edge")
+            << QStringList{u"--since=0001-01-02"_s, u"--until=0001-01-01"_s} << 2 << u"--since"_s;
+    }
+
+    void aPeriodStaysWithinTheYears()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, words);
+        const QString target = QDir(m_out).filePath(u"report.pdf"_s);
+        const ToolRun run = runTool(QStringList{u"report"_s} + options + QStringList{target});
+        QVERIFY2(run.status == status, qPrintable(run.err));
+        if (status == 0) {
+            QVERIFY2(run.out.contains(words), qPrintable(run.out));
+            QVERIFY(readFile(target).startsWith("%PDF-"));
+            return;
+        }
+        QVERIFY2(run.err.section(u'\n', 0, 0).contains(words), qPrintable(run.err));
+        QVERIFY(run.err.contains(u"用法：classroom-assets-admin report"_s));
+        QCOMPARE(entriesOf(m_out), QStringList());
+    }
+
+    // The command's own path beside another program that closes a case and puts it back again
+    // and again: in every PDF the case stands once, and the counts agree with it.
+    void theReportIsReadAtOneMomentWhileAnotherProgramSaves()
+    {
+        if (!ReportTestSupport::havePoppler())
+            QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
+        QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 7, QDate::currentDate().toString(Qt::ISODate),
+                                           u"移來移去"_s));
+        ReportTestSupport::CaseMover mover(DataFolder::databasePath(), DeviceKind::Host, 7);
+        mover.start();
+        const QString target = QDir(m_out).filePath(u"report.pdf"_s);
+        for (int report = 0; report < 5; ++report) {
+            const ToolRun run = runTool({u"report"_s, u"--force"_s, target});
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+            const QStringList pages = ReportTestSupport::pageTexts(target);
+            QVERIFY(!pages.isEmpty());
+            const QString all = pages.join(u'\f');
+            QVERIFY2(all.count(u"移來移去"_s) == 1, qPrintable(all));
+            // Host 5 of the fixture is faulty, and host 7 while its case is open.
+            const bool open = !all.contains(u"結案的維修記錄（共 1 筆）"_s);
+            const QString hosts =
+                open ? u"電腦主機\\s+49\\s+2\\s+0\\s+51"_s : u"電腦主機\\s+50\\s+1\\s+0\\s+51"_s;
+            QVERIFY2(pages.first().contains(QRegularExpression(hosts)), qPrintable(pages.first()));
+            QVERIFY(pages.first().contains(open ? u"未結案的維修記錄：2 筆"_s : u"未結案的維修記錄：1 筆"_s));
+        }
+        mover.stop();
+        QCOMPARE(mover.failure(), QString());
+        QVERIFY(mover.moves() > 0);
     }
 
     // Each refusal and failure: status 1, its words, FILE as it was and nothing beside it.

@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 
 #include <QtTest>
+#include <algorithm>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -93,12 +95,120 @@ private slots:
         QCOMPARE(closed[0].days, expected(daysToFix));
     }
 
+    // The last 30 days, today among them; close to the year 1 none before it.
+    void theDefaultPeriodIsTheLastThirtyDays_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("since");
+        QTest::newRow("over a month end") << QDate(2026, 3, 1) << QDate(2026, 1, 31);
+        QTest::newRow("30 days into the year 1") << QDate(1, 1, 30) << QDate(1, 1, 1);
+        QTest::newRow("29 days into the year 1") << QDate(1, 1, 29) << QDate(1, 1, 1);
+        QTest::newRow("the first day") << QDate(1, 1, 1) << QDate(1, 1, 1);
+        QTest::newRow("the last day") << QDate(9999, 12, 31) << QDate(9999, 12, 2);
+    }
+
     void theDefaultPeriodIsTheLastThirtyDays()
     {
-        const ReportContent::Period period = ReportContent::defaultPeriod(QDate(2026, 3, 1));
-        QCOMPARE(period.until, QDate(2026, 3, 1));
-        QCOMPARE(period.since, QDate(2026, 1, 31));
-        QCOMPARE(period.since.daysTo(period.until) + 1, 30);
+        QFETCH(QDate, today);
+        QFETCH(QDate, since);
+        const ReportContent::Period period = ReportContent::defaultPeriod(today);
+        QCOMPARE(period.until, today);
+        QCOMPARE(period.since, since);
+    }
+
+    // Another program closes a case and puts it back, again and again, while reports are read:
+    // every report has the case once, open or closed, and its counts are those of its lists.
+    void everyReportIsReadAtOneMoment()
+    {
+        using K = DeviceKind;
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY(ReportTestSupport::addCase(K::Host, 3, today, u"無法開機"_s));
+        QVERIFY(ReportTestSupport::addCase(K::Host, 7, today, u"移來移去"_s));
+        QVERIFY(
+            ReportTestSupport::addClosedRow(u"螢幕"_s, 9, u"已修好"_s, u"修復"_s,
+                                            QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)));
+        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        ReportTestSupport::CaseMover mover(DataFolder::databasePath(), K::Host, 7);
+        mover.start();
+        int seenOpen = 0;
+        int seenClosed = 0;
+        for (int report = 0; report < 200 || seenOpen == 0 || seenClosed == 0; ++report) {
+            QVERIFY2(report < 5000, "the case never showed both ways");
+            const QDateTime now = QDateTime::currentDateTime();
+            const ReportContent::Content content =
+                ReportContent::read(*db, nullptr, now, ReportContent::defaultPeriod(now.date()));
+            const auto isMoving = [](const auto& c) { return c.faultCause == u"移來移去"_s; };
+            const auto open = std::count_if(content.open.begin(), content.open.end(), isMoving);
+            const auto closed = std::count_if(content.closed.begin(), content.closed.end(), isMoving);
+            const QByteArray where = "report " + QByteArray::number(report);
+            QVERIFY2(open + closed == 1, where.constData());
+            QCOMPARE(content.open.size(), std::size_t(1 + open));
+            QCOMPARE(content.closed.size(), std::size_t(1 + closed));
+            QVERIFY2(content.counts[0].faulty == 1 + open, where.constData());
+            QCOMPARE(content.counts[1].faulty + content.counts[1].underMaintenance, 0);
+            QVERIFY2(content.closedTotals.byKind[0].deleted == closed, where.constData());
+            QCOMPARE(content.closedTotals.all.total(), int(content.closed.size()));
+            (open ? seenOpen : seenClosed) += 1;
+        }
+        mover.stop();
+        QCOMPARE(mover.failure(), QString());
+        QVERIFY(mover.moves() > 0);
+    }
+
+    // What another tool wrote as neither ending, or as a kind of its own, shows as it was stored
+    // and is counted apart, never as deleted.
+    void closedCasesKeepHowTheyEnded()
+    {
+        const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        using E = ReportContent::Ending;
+        QVERIFY(ReportTestSupport::addClosedRow(u"電腦主機"_s, 1, u"a"_s, u"修復"_s, now));
+        QVERIFY(ReportTestSupport::addClosedRow(u"電腦主機"_s, 2, u"b"_s, u"刪除"_s, now));
+        QVERIFY(ReportTestSupport::addClosedRow(u"電腦主機"_s, 3, u"c"_s, u"報廢"_s, now));
+        QVERIFY(ReportTestSupport::addClosedRow(u"印表機"_s, 4, u"d"_s, QVariant(), now));
+        QVERIFY(ReportTestSupport::addClosedRow(u"掃描器"_s, 5, u"e"_s, u"修復"_s, now));
+        QVERIFY(ReportTestSupport::addClosedRow(QVariant(), 6, u"f"_s, u"退回"_s, now));
+        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        const QDateTime at = QDateTime::currentDateTime();
+        const ReportContent::Content content =
+            ReportContent::read(*db, nullptr, at, ReportContent::defaultPeriod(at.date()));
+        QCOMPARE(content.closed.size(), std::size_t(6));
+        const std::vector<std::tuple<std::optional<DeviceKind>, QString, E, QString>> expected{
+            {DeviceKind::Host, u"電腦主機"_s, E::Repaired, u"修復"_s},
+            {DeviceKind::Host, u"電腦主機"_s, E::Deleted, u"刪除"_s},
+            {DeviceKind::Host, u"電腦主機"_s, E::Unknown, u"報廢"_s},
+            {DeviceKind::Printer, u"印表機"_s, E::Unknown, QString()},
+            {std::nullopt, u"掃描器"_s, E::Repaired, u"修復"_s},
+            {std::nullopt, QString(), E::Unknown, u"退回"_s},
+        };
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const ReportContent::ClosedCase& c = content.closed[i];
+            QCOMPARE(std::tie(c.kind, c.kindText, c.ending, c.endingText), expected[i]);
+        }
+        const ReportContent::ClosedTotals& totals = content.closedTotals;
+        const auto same = [](const ReportContent::Endings& e, int repaired, int deleted, int unknown) {
+            return e.repaired == repaired && e.deleted == deleted && e.unknown == unknown;
+        };
+        QVERIFY(same(totals.byKind[0], 1, 1, 1));
+        QVERIFY(same(totals.byKind[1], 0, 0, 0));
+        QVERIFY(same(totals.byKind[2], 0, 0, 1));
+        QVERIFY(same(totals.unknownKind, 1, 0, 1));
+        QVERIFY(same(totals.all, 2, 1, 3));
+    }
+
+    // A history table another tool left without a column: the open cases are read still, and
+    // why the closed ones are not is said in the words of the file check.
+    void aHistoryWithoutAColumnLeavesOnlyTheClosedCasesOut()
+    {
+        QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 4, {}, u"無法開機"_s));
+        QVERIFY(ReportTestSupport::dropHistoryColumn(u"結案"_s));
+        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        const QDateTime at = QDateTime::currentDateTime();
+        const ReportContent::Content content =
+            ReportContent::read(*db, nullptr, at, ReportContent::defaultPeriod(at.date()));
+        QCOMPARE(content.open.size(), std::size_t(1));
+        QCOMPARE(content.counts[0].faulty, 1);
+        QVERIFY(content.closed.empty());
+        QCOMPARE(content.closedFailure, u"資料表「維修歷史」缺少欄位 「結案」。"_s);
     }
 
     // The counts are the statuses the map shows.

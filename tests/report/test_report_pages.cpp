@@ -130,6 +130,48 @@ private slots:
         QVERIFY(!chosen.contains(u"閃爍不停"_s));
     }
 
+    // Endings and kinds another tool wrote show as they were stored; the totals count them
+    // apart, in a column and a row of their own, and never as deleted.
+    void closedCasesOfAnotherToolAreCountedApart()
+    {
+        const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        QVERIFY(addClosedRow(u"電腦主機"_s, 1, u"修好了"_s, u"修復"_s, now));
+        QVERIFY(addClosedRow(u"電腦主機"_s, 2, u"不修了"_s, u"報廢"_s, now));
+        QVERIFY(addClosedRow(u"掃描器"_s, 3, u"掃不出來"_s, u"刪除"_s, now));
+        const auto run = AdminTestSupport::runTool({u"report"_s, m_pdf});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        if (!havePoppler())
+            QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
+        const QString all = pageTexts(m_pdf).join(u'\f');
+        QVERIFY2(all.contains(QRegularExpression(u"不修了[^\\n]*報廢\\s+\\d{4}-"_s)), qPrintable(all));
+        QVERIFY(all.contains(QRegularExpression(u"掃描器\\s+3\\s[^\\n]*掃不出來"_s)));
+        QVERIFY(all.contains(QRegularExpression(u"種類\\s+修復\\s+刪除\\s+其他\\s+合計\\n"_s)));
+        QVERIFY(all.contains(QRegularExpression(u"電腦主機\\s+1\\s+0\\s+1\\s+2\\n"_s)));
+        QVERIFY(all.contains(QRegularExpression(u"其他\\s+0\\s+1\\s+0\\s+1\\n"_s)));
+        QVERIFY(all.contains(QRegularExpression(u"全部\\s+1\\s+1\\s+1\\s+3\\n"_s)));
+    }
+
+    // A history table another tool left without a column: the open cases are printed still,
+    // and the report says why the closed ones are not.
+    void aHistoryWithoutAColumnStillPrintsTheOpenCases()
+    {
+        QVERIFY(addCase(DeviceKind::Host, 4, day(2), u"無法開機"_s));
+        QVERIFY(dropHistoryColumn(u"結案"_s));
+        const auto run = AdminTestSupport::runTool({u"report"_s, m_pdf});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        if (!havePoppler())
+            QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
+        const QStringList pages = pageTexts(m_pdf);
+        QVERIFY(!pages.isEmpty());
+        QVERIFY(pages.first().contains(u"結案：無法讀取"_s));
+        QVERIFY(pages.first().contains(QRegularExpression(u"電腦主機\\s+50\\s+1\\s+0\\s+51"_s)));
+        const QString all = pages.join(u'\f');
+        QVERIFY(all.contains(u"無法開機"_s));
+        QVERIFY2(all.contains(u"無法讀取這段期間結案的維修記錄：資料表「維修歷史」缺少欄位 「結案」。"_s),
+                 qPrintable(all));
+        QVERIFY(!all.contains(u"結案合計"_s));
+    }
+
     // At each seat's and printer's place on the first page, the colour of its status picture.
     void theMapShowsEachPlacesStatusPicture()
     {
@@ -155,7 +197,7 @@ private slots:
         QVERIFY(qAbs(page.width() - a4.width()) <= 1 && qAbs(page.height() - a4.height()) <= 1);
 
         auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
-        const ReportMap map(*db, nullptr);
+        const ReportMap map(*db, ReportContent::statusesOf(*db));
         const QRectF placed = ReportDocument::mapPlacement(map.sourceRect().size(), a4, dpi);
         const qreal scale = placed.width() / map.sourceRect().width();
         const auto colourAt = [&](const PictureBox* picture) {

@@ -183,6 +183,57 @@ private slots:
         }
     }
 
+    // Another program closes a case and puts it back again and again while the window makes its
+    // report: the case stands once in each, and after each report, made or failed, the window's
+    // connection has let go of the file, so that the other program's saves go on.
+    void theReportIsReadAtOneMomentWhileAnotherProgramSaves()
+    {
+        Form1& form = m_room->form();
+        QVERIFY(m_room->addCase(DeviceKind::Host, 7, u"移來移去"_s, {}));
+        ReportTestSupport::CaseMover mover(DataFolder::databasePath(), DeviceKind::Host, 7);
+        mover.start();
+        const QString saved = m_folder->filePath(u"saved.pdf"_s);
+        for (int report = 0; report < 3; ++report) {
+            QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(m_messages.size(), 0);
+            if (ReportTestSupport::havePoppler()) {
+                const QString all = ReportTestSupport::pageTexts(saved).join(u'\f');
+                QVERIFY2(all.count(u"移來移去"_s) == 1, qPrintable(all));
+            }
+            const int moves = mover.moves();
+            QTRY_VERIFY(mover.moves() > moves);
+        }
+        // A table another program renamed away: the read fails half way, and ends all the same.
+        SecondConnection second(DataFolder::databasePath());
+        QVERIFY(second.exec(u"ALTER TABLE \"印表機維修\" RENAME TO \"印表機維修_舊\""_s));
+        QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().prompt.startsWith(u"無法製作報告："_s), qPrintable(m_messages.first().prompt));
+        const int moves = mover.moves();
+        QTRY_VERIFY(mover.moves() > moves);
+        mover.stop();
+        QCOMPARE(mover.failure(), QString());
+        QVERIFY(!m_room->database().inReadTransaction());
+    }
+
+    // A history table another program left without a column: the window's report still has the
+    // open cases, and says why the closed ones are missing.
+    void aHistoryWithoutAColumnStillGivesTheOpenCases()
+    {
+        QVERIFY(ReportTestSupport::dropHistoryColumn(u"結案時間"_s));
+        QTest::keyClick(&m_room->form(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_messages.size(), 0);
+        const QString saved = m_folder->filePath(u"saved.pdf"_s);
+        QVERIFY(QFileInfo(saved).size() > 0);
+        if (ReportTestSupport::havePoppler()) {
+            const QString all = ReportTestSupport::pageTexts(saved).join(u'\f');
+            QVERIFY(all.contains(u"卡紙"_s));
+            QVERIFY2(
+                all.contains(u"無法讀取這段期間結案的維修記錄：資料表「維修歷史」缺少欄位 「結案時間」。"_s),
+                qPrintable(all));
+        }
+    }
+
     // Neither shortcut while the asset grid covers the map or the maintenance window is up.
     void notWhileTheGridOrTheMaintenanceWindowIsUp()
     {

@@ -261,6 +261,38 @@ private slots:
         QVERIFY(!db->inTransaction());
     }
 
+    // While a read transaction lives another program's commit waits (and is busy at once
+    // without a wait); it ends when it goes, also by an exception. Inside BeginTrans it does
+    // nothing; BeginTrans inside it is refused.
+    void aReadTransactionHoldsTheFileUntilItGoes()
+    {
+        Database::create(m_path);
+        auto db = Database::open(m_path);
+        SecondConnection other(m_path);
+        QVERIFY(other.exec(u"PRAGMA busy_timeout = 0"_s));
+        const QString insert = u"INSERT INTO \"%1\" (\"%2\") VALUES (1)"_s.arg(hosts, Schema::GroupNumber);
+        try {
+            const Database::ReadTransaction moment(*db);
+            QVERIFY(db->inReadTransaction());
+            QVERIFY(!other.exec(insert));
+            QCOMPARE(failureOf([&] { db->BeginTrans(); })->number(),
+                     int(ErrorNumber::TransactionAlreadyOpen));
+            throw AppError(ErrorNumber::EngineFailure, u"half way"_s);
+        } catch (const AppError& e) {
+            QCOMPARE(e.description(), u"half way"_s);
+        }
+        QVERIFY(!db->inReadTransaction());
+        QVERIFY(other.exec(insert));
+
+        db->BeginTrans();
+        {
+            const Database::ReadTransaction inside(*db);
+            QVERIFY(!db->inReadTransaction());
+        }
+        QVERIFY(db->inTransaction());
+        db->CommitTrans();
+    }
+
     void busyFileFailsAtBeginTrans()
     {
         Database::create(m_path);
