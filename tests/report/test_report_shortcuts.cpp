@@ -193,6 +193,7 @@ private slots:
         ReportTestSupport::CaseMover mover(DataFolder::databasePath(), DeviceKind::Host, 7);
         mover.start();
         const QString saved = m_folder->filePath(u"saved.pdf"_s);
+        m_saveTo = saved; // with its extension: replaced without a question, report after report
         for (int report = 0; report < 3; ++report) {
             QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(m_messages.size(), 0);
