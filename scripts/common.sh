@@ -1,6 +1,5 @@
-# Shared by scripts/run, scripts/test, scripts/test-windows, scripts/package and
-# scripts/windows-toolchain: install what is missing, then
-# configure and build.
+# Shared by every script of scripts/: the folders of the builds, Wine, the files of the data folder;
+# install what is missing, then configure and build; list what the tests skipped.
 # Sourced, not run.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
