@@ -1,10 +1,21 @@
-# Shared by scripts/run, scripts/test, scripts/test-windows, scripts/package and
-# scripts/windows-toolchain: install what is missing, then
-# configure and build.
+# Shared by every script of scripts/: the folders of the builds, Wine, the files of the data folder;
+# install what is missing, then configure and build; list what the tests skipped.
 # Sourced, not run.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$ROOT/build"
+# The cross build for Windows (scripts/windows-common.sh), where scripts/test-windows and
+# scripts/test-windows-package also keep their Wine prefixes and logs.
+WINDOWS_BUILD_DIR="$ROOT/build-windows"
+
+# Wine as the Windows scripts run it: the 64-bit loader (it starts through wine64-preloader) and
+# the server of a prefix.
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+
+# What the program makes in its data folder at its first start: the database and the four pictures
+# of the map.
+DATA_FOLDER_FILES=(lsm.mdb pc04.ico broken01.ico maintain01.ico print.bmp)
 
 # Debian 12 packages the build and the tests need.
 PACKAGES=(
@@ -147,12 +158,54 @@ as_root() {
 }
 
 # The build CI judges: every warning of the strict set is an error here.
+configure_project() {
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLASSROOM_WERROR=ON \
+        -DCLASSROOM_SHARED_DIR="$(shared_folder || echo "$ROOT/../shared")"
+}
+
 build_project() {
     local jobs
     jobs="$(nproc 2>/dev/null || echo 2)"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLASSROOM_WERROR=ON \
-        -DCLASSROOM_SHARED_DIR="$(shared_folder || echo "$ROOT/../shared")"
+    configure_project
     cmake --build "$BUILD_DIR" --parallel "$jobs"
+}
+
+# print_skips LOG...: what the test programs skipped inside them, and why, from their output in the
+# logs (QtTest's lines "SKIP   : Class::function(row) reason"): each function and reason once, with
+# the row when one row skipped, else how many did.
+print_skips() {
+    echo "Skipped inside the test programs, with their reasons:"
+    { grep -a -h '^SKIP' "$@" 2>/dev/null || true; } | tr -d '\r' | awk '
+        {
+            sub(/^SKIP *: */, "")
+            opening = index($0, "(")
+            rest = substr($0, opening + 1)
+            closing = index(rest, ") ")
+            if (opening == 0 || closing == 0) {
+                name = $0; row = ""; why = ""
+            } else {
+                name = substr($0, 1, opening - 1)
+                row = substr(rest, 1, closing - 1)
+                why = substr(rest, closing + 2)
+            }
+            key = name SUBSEP why
+            if (!(key in count)) {
+                order[++keys] = key
+                function_of[key] = name; reason[key] = why; first_row[key] = row
+            }
+            count[key]++
+        }
+        END {
+            for (i = 1; i <= keys; i++) {
+                key = order[i]
+                if (count[key] == 1)
+                    printf "  %s(%s): %s\n", function_of[key], first_row[key], reason[key]
+                else
+                    printf "  %s, %d rows: %s\n", function_of[key], count[key], reason[key]
+            }
+            if (keys == 0)
+                print "  none"
+        }'
 }
 
 # Every C++ source and header must be as .clang-format lays it out. Lists the files that drift and
@@ -194,9 +247,11 @@ FUZZ_BUILD_DIR="$ROOT/build-fuzz"
 build_sanitized() {
     local jobs
     jobs="$(nproc 2>/dev/null || echo 2)"
+    # Three times the time limit of each test (CLASSROOM_TEST_TIMEOUT, 300 s by default): the
+    # sanitizers make the programs that much slower.
     cmake -S "$ROOT" -B "$ASAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCLASSROOM_SHARED_DIR="$(shared_folder || echo "$ROOT/../shared")" \
-        -DCLASSROOM_SANITIZE=ON -DCLASSROOM_BENCH=OFF
+        -DCLASSROOM_SANITIZE=ON -DCLASSROOM_BENCH=OFF -DCLASSROOM_TEST_TIMEOUT=900
     cmake --build "$ASAN_BUILD_DIR" --parallel "$jobs"
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The checks of scripts/test-windows-package that look inside pictures and files.
 
-    map DISPLAY X Y WIDTH HEIGHT SHOT.png DATA_FOLDER FORM1_SOURCE [seat:N=STATE | printer:N=STATE ...]
+    map DISPLAY X Y WIDTH HEIGHT SHOT.png DATA_FOLDER LAYOUT [seat:N=STATE | printer:N=STATE ...]
         Grabs the main window's client area (WIDTH x HEIGHT at X,Y on DISPLAY) into SHOT.png and
         tells, at every seat and printer of the map, which of the data folder's pictures it shows.
-        STATE is in-order, faulty or maintenance; every place not named must be in order.
+        STATE is in-order, faulty or maintenance; every place not named must be in order. LAYOUT
+        is what window_layout printed: where the main window puts each seat's and printer's
+        picture, and the window's back colour.
     screen DISPLAY SHOT.png [X Y WIDTH HEIGHT]
         Grabs the screen, or that part of it, into SHOT.png.
     write-assets FOLDER
@@ -28,41 +30,29 @@ from pathlib import Path
 
 from PIL import Image, ImageChops, ImageGrab, ImageStat
 
-TWIPS_PER_PIXEL = 15
-
 STATES = ("in-order", "faulty", "maintenance")
 SEAT_PICTURES = {"in-order": "pc04.ico", "faulty": "broken01.ico", "maintenance": "maintain01.ico"}
 PRINTER_PICTURES = {"in-order": "print.bmp", "faulty": "broken01.ico", "maintenance": "maintain01.ico"}
 
 
-def twips(value):
-    # As the program rounds: to the nearest pixel.
-    return (value + TWIPS_PER_PIXEL // 2) // TWIPS_PER_PIXEL
-
-
-def form1_places(source):
-    """The seats' and printers' picture frames, in twips, read from the main window's own tables."""
-    text = Path(source).read_text(encoding="utf-8")
-
-    def constant(name):
-        m = re.search(r"constexpr (?:int|quint32) %s = (0x[0-9A-Fa-f]+|\d+);" % name, text)
-        if not m:
-            raise SystemExit(f"{source}: no constant {name}")
-        return int(m.group(1), 0)
-
-    def table(name):
-        m = re.search(r"%s\[[^]]*\] = \{(.*?)\n\};" % name, text, re.S)
-        if not m:
-            raise SystemExit(f"{source}: no table {name}")
-        return [[int(v) for v in row.split(",")] for row in re.findall(r"\{\s*(\d+(?:,\s*\d+)+)\s*\}", m.group(1))]
-
-    seats = {row[0]: (row[1], row[2], constant("seatWidth"), constant("seatHeight")) for row in table("seatPlaces")}
-    size = constant("printerSize")
-    printers = {row[0]: (row[1], row[2], size, size) for row in table("printerPlaces")}
-    if sorted(seats) != list(range(1, 52)) or sorted(printers) != list(range(1, 6)):
-        raise SystemExit(f"{source}: expected seats 1 to 51 and printers 1 to 5, read {sorted(seats)} and {sorted(printers)}")
-    bbggrr = constant("formBackColor")
-    back = (bbggrr & 0xFF, (bbggrr >> 8) & 0xFF, (bbggrr >> 16) & 0xFF)
+def form1_places(layout):
+    """The seats' and printers' pictures (left, top, width, height in pixels) by their number, and
+    the main window's back colour, as window_layout printed them."""
+    seats, printers, back = {}, {}, None
+    for line in Path(layout).read_text(encoding="utf-8").splitlines():
+        window, control, *numbers = line.split("\t")
+        if window != "Form1":
+            continue
+        if control == "Form1":
+            back = tuple(int(numbers[4][i : i + 2], 16) for i in (1, 3, 5))
+            continue
+        m = re.fullmatch(r"Image([12])\((\d+)\)", control)
+        if m:
+            places = seats if m.group(1) == "1" else printers
+            places[int(m.group(2)) + 1] = tuple(int(v) for v in numbers[:4])
+    if sorted(seats) != list(range(1, 52)) or sorted(printers) != list(range(1, 6)) or back is None:
+        raise SystemExit(f"{layout}: expected the main window with seats 1 to 51 and printers 1 to 5, "
+                         f"read seats {sorted(seats)} and printers {sorted(printers)}")
     return seats, printers, back
 
 
@@ -77,22 +67,22 @@ def difference(a, b):
 
 
 def check_map(args):
-    display, (x, y, width, height), shot, folder, source = args[0], map(int, args[1:5]), *args[5:8]
+    display, (x, y, width, height), shot, folder, layout = args[0], map(int, args[1:5]), *args[5:8]
     expected = {}
     for claim in args[8:]:
         m = re.fullmatch(r"(seat|printer):(\d+)=(%s)" % "|".join(STATES), claim)
         if not m:
             raise SystemExit(f"not a place and state: {claim}")
         expected[(m.group(1), int(m.group(2)))] = m.group(3)
-    seats, printers, back = form1_places(source)
+    seats, printers, back = form1_places(layout)
     window = ImageGrab.grab(xdisplay=display).crop((x, y, x + width, y + height))
 
     wrong = []
     counts = {state: 0 for state in STATES}
     for kind, places, pictures in (("seat", seats, SEAT_PICTURES), ("printer", printers, PRINTER_PICTURES)):
         for number, (left, top, width, height) in sorted(places.items()):
-            box = (twips(left), twips(top), twips(left) + twips(width), twips(top) + twips(height))
-            size = (box[2] - box[0], box[3] - box[1])
+            box = (left, top, left + width, top + height)
+            size = (width, height)
             seen = window.crop(box)
             scores = sorted((difference(seen, reference(folder, pictures[s], size, back)), s) for s in STATES)
             (best, state), (second, _) = scores[0], scores[1]

@@ -2,7 +2,6 @@
 # cross build of the program in build-windows/ against it, and the DLLs and Qt plugins a program
 # needs beside it. Sourced after common.sh, not run.
 
-WINDOWS_BUILD_DIR="$ROOT/build-windows"
 WINDOWS_TARGET=x86_64-w64-mingw32
 WINDOWS_COMPILER=$WINDOWS_TARGET-g++-posix
 # Qt, SQLite and libmdb built for Windows by scripts/windows-toolchain (reused as it is when its

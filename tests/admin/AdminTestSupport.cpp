@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
 #include <QUuid>
@@ -84,6 +85,32 @@ QString cellMismatch(const QVariant& value, const QJsonValue& expected)
     const bool number = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
     if (value.isNull() || !number || value.toDouble() != expected.toDouble())
         return u"%1 expected, read %2"_s.arg(expected.toDouble()).arg(shown);
+    return {};
+}
+
+QString classroomMismatch(const QString& database)
+{
+    SecondConnection check(database);
+    const QJsonObject expected = expectedClassroom();
+    for (const QString& table : Schema::allTables()) {
+        const QJsonArray rows = expected.value(table).toObject().value(u"rows"_s).toArray();
+        // The asset tables keep eight columns of nine; the maintenance fields are the seven.
+        const qsizetype kept = Schema::isAssetTable(table) ? Schema::assetColumnCount : 7;
+        const auto columns = check.rows(u"SELECT count(*) FROM pragma_table_info(?)"_s, {table});
+        if (columns.empty() || columns[0][0].toLongLong() != kept)
+            return u"%1: not %2 columns"_s.arg(table).arg(kept);
+        const auto stored = check.rows(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(Schema::quotedName(table)));
+        if (qsizetype(stored.size()) != rows.size())
+            return u"%1: %2 records, %3 expected"_s.arg(table).arg(stored.size()).arg(rows.size());
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            for (qsizetype c = 0; c < kept; ++c) {
+                const QString mismatch =
+                    cellMismatch(stored[std::size_t(r)][std::size_t(c)], rows.at(r).toArray().at(c));
+                if (!mismatch.isEmpty())
+                    return u"%1, record %2, column %3: %4"_s.arg(table).arg(r + 1).arg(c + 1).arg(mismatch);
+            }
+        }
+    }
     return {};
 }
 

@@ -38,6 +38,10 @@ QJsonObject expectedClassroom();
 // Empty when the value read is the one expected: null is Null, a string the same text (the
 // zero-length one a text too, not Null), a number the same number; otherwise what differs.
 QString cellMismatch(const QVariant& value, const QJsonValue& expected);
+// Empty when the SQLite database holds every record of the classroom fixtures, as
+// expectedClassroom() lists them: the asset tables with their first eight columns, the maintenance
+// tables with the seven fields, the records in order. Otherwise the first difference.
+QString classroomMismatch(const QString& database);
 
 // Six tables as the reader gives them for a small classroom (asset tables first, in the order of
 // Schema::allTables()). The asset tables have nine columns with names of their own; the

@@ -12,7 +12,6 @@
 #include "TestSupport.h"
 #include "ValueConversion.h"
 
-#include <QJsonArray>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -132,28 +131,9 @@ private slots:
         QCOMPARE(readFile(source), original);
         QVERIFY(Database::open(path));
 
+        const QString mismatch = classroomMismatch(path);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         SecondConnection check(path);
-        const QJsonObject expected = expectedClassroom();
-        for (const QString& table : Schema::allTables()) {
-            const QJsonObject want = expected.value(table).toObject();
-            const QJsonArray rows = want.value(u"rows"_s).toArray();
-            // The asset tables keep eight columns of nine; the maintenance fields are the seven.
-            const qsizetype kept = Schema::isAssetTable(table) ? 8 : 7;
-            QCOMPARE(columnNames(check, table).size(), kept);
-            const auto stored =
-                check.rows(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(Schema::quotedName(table)));
-            QCOMPARE(qsizetype(stored.size()), rows.size());
-            for (qsizetype r = 0; r < rows.size(); ++r) {
-                for (qsizetype c = 0; c < kept; ++c) {
-                    const QString mismatch =
-                        cellMismatch(stored[std::size_t(r)][std::size_t(c)], rows.at(r).toArray().at(c));
-                    QVERIFY2(
-                        mismatch.isEmpty(),
-                        qPrintable(u"%1, record %2, column %3: %4"_s.arg(table).arg(r + 1).arg(c + 1).arg(
-                            mismatch)));
-                }
-            }
-        }
         const auto empty =
             check.rows(u"SELECT typeof(\"故障原因\"), length(\"故障原因\"), typeof(\"維修說明\") "
                        u"FROM \"電腦主機維修\" WHERE rowid = 2"_s);

@@ -1,10 +1,12 @@
 // Damaged Access files and a reader process that goes wrong: no crash of this process, a clear
-// message, the original exactly as it was and nothing left beside it.
+// message, the original exactly as it was and nothing left beside it; and no damaged classroom
+// brought across short of a record.
 #include "AccessConversion.h"
 #include "AccessReadProcess.h"
 #include "AdminTestSupport.h"
 #include "AppError.h"
 #include "DataFolder.h"
+#include "Database.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -34,8 +36,15 @@ QStringList fixtureTables(const QString& fixture)
     return {u"DateTest"_s};
 }
 
+// The pages of a Jet 4 or ACE file.
+constexpr qsizetype pageSize = 4096;
+
 QByteArray damaged(const QByteArray& original, const QString& how, int amount)
 {
+    if (how == u"whole"_s)
+        return original;
+    if (how == u"zeroed page"_s)
+        return QByteArray(original).replace(amount * pageSize, pageSize, QByteArray(pageSize, '\0'));
     if (how == u"truncated"_s)
         return original.left(amount < 0 ? original.size() + amount : amount);
     // Flips keep the first 32 bytes, so the file is still taken for an Access file.
@@ -144,15 +153,57 @@ private slots:
         } catch (const AppError& e) {
             QVERIFY(!e.description().isEmpty());
         }
+        QCOMPARE(readFile(path), bytes);
+    }
+
+    // The classroom fixtures converted in place after a copy cut short or a page a failing disk
+    // zeroed: refused for the damage, the original as it was and nothing beside it; or, where the
+    // damage hit nothing the six tables hold (a page of a system table, say), every record across.
+    // A classroom brought across short of a record, or refused for anything but its damage, fails.
+    void damagedClassroom_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("amount"); // bytes kept (negative: from the end), or the page zeroed
+
+        for (const QString& fixture : {u"classroom-jet4.mdb"_s, u"classroom-ace.accdb"_s}) {
+            const QByteArray name = fixture.toUtf8();
+            const int pages = int(QFileInfo(testData(fixture)).size() / pageSize);
+            QTest::addRow("%s whole", name.constData()) << fixture << u"whole"_s << 0;
+            for (int keep :
+                 {2048, int(pageSize), int(pageSize) + 100, pages / 2 * int(pageSize), -int(pageSize), -1})
+                QTest::addRow("%s truncated to %d", name.constData(), keep)
+                    << fixture << u"truncated"_s << keep;
+            // Page 0 is the header, which has checks of its own.
+            for (int page = 1; page < pages; ++page)
+                QTest::addRow("%s page %d zeroed", name.constData(), page)
+                    << fixture << u"zeroed page"_s << page;
+        }
+    }
+
+    void damagedClassroom()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, how);
+        QFETCH(int, amount);
+        const QByteArray bytes = damaged(readFile(testData(fixture)), how, amount);
+        const QString path = DataFolder::databasePath();
+        QVERIFY(writeFile(path, bytes));
 
         try {
             AccessConversion::convertInPlace(path);
-            QFAIL("a fixture without the six tables was converted");
         } catch (const AppError& e) {
-            QVERIFY(!e.description().isEmpty());
+            QVERIFY2(how != u"whole"_s, qPrintable(e.description()));
+            QVERIFY2(e.description().contains(u"損壞"_s) || e.description().contains(u"截斷"_s),
+                     qPrintable(e.description()));
+            QCOMPARE(readFile(path), bytes);
+            QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+            return;
         }
-        QCOMPARE(readFile(path), bytes);
-        QCOMPARE(entriesOf(DataFolder::path()), QStringList{u"lsm.mdb"_s});
+        QVERIFY2(bytes.size() % pageSize == 0, "a file that is no whole number of pages was converted");
+        const QString mismatch = classroomMismatch(path);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(readFile(AccessConversion::keptOriginalPath(path)), bytes);
     }
 
     void aReaderThatGoesWrong_data()

@@ -1,6 +1,7 @@
 #include "Form2Fixture.h"
 
 #include "CommandButton.h"
+#include "DataControl.h"
 #include "DataFolder.h"
 #include "OptionButton.h"
 #include "Recordset.h"
@@ -47,6 +48,16 @@ bool Form2Fixture::add(DeviceKind kind, const QList<Case>& cases)
     return true;
 }
 
+bool Form2Fixture::replace(DeviceKind kind, const QList<Case>& cases)
+{
+    {
+        SecondConnection second(DataFolder::databasePath());
+        if (!second.exec(u"DELETE FROM %1"_s.arg(Schema::quotedName(Schema::maintenanceTable(kind)))))
+            return false;
+    }
+    return add(kind, cases);
+}
+
 Form2& Form2Fixture::create()
 {
     if (!m_form) {
@@ -71,6 +82,19 @@ bool Form2Fixture::open()
 bool Form2Fixture::showMain()
 {
     return activateWindow(&m_main);
+}
+
+bool Form2Fixture::reset()
+{
+    messages.clear();
+    if (!m_form)
+        return open();
+    for (DataControl* data : {&m_form->Data1(), &m_form->Data2(), &m_form->Data3()})
+        data->reopen(*m_db);
+    if (!m_form->isVisible() ? !open() : !activateWindow(m_form.get()))
+        return false;
+    click(m_form->Command5()); // cancel &C: nothing being entered, the display of the activation
+    return true;
 }
 
 void Form2Fixture::clickOption(int index)

@@ -42,10 +42,13 @@ class Form2Fixture
 public:
     // An empty database in a fresh data folder; every message box is answered OK and recorded.
     Form2Fixture();
-    ~Form2Fixture();
+    virtual ~Form2Fixture();
 
     // Stores the records through a second connection, in this order, before the window opens.
     [[nodiscard]] bool add(DeviceKind kind, const QList<Case>& cases);
+    // Every record of the kind's table replaced by these, through a second connection; the window
+    // sees them after reset().
+    [[nodiscard]] bool replace(DeviceKind kind, const QList<Case>& cases);
 
     // Opens the database and builds the window (not yet shown).
     Form2& create();
@@ -55,6 +58,11 @@ public:
     [[nodiscard]] bool open();
     // Shows the stand-in main window and makes it active.
     [[nodiscard]] bool showMain();
+    // A window kept from a test's earlier row brought back to what open() gives a new one: the
+    // messages forgotten, every record set read anew from the file and on its first record, the
+    // window shown and active, nothing being entered, the activation's display. The first time,
+    // open().
+    [[nodiscard]] bool reset();
 
     Form2& form() { return *m_form; }
     Form2* operator->() { return m_form.get(); }

@@ -61,6 +61,19 @@ class Form2Lookup : public QObject
     Q_OBJECT
 
 private slots:
+    void init()
+    {
+        if (m_sharedFunction != QTest::currentTestFunction())
+            m_shared.reset();
+    }
+    void cleanup()
+    {
+        // The next row starts on a new window, not on one a failure left in an unknown state.
+        if (QTest::currentTestFailed())
+            m_shared.reset();
+    }
+    void cleanupTestCase() { m_shared.reset(); }
+
     void aTypedNumberIsCheckedThenLookedUp_data()
     {
         QTest::addColumn<int>("kind");
@@ -90,8 +103,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, text);
         QFETCH(int, found);
-        Classroom f;
-        QVERIFY(f.open());
+        Classroom& f = sharedWindow<Classroom>();
+        QVERIFY(f.reset());
         f.clickOption(kind);
         QCOMPARE(f.selectedKind(), kind);
         const QStringList before = f.boxes();
@@ -193,8 +206,8 @@ private slots:
     void typingInTheOtherBoxesNeverLooksUp()
     {
         QFETCH(int, box);
-        Classroom f;
-        QVERIFY(f.open());
+        Classroom& f = sharedWindow<Classroom>();
+        QVERIFY(f.reset());
         f.type(box, u"51"_s, true);
         f.type(box, u"99"_s);
         QCOMPARE(f.boxes().at(box), u"5199"_s);
@@ -218,8 +231,8 @@ private slots:
     {
         QFETCH(char, key);
         QFETCH(QString, text);
-        Classroom f;
-        QVERIFY(f.open());
+        Classroom& f = sharedWindow<Classroom>();
+        QVERIFY(f.reset());
         f.altKey(key);
         f.clickOption(0); // appending leaves no kind selected: choose one
         f.type(0, text, true);
@@ -286,14 +299,14 @@ private slots:
         QFETCH(int, box);
         QFETCH(QVariant, stored);
         QFETCH(QString, shown);
-        Form2Fixture f;
+        Form2Fixture& f = sharedWindow<Form2Fixture>();
         // The other fields hold text, so the box in question is not empty by accident.
         QVariantList values{8,           u"2026-01-02"_s, u"a cause"_s, u"2026-01-03"_s,
                             u"a note"_s, u"2026-01-04"_s, u"a fix"_s};
         values[box] = stored;
-        QVERIFY(f.add(DeviceKind::Host,
-                      {Case{values[0], values[1], values[2], values[3], values[4], values[5], values[6]}}));
-        QVERIFY(f.open());
+        QVERIFY(f.replace(DeviceKind::Host, {Case{values[0], values[1], values[2], values[3], values[4],
+                                                  values[5], values[6]}}));
+        QVERIFY(f.reset());
         QCOMPARE(f.selectedKind(), 0);
         QCOMPARE(f.boxes().at(box), shown);
         for (int other = 0; other < Form2::boxCount; ++other) {
@@ -340,10 +353,11 @@ private slots:
     void aNumberTheWindowWritesIsNeverWarnedAbout()
     {
         QFETCH(int, way);
-        Form2Fixture f;
-        QVERIFY(f.add(DeviceKind::Host, {named(0, 12)}));
-        QVERIFY(f.add(DeviceKind::Printer, {named(2, 3), named(2, 4)}));
-        QVERIFY(f.open());
+        Form2Fixture& f = sharedWindow<Form2Fixture>();
+        // As stored again after the save or the delete of a row before.
+        QVERIFY(f.replace(DeviceKind::Host, {named(0, 12)}));
+        QVERIFY(f.replace(DeviceKind::Printer, {named(2, 3), named(2, 4)}));
+        QVERIFY(f.reset());
         f.clickOption(2);
         QCOMPARE(f.boxes().at(2), u"printer 3"_s);
         switch (way) {
@@ -379,6 +393,21 @@ private slots:
         QCOMPARE(f.messages.size(), way == 3 ? 2 : 1);
         verifyRangeMessage(f.messages.last());
     }
+
+private:
+    // One window for every row of a data-driven test, made at its first row; each row starts with
+    // reset() and puts back what it stores. Dropped when a row fails or another test begins.
+    template <typename Fixture> Fixture& sharedWindow()
+    {
+        if (!m_shared) {
+            m_shared = std::make_unique<Fixture>();
+            m_sharedFunction = QTest::currentTestFunction();
+        }
+        return static_cast<Fixture&>(*m_shared);
+    }
+
+    std::unique_ptr<Form2Fixture> m_shared;
+    QByteArray m_sharedFunction;
 };
 
 QTEST_MAIN(Form2Lookup)
