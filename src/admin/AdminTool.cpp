@@ -376,7 +376,8 @@ int AdminTool::history(const CommandLine& line)
     }
 }
 
-std::optional<QString> AdminTool::readPeriod(const CommandLine& line, std::optional<QDate>& since, std::optional<QDate>& until)
+std::optional<QString> AdminTool::readPeriod(const CommandLine& line, std::optional<QDate>& since,
+                                             std::optional<QDate>& until)
 {
     // Digits only: Qt's yyyy would take a sign, and a year before 1 has no day the program shows.
     static const QRegularExpression form(u"^([0-9]+)-([0-9]{2})-([0-9]{2})$"_s);

@@ -209,7 +209,8 @@ private slots:
         QVERIFY(second.exec(u"ALTER TABLE \"印表機維修\" RENAME TO \"印表機維修_舊\""_s));
         QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().prompt.startsWith(u"無法製作報告："_s), qPrintable(m_messages.first().prompt));
+        QVERIFY2(m_messages.first().prompt.startsWith(u"無法製作報告："_s),
+                 qPrintable(m_messages.first().prompt));
         const int moves = mover.moves();
         QTRY_VERIFY(mover.moves() > moves);
         mover.stop();
