@@ -12,6 +12,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseCheck.h"
 #include "FilePlacement.h"
+#include "InputFile.h"
 #include "ProtectedFiles.h"
 #include "ReportCommand.h"
 
@@ -202,6 +203,8 @@ int AdminTool::importAssets(const CommandLine& line)
     }
 
     const QString file = line.positional.at(1);
+    if (const std::optional<QString> why = InputFile::refusal(file))
+        return failure(*why);
     QFile csv(file);
     if (!csv.open(QIODevice::ReadOnly))
         return failure(u"無法讀取「%1」：%2"_s.arg(shown(file), csv.errorString()));

@@ -5,6 +5,7 @@
 #include "CaseHistory.h"
 #include "Database.h"
 #include "FilePlacement.h"
+#include "InputFile.h"
 #include "Schema.h"
 #include "ScopedConnection.h"
 #include "SqliteHeader.h"
@@ -326,7 +327,6 @@ void Checker::journalMode(QSqlDatabase& db)
 DatabaseCheck::Report DatabaseCheck::check(const QString& path)
 {
     Report report;
-    const QFileInfo info(path);
     const QStringList leftovers = FilePlacement::leftoverPartials(path);
     if (!leftovers.isEmpty()) {
         QStringList names;
@@ -338,12 +338,20 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
             u"下次寫這個檔案的命令，或是本程式開啟它時，也會清掉它們。"_s.arg(leftovers.size())
                 .arg(names.join(u"、"_s)));
     }
-    if (info.isDir()) {
+    switch (InputFile::faultOf(path)) {
+    case InputFile::Fault::None:
+        break;
+    case InputFile::Fault::Missing:
+        report.problems.append(u"找不到資料庫檔案。"_s);
+        return report;
+    case InputFile::Fault::Folder:
         report.problems.append(u"這是一個資料夾，不是資料庫檔案。"_s);
         return report;
-    }
-    if (!info.isFile()) {
-        report.problems.append(u"找不到資料庫檔案。"_s);
+    case InputFile::Fault::NotRegular:
+        report.problems.append(u"這不是一般的檔案（是裝置、具名管道之類的特殊檔案），不是資料庫檔案。"_s);
+        return report;
+    case InputFile::Fault::Unreadable:
+        report.problems.append(u"無法讀取這個檔案：沒有讀取它的權限。"_s);
         return report;
     }
     try {

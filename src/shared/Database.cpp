@@ -149,8 +149,14 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     if (info.isDir())
         throw AppError(ErrorNumber::CannotOpen,
                        u"「%1」是一個資料夾，不是資料庫檔案。請把它移到別處或改名。"_s.arg(shown(path)));
-    if (!info.exists() || !info.isFile())
+    if (!info.exists())
         throw AppError(ErrorNumber::CannotOpen, u"找不到資料庫檔案「%1」。"_s.arg(shown(path)));
+    // A pipe would wait for a writer, and a device may never end.
+    if (!info.isFile())
+        throw AppError(
+            ErrorNumber::CannotOpen,
+            u"「%1」不是一般的檔案（是裝置、具名管道之類的特殊檔案），不是資料庫檔案。請把它移到別處或改名。"_s
+                .arg(shown(path)));
     refuseIfHeld(path, mode);
     checkHeader(path);
     const bool readOnly = mode == OpenMode::ReadOnly;
