@@ -254,24 +254,22 @@ void Checker::maintenanceValues(QSqlDatabase& db, const QString& table)
 void Checker::history(QSqlDatabase& db)
 {
     const QString table = CaseHistory::tableName();
+    try {
+        if (const std::optional<QString> fault = CaseHistory::schemaFault(db, m_path)) {
+            m_report.problems.append(*fault);
+            return;
+        }
+    } catch (const AppError& e) {
+        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(table, e.description()));
+        return;
+    }
     if (!m_present.contains(table)) {
         // A file of an older version or of another tool: the program makes the table when it
         // next opens the file for writing.
         m_report.passed.append(u"還沒有資料表「%1」；程式下次開啟這個檔案時會建立它。"_s.arg(table));
         return;
     }
-    const QStringList present = columnsOf(db, table);
     const QStringList columns = CaseHistory::columnNames(); // the kind first, the ending last but one
-    QStringList missing;
-    for (const QString& column : columns) {
-        if (!present.contains(column))
-            missing.append(u"「%1」"_s.arg(column));
-    }
-    if (!missing.isEmpty()) {
-        m_report.problems.append(
-            u"資料表「%1」缺少欄位 %2；結案的儲存和刪除會因此失敗。"_s.arg(table, missing.join(u"、"_s)));
-        return;
-    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s))
