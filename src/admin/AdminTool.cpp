@@ -233,7 +233,9 @@ int AdminTool::importAssets(const CommandLine& line)
         return Success;
     }
     try {
-        std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
+        // A refusal must leave the file as it was: nothing is added to it at the open.
+        std::unique_ptr<Database> db =
+            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadWriteAsFound);
         const qsizetype added = AssetCsvImport::append(*db, *kind, plan);
         m_out << u"已把 %1 筆資產加入「%2」。\n"_s.arg(added).arg(table);
         return Success;

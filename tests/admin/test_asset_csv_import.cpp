@@ -283,6 +283,27 @@ private slots:
         QVERIFY(rows[4][4].isNull() && rows[4][6].isNull());
     }
 
+    // An asset table another tool made too narrow for the file's columns: refused once the
+    // database is open, and the open itself wrote nothing either.
+    void aTableTooNarrowIsRefusedWritingNothing()
+    {
+        const QString path = DataFolder::databasePath();
+        {
+            SecondConnection tool(path);
+            QVERIFY(tool.exec(u"DROP TABLE \"電腦主機資產\""_s));
+            QVERIFY(tool.exec(u"CREATE TABLE \"電腦主機資產\" (\"組別\" INTEGER, \"資產名稱\" TEXT)"_s));
+        }
+        const QString file = m_home->root() + u"/assets.csv"_s;
+        QVERIFY(writeFile(file, "組別,數量\n1,2\n"));
+        const QByteArray before = readFile(path);
+
+        const ToolRun run = runTool({u"import-assets"_s, u"host"_s, file});
+
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"只有 2 欄，放不下第 2 行的「數量」"_s), qPrintable(run.err));
+        QCOMPARE(readFile(path), before);
+    }
+
     void aDryRunOnlyChecks()
     {
         const QString file = m_home->root() + u"/assets.csv"_s;
