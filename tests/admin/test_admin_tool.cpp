@@ -373,13 +373,13 @@ private slots:
                 QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
 #endif
         } else if (input == u"unreadable"_s) {
+#ifdef Q_OS_WIN
+            QSKIP("a file's mode does not keep its owner from reading it on Windows");
+#endif
             if (runningAsRoot())
                 QSKIP("running as root, which reads any file whatever its mode");
             QVERIFY(writeFile(file, "組別\n1\n"));
             QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
-#ifdef Q_OS_WIN
-            QSKIP("a file's mode does not keep its owner from reading it on Windows");
-#endif
         }
         QStringList arguments{command};
         if (command == u"import-assets"_s)
