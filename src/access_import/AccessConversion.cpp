@@ -5,6 +5,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "FilePlacement.h"
+#include "InputFile.h"
 #include "JetValue.h"
 #include "Schema.h"
 #include "ScopedConnection.h"
@@ -32,10 +33,10 @@ QString shown(const QString& path)
 // Jet 3, Jet 4 and ACE files are read alike; a password or encryption the reader itself refuses.
 void requireAccess(const QString& accessFile)
 {
+    if (const std::optional<QString> why = InputFile::refusal(accessFile))
+        throw AppError(ErrorNumber::CannotOpen, *why);
     if (AccessHeader::isAccess(AccessHeader::ofFile(accessFile)))
         return;
-    if (!QFileInfo(accessFile).isFile())
-        throw AppError(ErrorNumber::CannotOpen, u"找不到檔案「%1」。"_s.arg(shown(accessFile)));
     throw AppError(
         ErrorNumber::NotADatabase,
         u"「%1」不是 Access 的資料庫檔（Access 97 到 2003 的 .mdb，或 Access 2007 以後的 .accdb）。"_s.arg(

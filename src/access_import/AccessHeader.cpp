@@ -1,6 +1,7 @@
 #include "AccessHeader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <array>
 #include <cmath>
@@ -41,6 +42,9 @@ QByteArray rc4(const QByteArray& key, QByteArray data)
 
 QByteArray readHead(const QString& path, qint64 size)
 {
+    // A pipe would wait for a writer, and a device may never end: neither is an Access file.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -13,6 +13,8 @@
 #include "DatabaseBackup.h"
 #include "DatabaseCheck.h"
 #include "FilePlacement.h"
+#include "InputFile.h"
+#include "Module1.h"
 #include "OutputTarget.h"
 #include "ReportCommand.h"
 #include "ValueConversion.h"
@@ -48,6 +50,12 @@ std::optional<QString> targetRefusal(const QString& file, const QString& what, b
     const std::optional<OutputTarget::Refusal> refusal =
         OutputTarget::check(file, DataFolder::databasePath(), what, force);
     return refusal ? std::optional<QString>(refusal->words) : std::nullopt;
+}
+
+// A stored text as a message shows it: 「text」, or 空的 for none.
+QString quotedOrEmpty(const QString& text)
+{
+    return text.isEmpty() ? u"空的"_s : u"「%1」"_s.arg(text);
 }
 
 std::optional<QChar> separatorNamed(const QString& name)
@@ -233,6 +241,8 @@ int AdminTool::importAssets(const CommandLine& line)
     }
 
     const QString file = line.positional.at(1);
+    if (const std::optional<QString> why = InputFile::refusal(file))
+        return failure(*why);
     QFile csv(file);
     if (!csv.open(QIODevice::ReadOnly))
         return failure(u"無法讀取「%1」：%2"_s.arg(shown(file), csv.errorString()));
@@ -254,7 +264,9 @@ int AdminTool::importAssets(const CommandLine& line)
         return Success;
     }
     try {
-        std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
+        // A refusal must leave the file as it was: nothing is added to it at the open.
+        std::unique_ptr<Database> db =
+            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadWriteAsFound);
         const qsizetype added = AssetCsvImport::append(*db, *kind, plan);
         m_out << u"已把 %1 筆資產加入「%2」。\n"_s.arg(added).arg(table);
         return Success;
@@ -456,7 +468,9 @@ int AdminTool::restoreCase(const CommandLine& line)
     if (!ok || id < 1)
         return usageError(command, u"ID 要是正整數，這裡是「%1」。"_s.arg(line.positional.first()));
     try {
-        std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
+        // A refusal must leave the file as it was: nothing is added to it at the open.
+        std::unique_ptr<Database> db =
+            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadWriteAsFound);
         const CaseHistory::RestoreResult result =
             CaseHistory::restore(*db, id, line.flags.contains(u"--force"_s));
         // Stored by whatever tool wrote the row: kept to its one line of the message.
@@ -479,10 +493,31 @@ int AdminTool::restoreCase(const CommandLine& line)
         case CaseHistory::RestoreRefusal::Repaired:
             return failure(
                 u"維修歷史 %1 是修復後結案的，不是刪除的，不能放回；只有刪除的記錄可以復原。"_s.arg(id));
+        case CaseHistory::RestoreRefusal::UnknownEnding:
+            return failure(
+                u"維修歷史 %1 的結案是%2，不是修復或刪除（不是本程式寫的），不能放回；只有刪除的記錄可以復原。"_s
+                    .arg(id)
+                    .arg(quotedOrEmpty(result.row.ending)));
+        case CaseHistory::RestoreRefusal::UnknownKind:
+            return failure(u"維修歷史 %1 的種類是%2，不是電腦主機、螢幕或印表機（不是本程式寫的），"
+                           u"不知道要放回哪個資料表，沒有放回。"_s.arg(id)
+                               .arg(quotedOrEmpty(result.row.kind)));
+        case CaseHistory::RestoreRefusal::NoSuchDevice: {
+            int highest = 0;
+            for (DeviceKind kind : allDeviceKinds) {
+                if (CaseHistory::kindText(kind) == result.row.kind)
+                    highest = Module1().statusOf(kind).upperBound();
+            }
+            const QVariant stored = result.row.fields.value(0);
+            return failure(
+                u"維修歷史 %1 的組別編號是%2，不是%3的 1 到 %4 組之一；放回後本程式無法顯示這筆記錄，沒有放回。"_s
+                    .arg(QString::number(id), quotedOrEmpty(stored.isNull() ? QString() : stored.toString()),
+                         result.row.kind, QString::number(highest)));
+        }
         case CaseHistory::RestoreRefusal::GroupOpen:
             return failure(u"%1第 %2 組已經有未結案的維修記錄，沒有放回維修歷史 %3。"
-                           u"確定要讓同一組有兩筆記錄，請加上 --force。"_s.arg(result.row.kind, group)
-                               .arg(id));
+                           u"確定要讓同一組有兩筆記錄，請加上 --force。"_s.arg(result.row.kind, group,
+                                                                               QString::number(id)));
         }
         return Failure;
     } catch (const AppError& e) {

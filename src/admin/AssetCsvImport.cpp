@@ -30,8 +30,10 @@ bool isBlank(const QString& cell)
 // Prices are stored exactly only up to 2^53 and four decimals (what Access' Currency keeps).
 constexpr double largestPrice = 9007199254740992.0; // 2^53
 
-std::optional<QVariant> price(const QString& cell)
+// Nothing when the cell is no price; tooLarge then says whether it is one above 2^53.
+std::optional<QVariant> price(const QString& cell, bool* tooLarge)
 {
+    *tooLarge = false;
     // Digits with at most four decimals; thousands may be grouped with commas (1,250.5). No sign:
     // a price is never below nothing.
     static const QRegularExpression pattern(u"^\\+?(?:[0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)(?:\\.[0-9]{1,4})?$"_s);
@@ -44,9 +46,12 @@ std::optional<QVariant> price(const QString& cell)
     const qulonglong wholePart = text.section(u'.', 0, 0).remove(u'+').toULongLong(&whole);
     bool ok = false;
     const double number = text.toDouble(&ok);
-    if (!ok || !whole || !std::isfinite(number) || wholePart > qulonglong(largestPrice) ||
-        (wholePart == qulonglong(largestPrice) && number != std::trunc(number)))
+    // A whole part of more digits than 64 bits hold is above 2^53 too.
+    if (!whole || !ok || !std::isfinite(number) || wholePart > qulonglong(largestPrice) ||
+        (wholePart == qulonglong(largestPrice) && number != std::trunc(number))) {
+        *tooLarge = true;
         return std::nullopt;
+    }
     if (number == std::trunc(number))
         return QVariant(qlonglong(number));
     return QVariant(number);
@@ -81,32 +86,49 @@ std::optional<QVariant> valueAt(int position, const QString& cell, const AssetCs
     case serviceLifePosition: {
         if (isBlank(cell))
             return QVariant();
-        const std::optional<qint32> number = ValueConversion::readWholeNumber(cell);
-        if (!number) {
+        using Fault = ValueConversion::WholeNumber::Fault;
+        const ValueConversion::WholeNumber number = ValueConversion::readWholeNumber(cell);
+        if (number.fault == Fault::NotANumber) {
             *problem = u"「%1」要填整數，這裡是「%2」。"_s.arg(heading, cell);
             return std::nullopt;
         }
+        const bool negative = cell.trimmed().startsWith(u'-');
         if (position == groupPosition && options.kind) {
             const int highest = Module1().statusOf(*options.kind).upperBound();
-            if (*number < 1 || *number > highest) {
+            if (!number.ok() || number.value < 1 || number.value > highest) {
                 *problem = u"「%1」要是 1 到 %2，這裡是「%3」。"_s.arg(heading).arg(highest).arg(cell);
                 return std::nullopt;
             }
         }
-        if (position != groupPosition && *number < 0) {
+        if (position != groupPosition && negative) {
             *problem = u"「%1」不能是負數，這裡是「%2」。"_s.arg(heading, cell);
             return std::nullopt;
         }
-        return QVariant(qlonglong(*number));
+        if (!number.ok()) {
+            const qint64 lowest = position == groupPosition ? ValueConversion::lowestWholeNumber : 0;
+            *problem = u"「%1」超出範圍：要是 %2 到 %3 的整數，這裡是「%4」。"_s.arg(heading)
+                           .arg(lowest)
+                           .arg(ValueConversion::highestWholeNumber)
+                           .arg(cell);
+            return std::nullopt;
+        }
+        return QVariant(qlonglong(number.value));
     }
-    case pricePosition:
+    case pricePosition: {
         if (isBlank(cell))
             return QVariant();
-        if (const std::optional<QVariant> number = price(cell))
+        bool tooLarge = false;
+        if (const std::optional<QVariant> number = price(cell, &tooLarge))
             return number;
+        if (tooLarge) {
+            *problem =
+                u"「%1」超出範圍：最大是 9,007,199,254,740,992（2^53），這裡是「%2」。"_s.arg(heading, cell);
+            return std::nullopt;
+        }
         *problem = u"「%1」要填不是負數、最多四位小數的數字（例如 25000 或 1,250.5），這裡是「%2」。"_s.arg(
             heading, cell);
         return std::nullopt;
+    }
     case Schema::assetDatePosition:
         if (isBlank(cell))
             return QVariant();

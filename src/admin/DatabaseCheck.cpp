@@ -6,6 +6,7 @@
 #include "ConsoleText.h"
 #include "Database.h"
 #include "FilePlacement.h"
+#include "InputFile.h"
 #include "Schema.h"
 #include "ScopedConnection.h"
 #include "SqliteHeader.h"
@@ -254,24 +255,22 @@ void Checker::maintenanceValues(QSqlDatabase& db, const QString& table)
 void Checker::history(QSqlDatabase& db)
 {
     const QString table = CaseHistory::tableName();
+    try {
+        if (const std::optional<QString> fault = CaseHistory::schemaFault(db, m_path)) {
+            m_report.problems.append(*fault);
+            return;
+        }
+    } catch (const AppError& e) {
+        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(table, e.description()));
+        return;
+    }
     if (!m_present.contains(table)) {
         // A file of an older version or of another tool: the program makes the table when it
         // next opens the file for writing.
         m_report.passed.append(u"還沒有資料表「%1」；程式下次開啟這個檔案時會建立它。"_s.arg(table));
         return;
     }
-    const QStringList present = columnsOf(db, table);
     const QStringList columns = CaseHistory::columnNames(); // the kind first, the ending last but one
-    QStringList missing;
-    for (const QString& column : columns) {
-        if (!present.contains(column))
-            missing.append(u"「%1」"_s.arg(column));
-    }
-    if (!missing.isEmpty()) {
-        m_report.problems.append(
-            u"資料表「%1」缺少欄位 %2；結案的儲存和刪除會因此失敗。"_s.arg(table, missing.join(u"、"_s)));
-        return;
-    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s))
@@ -327,7 +326,6 @@ void Checker::journalMode(QSqlDatabase& db)
 DatabaseCheck::Report DatabaseCheck::check(const QString& path)
 {
     Report report;
-    const QFileInfo info(path);
     const QStringList leftovers = FilePlacement::leftoverPartials(path);
     if (!leftovers.isEmpty()) {
         QStringList names;
@@ -339,12 +337,20 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
             u"下次寫這個檔案的命令，或是本程式開啟它時，也會清掉它們。"_s.arg(leftovers.size())
                 .arg(names.join(u"、"_s)));
     }
-    if (info.isDir()) {
+    switch (InputFile::faultOf(path)) {
+    case InputFile::Fault::None:
+        break;
+    case InputFile::Fault::Missing:
+        report.problems.append(u"找不到資料庫檔案。"_s);
+        return report;
+    case InputFile::Fault::Folder:
         report.problems.append(u"這是一個資料夾，不是資料庫檔案。"_s);
         return report;
-    }
-    if (!info.isFile()) {
-        report.problems.append(u"找不到資料庫檔案。"_s);
+    case InputFile::Fault::NotRegular:
+        report.problems.append(u"這不是一般的檔案（是裝置、具名管道之類的特殊檔案），不是資料庫檔案。"_s);
+        return report;
+    case InputFile::Fault::Unreadable:
+        report.problems.append(u"無法讀取這個檔案：沒有讀取它的權限。"_s);
         return report;
     }
     try {

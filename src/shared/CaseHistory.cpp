@@ -1,6 +1,8 @@
 #include "CaseHistory.h"
 
 #include "Database.h"
+#include "Module1.h"
+#include "NumberReading.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -267,6 +269,51 @@ QStringList CaseHistory::missingColumns(QSqlDatabase& connection, const QString&
     return missing;
 }
 
+std::optional<QString> CaseHistory::schemaFault(QSqlDatabase& connection, const QString& shownPath)
+{
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    // A trigger's name is apart from these: one of any name is no obstacle.
+    if (!query.prepare(
+            u"SELECT name, type FROM sqlite_master WHERE name IN (?, ?) AND type IN ('table', 'view', 'index')"_s))
+        throw Database::describe(query.lastError(), shownPath);
+    query.addBindValue(historyTable);
+    query.addBindValue(indexName());
+    if (!query.exec())
+        throw Database::describe(query.lastError(), shownPath);
+    QString tableType; // what holds each name; empty when nothing does
+    QString indexType;
+    while (query.next())
+        (query.value(0).toString() == historyTable ? tableType : indexType) = query.value(1).toString();
+    query.finish();
+    const auto what = [](const QString& type) {
+        return type == u"view"_s    ? u"一個檢視（VIEW）"_s
+               : type == u"index"_s ? u"一個索引"_s
+                                    : u"一個資料表"_s;
+    };
+    // The table and its index are made together: where the index cannot be, neither is the
+    // table. (Beside a table that is there, the index is only for speed.)
+    if (tableType.isEmpty() && !indexType.isEmpty() && indexType != u"index"_s)
+        return u"「%1」是%2，不是索引；本程式要用這個名稱建立資料表「%3」的索引，結案的儲存和刪除會因此失敗。"_s
+            .arg(indexName(), what(indexType), historyTable);
+    if (tableType.isEmpty())
+        return std::nullopt;
+    if (tableType != u"table"_s)
+        return u"「%1」是%2，不是資料表；結案的儲存和刪除會因此失敗。"_s.arg(historyTable, what(tableType));
+    // A row's ID is its rowid.
+    if (!query.prepare(u"SELECT rowid FROM %1 LIMIT 0"_s.arg(quoted(historyTable))))
+        return u"資料表「%1」沒有 rowid（WITHOUT ROWID），無法依結案的順序讀取；history、卡片和報告會因此失敗。"_s
+            .arg(historyTable);
+    query.finish();
+    QStringList missing;
+    for (const QString& column : missingColumns(connection, shownPath))
+        missing.append(u"「%1」"_s.arg(column));
+    if (!missing.isEmpty())
+        return u"資料表「%1」缺少欄位 %2；結案的儲存和刪除會因此失敗。"_s.arg(historyTable,
+                                                                              missing.join(u"、"_s));
+    return std::nullopt;
+}
+
 std::vector<CaseHistory::Row> CaseHistory::newestOf(QSqlDatabase& connection, DeviceKind kind, int group,
                                                     int limit, const QString& shownPath)
 {
@@ -342,12 +389,23 @@ CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool fo
         }
         result.row = rowFrom(query);
         query.finish();
-        const std::optional<DeviceKind> kind = kindOfText(result.row.kind);
-        if (result.row.ending != endingText(Ending::Deleted) || !kind) {
+        const auto refuse = [&](RestoreRefusal refusal) {
             db.Rollback();
-            result.refusal = RestoreRefusal::Repaired;
+            result.refusal = refusal;
             return result;
-        }
+        };
+        if (result.row.ending == endingText(Ending::Repaired))
+            return refuse(RestoreRefusal::Repaired);
+        if (result.row.ending != endingText(Ending::Deleted))
+            return refuse(RestoreRefusal::UnknownEnding);
+        const std::optional<DeviceKind> kind = kindOfText(result.row.kind);
+        if (!kind)
+            return refuse(RestoreRefusal::UnknownKind);
+        // Read as every window reads a stored group number: a record of none, or of a number
+        // that names no device, would be back in its table where no window could show it.
+        const std::optional<qint16> group = NumberReading::fieldToInt16(result.row.fields.value(0));
+        if (!group || !Module1().statusOf(*kind).hasEntry(*group))
+            return refuse(RestoreRefusal::NoSuchDevice);
         const QString table = quoted(Schema::maintenanceTable(*kind));
         if (!force) {
             prepare(db, query,
@@ -355,11 +413,8 @@ CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool fo
                     doing);
             query.addBindValue(result.row.fields.value(0));
             run(db, query, doing);
-            if (query.next()) {
-                db.Rollback();
-                result.refusal = RestoreRefusal::GroupOpen;
-                return result;
-            }
+            if (query.next())
+                return refuse(RestoreRefusal::GroupOpen);
             query.finish();
         }
         // Without a rowid given, SQLite gives the new row one above the largest: the end of the

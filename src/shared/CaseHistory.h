@@ -66,6 +66,13 @@ public:
     // has them all or when there is no table. Throws AppError when the table cannot be read.
     static QStringList missingColumns(QSqlDatabase& connection, const QString& shownPath);
 
+    // What keeps the file's history from serving, in words, when another tool put something else
+    // under its names: a view or an index named as the table, a table without rowids or without
+    // one of the columns, a table or a view named as its index where the table is yet to be
+    // made. Nothing when the history is sound or not there at all (the program makes it).
+    // Throws AppError when the schema cannot be read.
+    static std::optional<QString> schemaFault(QSqlDatabase& connection, const QString& shownPath);
+
     // The newest closed cases of one device, newest first, at most limit of them; read through the
     // table's index, so a long history costs no more than a short one. None without the table.
     static std::vector<Row> newestOf(QSqlDatabase& connection, DeviceKind kind, int group, int limit,
@@ -80,7 +87,16 @@ public:
     static Counts countsOf(QSqlDatabase& connection, DeviceKind kind, int group, const QDate& since,
                            const QDate& until, const QString& shownPath);
 
-    enum class RestoreRefusal { None, UnknownId, Repaired, GroupOpen, NoTable };
+    enum class RestoreRefusal {
+        None,
+        UnknownId,
+        Repaired,
+        GroupOpen,
+        NoTable,
+        UnknownKind,   // a kind the program never writes: no table to put it back in
+        UnknownEnding, // an ending the program never writes
+        NoSuchDevice,  // a group number (or none) that names no device of its kind
+    };
     struct RestoreResult
     {
         RestoreRefusal refusal = RestoreRefusal::None;
@@ -88,8 +104,10 @@ public:
         qint64 restoredRowid = 0; // the record's rowid in its maintenance table
     };
     // Puts a deleted case back at the end of its maintenance table and removes its history row,
-    // in one transaction of db. Refuses a repaired case, an unknown id, and (unless force) a
-    // group number that has an open case of its kind; a refusal writes nothing. Throws AppError
-    // when the write fails (then nothing is written either).
+    // in one transaction of db. Refuses a repaired case, an unknown id, a row of a kind or an
+    // ending the program never writes, a group number the windows cannot show (none, or no device
+    // of the kind), and (unless force) a group number that has an open case of its kind; a
+    // refusal writes nothing. Throws AppError when the write fails (then nothing is written
+    // either).
     static RestoreResult restore(Database& db, qint64 id, bool force);
 };

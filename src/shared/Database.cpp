@@ -90,6 +90,15 @@ AppError namingFile(const AppError& e, const QString& path)
     return AppError(e.number(), u"無法開啟資料庫檔案「%1」：%2"_s.arg(shown(path), e.description()));
 }
 
+// The refusal of a file the program cannot use as it is, with what was found.
+AppError damaged(const QString& path, const QString& finding)
+{
+    return AppError(
+        ErrorNumber::NotADatabase,
+        u"資料庫檔案「%1」已損壞，本程式不會開啟或更改它。請改用備份的檔案。（檢查結果：%2）"_s.arg(
+            shown(path), finding));
+}
+
 QString indexName(const QString& table)
 {
     return table + u"_"_s + Schema::GroupNumber;
@@ -149,8 +158,14 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     if (info.isDir())
         throw AppError(ErrorNumber::CannotOpen,
                        u"「%1」是一個資料夾，不是資料庫檔案。請把它移到別處或改名。"_s.arg(shown(path)));
-    if (!info.exists() || !info.isFile())
+    if (!info.exists())
         throw AppError(ErrorNumber::CannotOpen, u"找不到資料庫檔案「%1」。"_s.arg(shown(path)));
+    // A pipe would wait for a writer, and a device may never end.
+    if (!info.isFile())
+        throw AppError(
+            ErrorNumber::CannotOpen,
+            u"「%1」不是一般的檔案（是裝置、具名管道之類的特殊檔案），不是資料庫檔案。請把它移到別處或改名。"_s
+                .arg(shown(path)));
     refuseIfHeld(path, mode);
     checkHeader(path);
     const bool readOnly = mode == OpenMode::ReadOnly;
@@ -182,7 +197,7 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     // Everything up to here only reads: a file that is refused stays exactly as it was.
     db->validate();
     if (!readOnly)
-        db->prepareForWriting();
+        db->prepareForWriting(mode == OpenMode::ReadWrite);
     db->applySettings();
     return db;
 }
@@ -227,10 +242,7 @@ void Database::validate()
         problems.append(check.value(0).toString());
     check.finish();
     if (problems != QStringList{u"ok"_s})
-        throw AppError(
-            ErrorNumber::NotADatabase,
-            u"資料庫檔案「%1」已損壞，本程式不會開啟或更改它。請改用備份的檔案。（檢查結果：%2）"_s.arg(
-                shown(m_path), problems.value(0)));
+        throw damaged(m_path, problems.value(0));
 
     QSqlQuery tables(connection());
     tables.setForwardOnly(true);
@@ -273,15 +285,39 @@ void Database::validate()
                     u"資料庫檔案「%1」的資料表「%2」缺少欄位「%3」。"_s.arg(shown(m_path), table, field));
         }
     }
+
+    // Something else under the history's names fails every closing save and delete, or the lists
+    // of closed cases, long after the start: refused now, as damage is.
+    std::optional<QString> historyFault;
+    try {
+        historyFault = CaseHistory::schemaFault(connection(), m_path);
+    } catch (const AppError& e) {
+        throw namingFile(e, m_path);
+    }
+    if (historyFault) {
+        QString finding = *historyFault;
+        if (finding.endsWith(u'。'))
+            finding.chop(1);
+        throw damaged(m_path, finding);
+    }
 }
 
-void Database::prepareForWriting()
+void Database::prepareForWriting(bool addMissing)
 {
     // Taking the write lock shows whether SQLite may write the file, without writing a byte.
     // Another program holding the lock is no refusal: the file is writable, only busy now.
     execFixed(u"PRAGMA busy_timeout = 0"_s);
     QSqlError error;
-    if (execFixed(u"BEGIN IMMEDIATE"_s, &error)) {
+    if (!execFixed(u"BEGIN IMMEDIATE"_s, &error)) {
+        const int code = primaryCode(error);
+        if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
+            throw AppError(ErrorNumber::ReadOnly,
+                           u"資料庫檔案「%1」無法寫入：檔案或它所在的磁碟是唯讀的。"_s.arg(shown(m_path)));
+        if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+            throw namingFile(describe(error, m_path), m_path);
+    } else if (!addMissing) {
+        execFixed(u"ROLLBACK"_s);
+    } else {
         bool indexed = true;
         for (DeviceKind kind : allDeviceKinds) {
             const QString table = Schema::maintenanceTable(kind);
@@ -294,8 +330,8 @@ void Database::prepareForWriting()
             execFixed(u"ROLLBACK"_s);
         // The closed cases are kept beside the six tables: a file from an older version, from
         // Access or from another tool gets the table here (a tool that knows only the six never
-        // looks at it). Apart from the indexes, so that a table of that name another tool made
-        // in another shape costs none of them; a closing save then says what is wrong.
+        // looks at it). Apart from the indexes, so that a history that cannot be made now (a
+        // full disk) costs none of them; a closing save makes it then, or says why not.
         if (execFixed(u"BEGIN IMMEDIATE"_s)) {
             bool made = true;
             for (const QString& sql : CaseHistory::createStatements())
@@ -303,18 +339,12 @@ void Database::prepareForWriting()
             if (!made || !execFixed(u"COMMIT"_s))
                 execFixed(u"ROLLBACK"_s);
         }
-    } else {
-        const int code = primaryCode(error);
-        if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
-            throw AppError(ErrorNumber::ReadOnly,
-                           u"資料庫檔案「%1」無法寫入：檔案或它所在的磁碟是唯讀的。"_s.arg(shown(m_path)));
-        if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
-            throw namingFile(describe(error, m_path), m_path);
     }
     // A rollback journal (not WAL) leaves no file behind and works on read-only media. Still
     // without waiting: a file another program keeps in WAL mode stays so until that program lets
     // go, which is just as durable and no reason to hold up the start.
-    execFixed(u"PRAGMA journal_mode = DELETE"_s);
+    if (addMissing)
+        execFixed(u"PRAGMA journal_mode = DELETE"_s);
     execFixed(u"PRAGMA busy_timeout = %1"_s.arg(m_busyTimeout));
 }
 

@@ -21,12 +21,17 @@ struct sqlite3_stmt;
 class Database
 {
 public:
-    enum class OpenMode { ReadWrite, ReadOnly };
+    // ReadWrite adds what a file that may be written lacks: the maintenance tables' indexes, the
+    // history table and its index, the rollback journal in place of WAL. ReadWriteAsFound may
+    // write as ReadWrite does but adds none of it, for a command whose refusal must leave the
+    // file exactly as it was and that writes nothing but what it was asked to.
+    enum class OpenMode { ReadWrite, ReadOnly, ReadWriteAsFound };
 
     // Opens an existing file. Checks, without changing a byte of it, that it is an SQLite 3
-    // database holding the six tables and the seven maintenance columns, and (ReadWrite) that it
-    // can be written. Then applies the durable settings. Throws AppError naming the file.
-    // ReadOnly first rolls back what a writer killed half way left (rollBackInterruptedWrite).
+    // database holding the six tables and the seven maintenance columns, with nothing else under
+    // the history's names, and (ReadWrite) that it can be written. Then applies the durable
+    // settings. Throws AppError naming the file. ReadOnly first rolls back what a writer killed
+    // half way left (rollBackInterruptedWrite).
     static std::unique_ptr<Database> open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
 
     // A writer killed half way leaves its journal beside the file, and until a connection that
@@ -111,7 +116,7 @@ private:
 
     Database(QString path, bool readOnly);
     void validate();
-    void prepareForWriting();
+    void prepareForWriting(bool addMissing);
     void applySettings();
     void touchAll();
     void abandonAllEdits();

@@ -87,18 +87,18 @@ MaintenanceCases::SaveResult MaintenanceCases::save(Edit edit, std::optional<Dev
         return SaveResult::EmptyGroupNumber;
     // The number as the field stores it, read here once: the record gets this number, and the
     // registry entry is the same number's.
-    const std::optional<qint32> whole = ValueConversion::readWholeNumber(groupText);
-    if ((whole &&
-         (*whole < std::numeric_limits<qint16>::min() || *whole > std::numeric_limits<qint16>::max())) ||
-        (!whole && ValueConversion::isWholeNumberText(groupText)))
+    const ValueConversion::WholeNumber whole = ValueConversion::readWholeNumber(groupText);
+    if ((whole.ok() && (whole.value < std::numeric_limits<qint16>::min() ||
+                        whole.value > std::numeric_limits<qint16>::max())) ||
+        whole.fault == ValueConversion::WholeNumber::Fault::OutOfRange)
         throw NumberReading::overflowOf(groupText);
     // Without a kind there is no table to store the record in; what was typed stays for the user
     // to choose one and save again.
     if (!kind || !records)
         return SaveResult::NoKind;
-    if (!whole)
+    if (!whole.ok())
         throw ValueConversion::refusedText(Schema::GroupNumber, groupText, Schema::FieldType::Integer);
-    const auto n = static_cast<qint16>(*whole);
+    const auto n = static_cast<qint16>(whole.value);
     // A number that names no device would be stored, and the device it stands for could never
     // be shown or put in order.
     StatusArray& status = m_registry.statusOf(*kind);

@@ -521,8 +521,9 @@ QVariant Recordset::storedForm(int column, const QVariant& value) const
     switch (fieldType(column)) {
     case Schema::FieldType::Integer: {
         if (isText) {
-            if (const std::optional<qint32> number = ValueConversion::readWholeNumber(text))
-                return QVariant(qlonglong(*number));
+            if (const ValueConversion::WholeNumber number = ValueConversion::readWholeNumber(text);
+                number.ok())
+                return QVariant(qlonglong(number.value));
         } else if (isWholeNumberType(value.typeId())) {
             bool ok = false;
             const qlonglong number = value.toLongLong(&ok);

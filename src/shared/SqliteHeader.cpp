@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -16,6 +17,9 @@ bool SqliteHeader::matches(const QByteArray& head)
 
 bool SqliteHeader::isSqliteFile(const QString& path)
 {
+    // A pipe would wait for a writer, and a device may never end: neither is a database.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && matches(file.read(magic.size()));
 }

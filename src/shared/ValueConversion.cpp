@@ -163,16 +163,21 @@ AppError refusedText(const QString& field, const QString& text, Schema::FieldTyp
     return AppError(ErrorNumber::TypeMismatch, u"「%1」不接受「%2」：%3"_s.arg(field, text, hint));
 }
 
-std::optional<qint32> readWholeNumber(const QString& text)
+WholeNumber readWholeNumber(const QString& text)
 {
+    WholeNumber number;
     if (!isWholeNumberText(text))
-        return std::nullopt;
-    const QString trimmed = text.trimmed();
+        return number;
     bool ok = false;
-    const qlonglong value = trimmed.toLongLong(&ok);
-    if (!ok || value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return static_cast<qint32>(value);
+    // Digits beyond 64 bits fail to convert: as far out of range as any.
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < lowestWholeNumber || value > highestWholeNumber) {
+        number.fault = WholeNumber::Fault::OutOfRange;
+        return number;
+    }
+    number.value = static_cast<qint32>(value);
+    number.fault = WholeNumber::Fault::None;
+    return number;
 }
 
 QString storedDateText(const QDateTime& value)

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 #include <QVariant>
+#include <limits>
 #include <optional>
 
 namespace ValueConversion {
@@ -38,8 +39,20 @@ bool isZeroDate(const QVariant& value);
 // daylight-saving gap of the local zone can never shift or invalidate one.
 std::optional<QDateTime> readDate(const QString& text, const QLocale& locale = QLocale());
 
-// Reads a typed whole number with optional surrounding blanks and sign, in the 32-bit range.
-std::optional<qint32> readWholeNumber(const QString& text);
+// A typed whole number as read: its value, or why the text gives none.
+struct WholeNumber
+{
+    enum class Fault { None, NotANumber, OutOfRange };
+    qint32 value = 0;
+    Fault fault = Fault::NotANumber;
+    bool ok() const { return fault == Fault::None; }
+};
+constexpr qint32 lowestWholeNumber = std::numeric_limits<qint32>::min();
+constexpr qint32 highestWholeNumber = std::numeric_limits<qint32>::max();
+
+// Reads a typed whole number with optional surrounding blanks and sign, in the 32-bit range. A
+// whole number beyond that range, however long, is OutOfRange; any other text NotANumber.
+WholeNumber readWholeNumber(const QString& text);
 
 // True when the text is a whole number as readWholeNumber reads it, of any size.
 bool isWholeNumberText(const QString& text);

@@ -19,6 +19,10 @@
 #include <sys/sysmacros.h>
 #endif
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 using namespace AdminTestSupport;
 
@@ -419,6 +423,68 @@ private slots:
         for (const ToolRun* run : {&imported, &exported, &backedUp, &checked, &missing})
             QVERIFY2(!(run->out + run->err).contains(u'/'), qPrintable(run->out + run->err));
 #endif
+    }
+
+    // What a command is given to read and cannot: it says what the name is, and reads nothing of
+    // a pipe (which would wait for a writer) or a device (which may never end).
+    void anInputThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("input"); // missing, folder, device, pipe, unreadable
+        QTest::addColumn<QString>("said");
+        const QStringList commands{u"import-access"_s, u"import-assets"_s, u"check"_s};
+        for (const QString& command : commands) {
+            const bool database = command == u"check"_s;
+            QTest::addRow("%s, missing", qPrintable(command))
+                << command << u"missing"_s << (database ? u"找不到資料庫檔案"_s : u"找不到檔案"_s);
+            QTest::addRow("%s, a folder", qPrintable(command)) << command << u"folder"_s << u"是一個資料夾"_s;
+            QTest::addRow("%s, a device", qPrintable(command))
+                << command << u"device"_s << u"不是一般的檔案"_s;
+            QTest::addRow("%s, a pipe", qPrintable(command)) << command << u"pipe"_s << u"不是一般的檔案"_s;
+            QTest::addRow("%s, unreadable", qPrintable(command))
+                << command << u"unreadable"_s << u"沒有讀取"_s;
+        }
+    }
+
+    void anInputThatIsNoFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, input);
+        QFETCH(QString, said);
+        QString file = m_home->root() + u"/input"_s;
+        if (input == u"folder"_s) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (input == u"device"_s || input == u"pipe"_s) {
+#ifdef Q_OS_WIN
+            QSKIP("devices and named pipes are not files of a folder on Windows");
+#else
+            if (input == u"device"_s)
+                file = u"/dev/zero"_s;
+            else
+                QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+#endif
+        } else if (input == u"unreadable"_s) {
+#ifdef Q_OS_WIN
+            QSKIP("a file's mode does not keep its owner from reading it on Windows");
+#endif
+            if (runningAsRoot())
+                QSKIP("running as root, which reads any file whatever its mode");
+            QVERIFY(writeFile(file, "組別\n1\n"));
+            QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
+        }
+        QStringList arguments{command};
+        if (command == u"import-assets"_s)
+            arguments << u"host"_s;
+        arguments << file;
+        const QStringList before = treeOf(m_home->root());
+
+        const ToolRun run = runProgram(arguments);
+
+        const QString output = run.out + run.err;
+        QVERIFY2(run.status == 1, qPrintable(output));
+        QVERIFY2(output.contains(said) && output.contains(QDir::toNativeSeparators(file)),
+                 qPrintable(output));
+        QCOMPARE(treeOf(m_home->root()), before);
     }
 
     void aDatabaseThatCannotBeWritten_data()

@@ -1,6 +1,7 @@
 // Appending assets from a CSV file: the whole file checked first, wrong rows reported by line,
 // spreadsheet encodings, separators and line ends.
 #include "AdminTestSupport.h"
+#include "AssetCsvImport.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "TestSupport.h"
@@ -133,6 +134,40 @@ private slots:
         QCOMPARE(readFile(DataFolder::databasePath()), before);
     }
 
+    // A number too large (or too small) to be stored is said to be out of range, with the range,
+    // and never called "not a number".
+    void aNumberOutOfRangeSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a quantity of 2^31")
+            << QByteArray("數量\n2147483648\n") << u"「數量」超出範圍：要是 0 到 2147483647 的整數"_s;
+        QTest::newRow("a service life beyond 64 bits")
+            << QByteArray("使用年限\n99999999999999999999\n")
+            << u"「使用年限」超出範圍：要是 0 到 2147483647 的整數"_s;
+        QTest::newRow("a quantity below -2^31")
+            << QByteArray("數量\n-2147483649\n") << u"「數量」不能是負數"_s;
+        QTest::newRow("a group of 2^31") << QByteArray("組別\n2147483648\n") << u"「組別」要是 1 到 51"_s;
+        QTest::newRow("a price above 2^53")
+            << QByteArray("價格\n9007199254740993\n") << u"「價格」超出範圍：最大是 9,007,199,254,740,992"_s;
+        QTest::newRow("a price beyond 64 bits")
+            << QByteArray("價格\n123456789012345678901234\n") << u"「價格」超出範圍"_s;
+        QTest::newRow("not a number") << QByteArray("數量\n2147483648x\n") << u"「數量」要填整數"_s;
+    }
+
+    void aNumberOutOfRangeSaysSo()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, said);
+        AssetCsvImport::Options options;
+        options.kind = DeviceKind::Host;
+        const AssetCsvImport::Plan plan = AssetCsvImport::read(csv, options);
+        QCOMPARE(plan.problems.size(), std::size_t(1));
+        QCOMPARE(plan.problems.front().line, 2);
+        QVERIFY2(plan.problems.front().message.startsWith(said), qPrintable(plan.problems.front().message));
+        QVERIFY(plan.assets.empty());
+    }
+
     void spreadsheetEncodings_data()
     {
         QTest::addColumn<QByteArray>("csv");
@@ -246,6 +281,27 @@ private slots:
         QVERIFY(rows[3][7].isNull());
         QCOMPARE(rows[4][0], QVariant(5LL));
         QVERIFY(rows[4][4].isNull() && rows[4][6].isNull());
+    }
+
+    // An asset table another tool made too narrow for the file's columns: refused once the
+    // database is open, and the open itself wrote nothing either.
+    void aTableTooNarrowIsRefusedWritingNothing()
+    {
+        const QString path = DataFolder::databasePath();
+        {
+            SecondConnection tool(path);
+            QVERIFY(tool.exec(u"DROP TABLE \"電腦主機資產\""_s));
+            QVERIFY(tool.exec(u"CREATE TABLE \"電腦主機資產\" (\"組別\" INTEGER, \"資產名稱\" TEXT)"_s));
+        }
+        const QString file = m_home->root() + u"/assets.csv"_s;
+        QVERIFY(writeFile(file, "組別,數量\n1,2\n"));
+        const QByteArray before = readFile(path);
+
+        const ToolRun run = runTool({u"import-assets"_s, u"host"_s, file});
+
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"只有 2 欄，放不下第 2 行的「數量」"_s), qPrintable(run.err));
+        QCOMPARE(readFile(path), before);
     }
 
     void aDryRunOnlyChecks()

@@ -85,6 +85,19 @@ QList<qint64> childrenOf(qint64 parent)
     return children;
 }
 
+// Whether process pid has the file at path open.
+bool hasOpen(qint64 pid, const QString& path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(u"/proc/%1/fd"_s.arg(pid));
+    for (const QString& entry :
+         descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(descriptors.filePath(entry)).symLinkTarget() == file)
+            return true;
+    }
+    return false;
+}
+
 // Gone, or a zombie that only waits for whoever now is its parent to collect it.
 bool isGone(qint64 pid)
 {
@@ -265,20 +278,29 @@ private slots:
 #ifndef Q_OS_LINUX
         QSKIP("the reader dies with its parent by a Linux signal; on Windows its job object ends it");
 #else
-        const QString fifo = m_home->root() + u"/held.mdb"_s;
+        // The tool reads only a regular file: it is given the start of a real one, and an empty
+        // FIFO takes its name while the tool waits for the database this test holds, after the
+        // tool's look at the file and before the reader opens it.
+        const QString file = m_home->root() + u"/held.mdb"_s;
+        const QString fifo = m_home->root() + u"/fifo"_s;
+        QVERIFY(writeFile(file, readFile(testData(u"classroom-jet4.mdb"_s)).left(16384)));
         QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-        // Read and write: the open returns at once, and a reader of the FIFO waits for more bytes.
+        // Read and write: the open returns at once, and a reader of the FIFO waits for bytes.
         const int held = ::open(QFile::encodeName(fifo).constData(), O_RDWR);
         QVERIFY(held >= 0);
-        // The start of a real file, as much as the tool takes into its buffer to tell the format by;
-        // whoever reads after that waits.
-        const QByteArray jet4 = readFile(testData(u"classroom-jet4.mdb"_s)).left(16384);
-        QCOMPARE(::write(held, jet4.constData(), std::size_t(jet4.size())), ssize_t(jet4.size()));
+        QVERIFY(DataFolder::ensureExists());
+        Database::create(DataFolder::databasePath());
+        SecondConnection writer(DataFolder::databasePath());
+        QVERIFY(writer.exec(u"BEGIN IMMEDIATE"_s));
 
         QProcess tool;
-        tool.start(QStringLiteral(ADMIN_TOOL), {u"import-access"_s, fifo});
+        tool.start(QStringLiteral(ADMIN_TOOL), {u"import-access"_s, u"--force"_s, file});
         QVERIFY(tool.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(hasOpen(tool.processId(), DataFolder::databasePath()), 20000);
+        QCOMPARE(::rename(QFile::encodeName(fifo).constData(), QFile::encodeName(file).constData()), 0);
+        QVERIFY(writer.exec(u"ROLLBACK"_s));
         qint64 reader = 0;
+        QVERIFY(tool.processId() > 0);
         QTRY_VERIFY_WITH_TIMEOUT((reader = childrenOf(tool.processId()).value(0)) > 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(procLine(reader, "status", u"Name:"_s).contains(u"classroom-asset"_s),
                                  10000);

@@ -155,6 +155,24 @@ private slots:
         QTest::newRow("a history column missing")
             << (sixTablesBut({}, {}) << u"CREATE TABLE \"維修歷史\" (\"種類\", \"組別編號\", \"結案時間\")"_s)
             << u"「維修歷史」缺少欄位 「故障日期」"_s;
+        // Under the history's names, anything but the rowid table and its index: the table cannot
+        // be made, written or read by its IDs.
+        const QString history = CaseHistory::createStatements().at(0);
+        QTest::newRow("a view named as the history")
+            << (sixTablesBut({}, {}) << u"CREATE VIEW \"維修歷史\" AS SELECT 1 AS \"種類\""_s)
+            << u"「維修歷史」是一個檢視（VIEW），不是資料表"_s;
+        QTest::newRow("an index named as the history")
+            << (sixTablesBut({}, {}) << u"CREATE INDEX \"維修歷史\" ON \"電腦主機維修\" (\"組別編號\")"_s)
+            << u"「維修歷史」是一個索引，不是資料表"_s;
+        QTest::newRow("a WITHOUT ROWID history")
+            << (sixTablesBut({}, {}) << QString(history).replace(
+                    u"\"結案時間\" TEXT)"_s, u"\"結案時間\" TEXT PRIMARY KEY) WITHOUT ROWID"_s))
+            << u"資料表「維修歷史」沒有 rowid（WITHOUT ROWID）"_s;
+        QTest::newRow("a table named as the history's index")
+            << (sixTablesBut({}, {}) << u"CREATE TABLE \"維修歷史_索引\" (a)"_s)
+            << u"「維修歷史_索引」是一個資料表，不是索引"_s;
+        QTest::newRow("a view named as one of the six")
+            << sixTablesBut(u"螢幕資產"_s, u"CREATE VIEW \"螢幕資產\" AS SELECT 1 AS a"_s) << u"螢幕資產"_s;
     }
 
     void contractBroken()
@@ -166,10 +184,12 @@ private slots:
             for (const QString& statement : statements)
                 QVERIFY(setup.exec(statement));
         }
+        const QByteArray before = readFile(DataFolder::databasePath());
         const DatabaseCheck::Report report = DatabaseCheck::check(DataFolder::databasePath());
         QVERIFY(!report.sound());
         QVERIFY2(report.problems.join(u' ').contains(said), qPrintable(report.problems.join(u'\n')));
         QCOMPARE(runTool({u"check"_s}).status, 1);
+        QCOMPARE(readFile(DataFolder::databasePath()), before);
     }
 
     void notTheProgramsFile_data()

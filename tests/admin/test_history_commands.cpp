@@ -271,6 +271,67 @@ private slots:
         QCOMPARE(again.status, 1);
     }
 
+    // A row another tool wrote that no window could show once back (a kind or an ending the
+    // program never writes, no group number or one that names no device), and every other
+    // refusal, on a file without the indexes a writable open would add: refused, saying why, and
+    // not a byte of the file written.
+    void restoreCaseRefusesWritingNothing_data()
+    {
+        QTest::addColumn<QVariantList>("row"); // kind, group, ending of a row another tool adds (id 4)
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString host = u"電腦主機"_s, deleted = u"刪除"_s;
+        const QStringList four{u"4"_s};
+        QTest::newRow("unknown kind") << QVariantList{u"投影機"_s, 3LL, deleted} << four
+                                      << u"維修歷史 4 的種類是「投影機」，不是電腦主機、螢幕或印表機"_s;
+        QTest::newRow("no kind") << QVariantList{QVariant(), 3LL, deleted} << four << u"種類是空的"_s;
+        QTest::newRow("unknown ending")
+            << QVariantList{host, 3LL, u"作廢"_s} << four << u"維修歷史 4 的結案是「作廢」，不是修復或刪除"_s;
+        QTest::newRow("no ending") << QVariantList{host, 3LL, QVariant()} << four << u"結案是空的"_s;
+        QTest::newRow("group NULL") << QVariantList{host, QVariant(), deleted} << four
+                                    << u"維修歷史 4 的組別編號是空的，不是電腦主機的 1 到 51 組之一"_s;
+        QTest::newRow("group 0") << QVariantList{host, 0LL, deleted} << four << u"組別編號是「0」"_s;
+        QTest::newRow("seat 52") << QVariantList{u"螢幕"_s, 52LL, deleted} << four
+                                 << u"組別編號是「52」，不是螢幕的 1 到 51 組之一"_s;
+        QTest::newRow("printer 6") << QVariantList{u"印表機"_s, 6LL, deleted} << four
+                                   << u"組別編號是「6」，不是印表機的 1 到 5 組之一"_s;
+        QTest::newRow("group text") << QVariantList{host, u"x"_s, deleted} << four << u"組別編號是「x」"_s;
+        QTest::newRow("group beyond 16 bits")
+            << QVariantList{host, 65537LL, deleted} << four << u"組別編號是「65537」"_s;
+        QTest::newRow("repaired") << QVariantList() << QStringList{u"--force"_s, u"2"_s} << u"修復後結案"_s;
+        QTest::newRow("unknown id") << QVariantList() << QStringList{u"9"_s} << u"沒有 ID 為 9"_s;
+        QTest::newRow("group open") << QVariantList() << QStringList{u"3"_s} << u"--force"_s;
+    }
+
+    void restoreCaseRefusesWritingNothing()
+    {
+        QFETCH(QVariantList, row);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QString path = DataFolder::databasePath();
+        {
+            SecondConnection tool(path);
+            if (!row.isEmpty())
+                QVERIFY(
+                    tool.exec(u"INSERT INTO \"維修歷史\" (\"種類\", \"組別編號\", \"結案\", \"結案時間\") "
+                              u"VALUES (?, ?, ?, '2026-03-02 10:00:00')"_s,
+                              row));
+            const auto indexes = tool.rows(u"SELECT name FROM sqlite_master WHERE type = 'index'"_s);
+            QVERIFY(indexes.size() >= 4);
+            for (const auto& index : indexes)
+                QVERIFY(tool.exec(u"DROP INDEX %1"_s.arg(Schema::quotedName(index.at(0).toString()))));
+        }
+        const QByteArray before = readFile(path);
+
+        const ToolRun run = runTool(QStringList{u"restore-case"_s} + arguments);
+
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.startsWith(u"錯誤："_s) && run.err.contains(message), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(readFile(path), before);
+        QVERIFY(!QFileInfo::exists(path + u"-journal"_s));
+    }
+
 private:
     std::unique_ptr<TemporaryDataHome> m_home;
 };

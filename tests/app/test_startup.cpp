@@ -1,9 +1,11 @@
 // The start of the program: the data folder, the first database, the pictures, refused files.
 #include "AppError.h"
+#include "CaseHistory.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "FilePlacement.h"
 #include "MessageService.h"
+#include "Schema.h"
 #include "Startup.h"
 #include "TestSupport.h"
 
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -136,19 +139,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("sqlSetup"); // builds an SQLite file instead, when not empty
+        QTest::addColumn<QString>("said");     // in the message, when not empty
 
-        QTest::newRow("empty file") << QByteArray() << QString();
+        QTest::newRow("empty file") << QByteArray() << QString() << QString();
         QByteArray noise;
         for (int i = 0; i < 4096; ++i)
             noise.append(char((i * 7919 + 13) % 251));
-        QTest::newRow("random bytes") << noise << QString();
+        QTest::newRow("random bytes") << noise << QString() << QString();
         QTest::newRow("missing table")
             << QByteArray()
             << u"CREATE TABLE \"電腦主機資產\"(a);CREATE TABLE \"螢幕資產\"(a);"
                u"CREATE TABLE \"印表機資產\"(a);CREATE TABLE \"電腦主機維修\"(\"組別編號\","
                u"\"故障日期\",\"故障原因\",\"維修日期\",\"維修說明\",\"修復日期\",\"修復說明\");"
                u"CREATE TABLE \"螢幕維護\"(\"組別編號\",\"故障日期\",\"故障原因\",\"維修日期\","
-               u"\"維修說明\",\"修復日期\",\"修復說明\");"_s;
+               u"\"維修說明\",\"修復日期\",\"修復說明\");"_s
+            << QString();
         QTest::newRow("missing column")
             << QByteArray()
             << u"CREATE TABLE \"電腦主機資產\"(a);CREATE TABLE \"螢幕資產\"(a);"
@@ -156,13 +161,33 @@ private slots:
                u"\"故障日期\",\"故障原因\",\"維修日期\",\"維修說明\",\"修復日期\",\"修復說明\");"
                u"CREATE TABLE \"螢幕維護\"(\"組別編號\",\"故障日期\",\"故障原因\",\"維修日期\","
                u"\"維修說明\",\"修復日期\",\"修復說明\");CREATE TABLE \"印表機維修\"(\"組別編號\","
-               u"\"故障日期\",\"故障原因\",\"維修日期\",\"維修說明\",\"修復日期\");"_s;
+               u"\"故障日期\",\"故障原因\",\"維修日期\",\"維修說明\",\"修復日期\");"_s
+            << QString();
+        // The six tables, and under the history's names what cannot serve as it: refused as a
+        // damaged file is, rather than failing every closing save and delete later.
+        const QString six = Schema::createStatements().join(u';') + u';';
+        const QString history = CaseHistory::createStatements().at(0);
+        const QString damaged = u"已損壞"_s;
+        QTest::newRow("a view named as the history")
+            << QByteArray() << six + u"CREATE VIEW \"維修歷史\" AS SELECT 1 AS \"種類\""_s << damaged;
+        QTest::newRow("an index named as the history")
+            << QByteArray() << six + u"CREATE INDEX \"維修歷史\" ON \"螢幕維護\" (\"組別編號\")"_s << damaged;
+        QTest::newRow("a WITHOUT ROWID history")
+            << QByteArray()
+            << six + QString(history).replace(u"\"結案時間\" TEXT)"_s,
+                                              u"\"結案時間\" TEXT PRIMARY KEY) WITHOUT ROWID"_s)
+            << damaged;
+        QTest::newRow("a history without a column")
+            << QByteArray() << six + QString(history).replace(u", \"結案\" TEXT"_s, QString()) << damaged;
+        QTest::newRow("a table named as the history's index")
+            << QByteArray() << six + u"CREATE TABLE \"維修歷史_索引\" (a)"_s << damaged;
     }
 
     void refusedDatabaseFile()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, sqlSetup);
+        QFETCH(QString, said);
         QVERIFY(DataFolder::ensureExists());
         const QString path = DataFolder::databasePath();
         if (sqlSetup.isEmpty()) {
@@ -174,10 +199,14 @@ private slots:
         }
         const QByteArray before = readAll(path);
 
+        // Should the start take the file, the window comes up: end it rather than wait.
+        QObject guard;
+        QTimer::singleShot(5000, &guard, [] { QCoreApplication::exit(99); });
         QCOMPARE(Startup::run(*qApp), 1);
 
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().prompt.contains(QDir::toNativeSeparators(path)),
+        QVERIFY2(m_messages.first().prompt.contains(QDir::toNativeSeparators(path)) &&
+                     m_messages.first().prompt.contains(said),
                  qPrintable(m_messages.first().prompt));
         QCOMPARE(readAll(path), before);
         QVERIFY(!QFile::exists(path + u"-journal"_s));

@@ -198,35 +198,40 @@ private slots:
         QCOMPARE(ValueConversion::isZeroDate(value), zero);
     }
 
+    // A whole number beyond the range is told apart from a text that is none.
     void wholeNumber_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<ValueConversion::WholeNumber::Fault>("fault");
         QTest::addColumn<int>("value");
-        QTest::newRow("plain") << u"12"_s << true << 12;
-        QTest::newRow("blanks around") << u" \t12 "_s << true << 12;
-        QTest::newRow("plus") << u"+7"_s << true << 7;
-        QTest::newRow("minus") << u"-3"_s << true << -3;
-        QTest::newRow("largest") << u"2147483647"_s << true << 2147483647;
-        QTest::newRow("smallest") << u"-2147483648"_s << true << int(-2147483647 - 1);
-        QTest::newRow("too large") << u"2147483648"_s << false << 0;
-        QTest::newRow("fraction") << u"1.5"_s << false << 0;
-        QTest::newRow("trailing letters") << u"12abc"_s << false << 0;
-        QTest::newRow("blank inside") << u"1 2"_s << false << 0;
-        QTest::newRow("sign alone") << u"-"_s << false << 0;
-        QTest::newRow("empty") << u""_s << false << 0;
-        QTest::newRow("hexadecimal") << u"&H1F"_s << false << 0;
+        using F = ValueConversion::WholeNumber::Fault;
+        QTest::newRow("plain") << u"12"_s << F::None << 12;
+        QTest::newRow("blanks around") << u" \t12 "_s << F::None << 12;
+        QTest::newRow("plus") << u"+7"_s << F::None << 7;
+        QTest::newRow("minus") << u"-3"_s << F::None << -3;
+        QTest::newRow("largest") << u"2147483647"_s << F::None << 2147483647;
+        QTest::newRow("smallest") << u"-2147483648"_s << F::None << int(-2147483647 - 1);
+        QTest::newRow("too large") << u"2147483648"_s << F::OutOfRange << 0;
+        QTest::newRow("too small") << u"-2147483649"_s << F::OutOfRange << 0;
+        QTest::newRow("beyond 64 bits") << u" 99999999999999999999 "_s << F::OutOfRange << 0;
+        QTest::newRow("fraction") << u"1.5"_s << F::NotANumber << 0;
+        QTest::newRow("trailing letters") << u"12abc"_s << F::NotANumber << 0;
+        QTest::newRow("blank inside") << u"1 2"_s << F::NotANumber << 0;
+        QTest::newRow("sign alone") << u"-"_s << F::NotANumber << 0;
+        QTest::newRow("empty") << u""_s << F::NotANumber << 0;
+        QTest::newRow("hexadecimal") << u"&H1F"_s << F::NotANumber << 0;
     }
 
     void wholeNumber()
     {
         QFETCH(QString, text);
-        QFETCH(bool, accepted);
+        QFETCH(ValueConversion::WholeNumber::Fault, fault);
         QFETCH(int, value);
-        const std::optional<qint32> read = ValueConversion::readWholeNumber(text);
-        QCOMPARE(read.has_value(), accepted);
-        if (read)
-            QCOMPARE(*read, value);
+        const ValueConversion::WholeNumber read = ValueConversion::readWholeNumber(text);
+        QCOMPARE(read.fault, fault);
+        QCOMPARE(read.ok(), fault == ValueConversion::WholeNumber::Fault::None);
+        if (read.ok())
+            QCOMPARE(read.value, value);
     }
 };
 
