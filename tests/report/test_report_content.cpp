@@ -200,8 +200,9 @@ private slots:
     void aHistoryWithoutAColumnLeavesOnlyTheClosedCasesOut()
     {
         QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 4, {}, u"無法開機"_s));
-        QVERIFY(ReportTestSupport::dropHistoryColumn(u"結案"_s));
+        // Gone while the file is open: at the open it would be refused as damaged.
         auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        QVERIFY(ReportTestSupport::dropHistoryColumn(u"結案"_s));
         const QDateTime at = QDateTime::currentDateTime();
         const ReportContent::Content content =
             ReportContent::read(*db, nullptr, at, ReportContent::defaultPeriod(at.date()));

@@ -151,25 +151,18 @@ private slots:
         QVERIFY(all.contains(QRegularExpression(u"全部\\s+1\\s+1\\s+1\\s+3\\n"_s)));
     }
 
-    // A history table another tool left without a column: the open cases are printed still,
-    // and the report says why the closed ones are not.
-    void aHistoryWithoutAColumnStillPrintsTheOpenCases()
+    // A file whose history table another tool left without a column is refused as damaged, in
+    // the words of the check, and nothing is written. (A column that goes while the window has the
+    // file open leaves only the closed cases out: see the shortcuts' test.)
+    void aHistoryWithoutAColumnIsRefusedInTheChecksWords()
     {
         QVERIFY(addCase(DeviceKind::Host, 4, day(2), u"無法開機"_s));
         QVERIFY(dropHistoryColumn(u"結案"_s));
         const auto run = AdminTestSupport::runTool({u"report"_s, m_pdf});
-        QVERIFY2(run.status == 0, qPrintable(run.err));
-        if (!havePoppler())
-            QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
-        const QStringList pages = pageTexts(m_pdf);
-        QVERIFY(!pages.isEmpty());
-        QVERIFY(pages.first().contains(u"結案：無法讀取"_s));
-        QVERIFY(pages.first().contains(QRegularExpression(u"電腦主機\\s+50\\s+1\\s+0\\s+51"_s)));
-        const QString all = pages.join(u'\f');
-        QVERIFY(all.contains(u"無法開機"_s));
-        QVERIFY2(all.contains(u"無法讀取這段期間結案的維修記錄：資料表「維修歷史」缺少欄位 「結案」。"_s),
-                 qPrintable(all));
-        QVERIFY(!all.contains(u"結案合計"_s));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"已損壞"_s) && run.err.contains(u"資料表「維修歷史」缺少欄位 「結案」"_s),
+                 qPrintable(run.err));
+        QVERIFY(!QFile::exists(m_pdf));
     }
 
     // At each seat's and printer's place on the first page, the colour of its status picture.
