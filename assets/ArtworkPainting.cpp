@@ -1,4 +1,4 @@
-#include "ArtworkPainting.h"
+#include "assets/ArtworkPainting.h"
 
 #include <QStringList>
 

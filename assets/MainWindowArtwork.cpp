@@ -1,6 +1,6 @@
-#include "MainWindowArtwork.h"
+#include "assets/MainWindowArtwork.h"
 
-#include "ArtworkPainting.h"
+#include "assets/ArtworkPainting.h"
 
 #include <QPainterPath>
 

@@ -1,6 +1,6 @@
-#include "MaintenanceArtwork.h"
+#include "assets/MaintenanceArtwork.h"
 
-#include "ArtworkPainting.h"
+#include "assets/ArtworkPainting.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "MapPictures.h"
+#include "assets/MapPictures.h"
 
-#include "ArtworkPainting.h"
+#include "assets/ArtworkPainting.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Placeholder.h"
+#include "assets/Placeholder.h"
 
-#include "ArtworkPainting.h"
+#include "assets/ArtworkPainting.h"
 
 using namespace Qt::Literals::StringLiterals;
 

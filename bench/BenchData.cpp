@@ -1,9 +1,9 @@
 #include "BenchData.h"
 
 #include "BigAccessFile.h"
-#include "Database.h"
 #include "PlainSqlite.h"
-#include "SampleClassroom.h"
+#include "sample/SampleClassroom.h"
+#include "storage/Database.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,11 +1,11 @@
 #include "Probes.h"
 
-#include "Application.h"
 #include "BigAccessFile.h"
-#include "Form1.h"
-#include "PictureBox.h"
 #include "PlainSqlite.h"
-#include "Startup.h"
+#include "controls/Application.h"
+#include "controls/PictureBox.h"
+#include "main_window/Form1.h"
+#include "main_window/Startup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

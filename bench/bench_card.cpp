@@ -1,10 +1,10 @@
 // The card of seat 12 (host and monitor): its reading and its window, beside the queries the
 // engine alone needs for the same rows.
 #include "BenchData.h"
-#include "DeviceCard.h"
-#include "DeviceCardWindow.h"
-#include "Module1.h"
 #include "PlainSqlite.h"
+#include "cases/DeviceCard.h"
+#include "cases/Module1.h"
+#include "main_window/DeviceCardWindow.h"
 
 #include <QDate>
 #include <benchmark/benchmark.h>

@@ -1,12 +1,12 @@
 // Bringing an Access file of 100,000 maintenance records across (import-access: the reader
 // process, then the new SQLite file written and checked), beside mdb-export of the same six tables
 // to nowhere, the fastest way libmdb itself gives them out.
-#include "AccessConversion.h"
-#include "AccessReadProcess.h"
-#include "AppError.h"
 #include "BenchData.h"
-#include "Schema.h"
 #include "TableReporter.h"
+#include "access_import/AccessConversion.h"
+#include "access_import/AccessReadProcess.h"
+#include "storage/AppError.h"
+#include "storage/Schema.h"
 
 #include <QDir>
 #include <QFile>

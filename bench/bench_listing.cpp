@@ -1,12 +1,12 @@
 // The asset listing: "asset detail &S" on a real main window (offscreen), until the grid is
 // painted, beside a bare read of the same rows as text.
 #include "BenchData.h"
-#include "Database.h"
-#include "FlexGrid.h"
-#include "Form1.h"
-#include "Module1.h"
 #include "PlainSqlite.h"
 #include "TableReporter.h"
+#include "cases/Module1.h"
+#include "controls/FlexGrid.h"
+#include "main_window/Form1.h"
+#include "storage/Database.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 // The group-number lookup of the maintenance window: FindFirst and the seven fields it shows,
 // beside the one indexed SELECT the engine needs for it.
 #include "BenchData.h"
-#include "Database.h"
 #include "PlainSqlite.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "TableReporter.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

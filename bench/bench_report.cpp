@@ -2,12 +2,12 @@
 // from the file, every page laid out and written as PDF), beside Qt alone writing one PDF page of
 // the same text.
 #include "BenchData.h"
-#include "Database.h"
-#include "Fonts.h"
-#include "ReportContent.h"
-#include "ReportDocument.h"
-#include "ReportMap.h"
 #include "TableReporter.h"
+#include "controls/Fonts.h"
+#include "main_window/ReportMap.h"
+#include "report/ReportContent.h"
+#include "report/ReportDocument.h"
+#include "storage/Database.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,13 +1,13 @@
 // The map rescan: the walk the main window's activation makes over a maintenance table (the same
 // function), beside a bare sqlite3 scan of the same three columns.
 #include "BenchData.h"
-#include "Database.h"
-#include "MapStatus.h"
-#include "Module1.h"
 #include "PlainSqlite.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "TableReporter.h"
+#include "cases/MapStatus.h"
+#include "cases/Module1.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -2,14 +2,14 @@
 // durable settings (journal DELETE, synchronous EXTRA), beside a bare INSERT or DELETE and COMMIT
 // (for the close: INSERT, DELETE and COMMIT) with the same settings.
 #include "BenchData.h"
-#include "CaseHistory.h"
-#include "Database.h"
-#include "MaintenanceCases.h"
-#include "Module1.h"
 #include "PlainSqlite.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "TableReporter.h"
+#include "cases/CaseHistory.h"
+#include "cases/MaintenanceCases.h"
+#include "cases/Module1.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // A date typed into a box, in one of several locales: a date that is read is shown in the short
 // date form, and that text reads back as the same date; its stored form does too.
 #include "FuzzCheck.h"
-#include "ValueConversion.h"
+#include "storage/ValueConversion.h"
 
 #include <QLocale>
 #include <array>

@@ -1,12 +1,12 @@
 // A box's text written into a field of a new maintenance record, as the save does: the write
 // takes it or refuses it with an AppError; a value taken is shown, and that shown text written
 // again gives the same value; stored and read back through the file it is still the same.
-#include "AppError.h"
-#include "Database.h"
 #include "FuzzCheck.h"
-#include "Recordset.h"
-#include "Schema.h"
-#include "ValueConversion.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
+#include "storage/ValueConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The group number read from a box: the leading number and its rounding to 16 bits.
-#include "AppError.h"
 #include "FuzzCheck.h"
-#include "NumberReading.h"
+#include "cases/NumberReading.h"
+#include "storage/AppError.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
-#include "AccessConversion.h"
+#include "access_import/AccessConversion.h"
 
-#include "AccessHeader.h"
-#include "AccessReadProcess.h"
-#include "AppError.h"
-#include "Database.h"
-#include "FilePlacement.h"
-#include "InputFile.h"
-#include "JetValue.h"
-#include "Schema.h"
-#include "ScopedConnection.h"
-#include "SqliteHeader.h"
+#include "access_import/AccessHeader.h"
+#include "access_import/AccessReadProcess.h"
+#include "access_import/JetValue.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/FilePlacement.h"
+#include "storage/InputFile.h"
+#include "storage/Schema.h"
+#include "storage/ScopedConnection.h"
+#include "storage/SqliteHeader.h"
 
 #include <QDateTime>
 #include <QDir>

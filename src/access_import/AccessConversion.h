@@ -2,8 +2,8 @@
 // SQLite database.
 #pragma once
 
-#include "AccessTable.h"
-#include "ReaderOutput.h"
+#include "access_import/AccessTable.h"
+#include "access_import/ReaderOutput.h"
 
 #include <QString>
 #include <functional>

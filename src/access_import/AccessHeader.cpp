@@ -1,4 +1,4 @@
-#include "AccessHeader.h"
+#include "access_import/AccessHeader.h"
 
 #include <QFile>
 #include <QFileInfo>

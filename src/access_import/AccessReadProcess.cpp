@@ -1,6 +1,6 @@
-#include "AccessReadProcess.h"
+#include "access_import/AccessReadProcess.h"
 
-#include "AppError.h"
+#include "storage/AppError.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // Runs the Access reader in a child process with a time limit and takes back what it read.
 #pragma once
 
-#include "ReaderOutput.h"
+#include "access_import/ReaderOutput.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "AccessReader.h"
+#include "access_import/AccessReader.h"
 
-#include "AccessHeader.h"
-#include "AppError.h"
-#include "JetText.h"
-#include "JetValue.h"
+#include "access_import/AccessHeader.h"
+#include "access_import/JetText.h"
+#include "access_import/JetValue.h"
+#include "storage/AppError.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // libmdb is C code reading a file from outside, and a damaged file can crash it.
 #pragma once
 
-#include "AccessTable.h"
+#include "access_import/AccessTable.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "AccessTable.h"
+#include "access_import/AccessTable.h"
 
 using namespace Qt::Literals::StringLiterals;
 

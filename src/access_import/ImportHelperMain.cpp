@@ -1,9 +1,9 @@
 // classroom-assets-import: reads tables of an Access file and writes them to its standard output
 // for the program that started it. Run by the program, never by hand: the reading happens here so
 // that a damaged file that crashes libmdb cannot take the program down with it.
-#include "AccessReader.h"
-#include "AppError.h"
-#include "ReaderOutput.h"
+#include "access_import/AccessReader.h"
+#include "access_import/ReaderOutput.h"
+#include "storage/AppError.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "JetText.h"
+#include "access_import/JetText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "JetValue.h"
+#include "access_import/JetValue.h"
 
-#include "ValueConversion.h"
+#include "storage/ValueConversion.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "ReaderOutput.h"
+#include "access_import/ReaderOutput.h"
 
 #include <QCborStreamReader>
 

@@ -2,7 +2,7 @@
 // On the wire it is CBOR, written as the reader reads and read back without a tree in between.
 #pragma once
 
-#include "AccessTable.h"
+#include "access_import/AccessTable.h"
 
 #include <QByteArray>
 #include <QCborStreamWriter>

@@ -1,4 +1,4 @@
-#include "AdminHelp.h"
+#include "admin/AdminHelp.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,8 +1,8 @@
-#include "AdminProgram.h"
+#include "admin/AdminProgram.h"
 
-#include "AdminTool.h"
-#include "ReportCommand.h"
-#include "StandardStream.h"
+#include "admin/AdminTool.h"
+#include "admin/ReportCommand.h"
+#include "admin/StandardStream.h"
 
 #include <QApplication>
 #include <QCoreApplication>

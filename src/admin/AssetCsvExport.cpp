@@ -1,12 +1,12 @@
-#include "AssetCsvExport.h"
+#include "admin/AssetCsvExport.h"
 
-#include "AppError.h"
-#include "Csv.h"
-#include "Database.h"
-#include "FilePlacement.h"
-#include "Recordset.h"
-#include "Schema.h"
-#include "ValueConversion.h"
+#include "admin/Csv.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/FilePlacement.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
+#include "storage/ValueConversion.h"
 
 #include <QDir>
 #include <algorithm>

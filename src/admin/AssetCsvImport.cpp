@@ -1,10 +1,10 @@
-#include "AssetCsvImport.h"
+#include "admin/AssetCsvImport.h"
 
-#include "AppError.h"
-#include "Csv.h"
-#include "Database.h"
-#include "Module1.h"
-#include "ValueConversion.h"
+#include "admin/Csv.h"
+#include "cases/Module1.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/ValueConversion.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

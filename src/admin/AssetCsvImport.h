@@ -1,8 +1,8 @@
 // Appending assets of one kind from a CSV file, checked whole before anything is written.
 #pragma once
 
-#include "Schema.h"
-#include "TextDecoding.h"
+#include "admin/TextDecoding.h"
+#include "storage/Schema.h"
 
 #include <QByteArray>
 #include <QChar>

@@ -1,8 +1,8 @@
-#include "CaseHistoryReport.h"
+#include "admin/CaseHistoryReport.h"
 
-#include "ConsoleText.h"
-#include "Csv.h"
-#include "Schema.h"
+#include "admin/ConsoleText.h"
+#include "admin/Csv.h"
+#include "storage/Schema.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // console, and a CSV file a spreadsheet opens.
 #pragma once
 
-#include "CaseHistory.h"
+#include "cases/CaseHistory.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ConsoleText.h"
+#include "admin/ConsoleText.h"
 
 namespace {
 

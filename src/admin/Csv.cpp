@@ -1,4 +1,4 @@
-#include "Csv.h"
+#include "admin/Csv.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,12 +1,12 @@
-#include "DatabaseBackup.h"
+#include "admin/DatabaseBackup.h"
 
-#include "AccessHeader.h"
-#include "AppError.h"
-#include "Database.h"
-#include "FilePlacement.h"
-#include "OutputTarget.h"
-#include "ScopedConnection.h"
-#include "SqliteHeader.h"
+#include "access_import/AccessHeader.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/FilePlacement.h"
+#include "storage/OutputTarget.h"
+#include "storage/ScopedConnection.h"
+#include "storage/SqliteHeader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
-#include "DatabaseCheck.h"
+#include "admin/DatabaseCheck.h"
 
-#include "AccessHeader.h"
-#include "AppError.h"
-#include "CaseHistory.h"
-#include "ConsoleText.h"
-#include "Database.h"
-#include "FilePlacement.h"
-#include "InputFile.h"
-#include "Schema.h"
-#include "ScopedConnection.h"
-#include "SqliteHeader.h"
-#include "ValueConversion.h"
+#include "access_import/AccessHeader.h"
+#include "admin/ConsoleText.h"
+#include "cases/CaseHistory.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/FilePlacement.h"
+#include "storage/InputFile.h"
+#include "storage/Schema.h"
+#include "storage/ScopedConnection.h"
+#include "storage/SqliteHeader.h"
+#include "storage/ValueConversion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -254,9 +254,9 @@ void Checker::maintenanceValues(QSqlDatabase& db, const QString& table)
 
 void Checker::history(QSqlDatabase& db)
 {
-    const QString table = CaseHistory::tableName();
+    const QString table = Schema::historyTable();
     try {
-        if (const std::optional<QString> fault = CaseHistory::schemaFault(db, m_path)) {
+        if (const std::optional<QString> fault = Schema::historyFault(db, m_path)) {
             m_report.problems.append(*fault);
             return;
         }
@@ -270,16 +270,16 @@ void Checker::history(QSqlDatabase& db)
         m_report.passed.append(u"還沒有資料表「%1」；程式下次開啟這個檔案時會建立它。"_s.arg(table));
         return;
     }
-    const QStringList columns = CaseHistory::columnNames(); // the kind first, the ending last but one
+    const QStringList columns = Schema::historyColumns(); // the kind first, the ending last but one
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s))
         return;
-    query.addBindValue(CaseHistory::indexName());
+    query.addBindValue(Schema::historyIndex());
     if (query.exec() && !query.next())
         m_report.warnings.append(
             u"資料表「%1」沒有索引「%2」，卡片和 history 會比較慢；程式下次開啟這個檔案時會建立它。"_s.arg(
-                table, CaseHistory::indexName()));
+                table, Schema::historyIndex()));
     query.finish();
 
     // Rows another tool wrote with a kind or an ending the program does not know are never shown

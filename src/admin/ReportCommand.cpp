@@ -1,8 +1,8 @@
-#include "ReportCommand.h"
+#include "admin/ReportCommand.h"
 
-#include "AppError.h"
-#include "ReportDocument.h"
-#include "ReportMap.h"
+#include "main_window/ReportMap.h"
+#include "report/ReportDocument.h"
+#include "storage/AppError.h"
 
 #include <QApplication>
 

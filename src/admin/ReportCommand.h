@@ -3,7 +3,7 @@
 // its start), the open cases and the cases closed in a period.
 #pragma once
 
-#include "ReportContent.h"
+#include "report/ReportContent.h"
 
 #include <QByteArray>
 #include <QDateTime>

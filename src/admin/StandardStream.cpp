@@ -1,6 +1,6 @@
-#include "StandardStream.h"
+#include "admin/StandardStream.h"
 
-#include "ConsoleText.h"
+#include "admin/ConsoleText.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "TextDecoding.h"
+#include "admin/TextDecoding.h"
 
 #include <QList>
 #include <QStringDecoder>

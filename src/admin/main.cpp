@@ -1,5 +1,5 @@
 // classroom-assets-admin: bringing records in and out of the classroom database, beside the program.
-#include "AdminProgram.h"
+#include "admin/AdminProgram.h"
 
 int main(int argc, char* argv[])
 {

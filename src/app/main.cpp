@@ -1,7 +1,7 @@
 // classroom-assets: the equipment records of one computer classroom.
-#include "Startup.h"
+#include "main_window/Startup.h"
 
-#include "Application.h"
+#include "controls/Application.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "controls/Application.h"
 
-#include "AppError.h"
-#include "MessageService.h"
+#include "controls/MessageService.h"
+#include "storage/AppError.h"
 
 #include <exception>
 

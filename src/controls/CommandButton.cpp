@@ -1,6 +1,6 @@
-#include "CommandButton.h"
+#include "controls/CommandButton.h"
 
-#include "Twips.h"
+#include "controls/Twips.h"
 
 #include <QPainter>
 #include <QShortcutEvent>

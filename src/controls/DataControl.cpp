@@ -1,7 +1,7 @@
-#include "DataControl.h"
+#include "controls/DataControl.h"
 
-#include "Database.h"
-#include "Recordset.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
 
 DataControl::DataControl(QString caption) : m_caption(std::move(caption)) {}
 

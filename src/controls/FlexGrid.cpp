@@ -1,6 +1,6 @@
-#include "FlexGrid.h"
+#include "controls/FlexGrid.h"
 
-#include "Twips.h"
+#include "controls/Twips.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "Form.h"
+#include "controls/Form.h"
 
-#include "AppError.h"
-#include "Application.h"
-#include "MessageService.h"
-#include "Twips.h"
+#include "controls/Application.h"
+#include "controls/MessageService.h"
+#include "controls/Twips.h"
+#include "storage/AppError.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "Label.h"
+#include "controls/Label.h"
 
-#include "Twips.h"
+#include "controls/Twips.h"
 
 #include <QEvent>
 #include <QFontMetrics>

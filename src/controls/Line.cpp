@@ -1,6 +1,6 @@
-#include "Line.h"
+#include "controls/Line.h"
 
-#include "Twips.h"
+#include "controls/Twips.h"
 
 #include <QPainter>
 

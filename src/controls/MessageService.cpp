@@ -1,4 +1,4 @@
-#include "MessageService.h"
+#include "controls/MessageService.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "OptionButton.h"
+#include "controls/OptionButton.h"
 
-#include "Label.h"
-#include "Twips.h"
+#include "controls/Label.h"
+#include "controls/Twips.h"
 
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>

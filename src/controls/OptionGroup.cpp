@@ -1,6 +1,6 @@
-#include "OptionGroup.h"
+#include "controls/OptionGroup.h"
 
-#include "OptionButton.h"
+#include "controls/OptionButton.h"
 
 OptionGroup::OptionGroup(QObject* parent) : QObject(parent) {}
 

@@ -1,7 +1,7 @@
-#include "PictureBox.h"
+#include "controls/PictureBox.h"
 
-#include "Placeholder.h"
-#include "Twips.h"
+#include "assets/Placeholder.h"
+#include "controls/Twips.h"
 
 #include <QImageReader>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "TextBox.h"
+#include "controls/TextBox.h"
 
-#include "Twips.h"
+#include "controls/Twips.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

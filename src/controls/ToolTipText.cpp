@@ -1,4 +1,4 @@
-#include "ToolTipText.h"
+#include "controls/ToolTipText.h"
 
 #include <QTextDocument>
 

@@ -1,11 +1,11 @@
-#include "DeviceCardWindow.h"
+#include "main_window/DeviceCardWindow.h"
 
-#include "CaseHistory.h"
-#include "Fonts.h"
-#include "Module1.h"
-#include "ToolTipText.h"
-#include "Twips.h"
-#include "ValueConversion.h"
+#include "cases/CaseHistory.h"
+#include "cases/Module1.h"
+#include "controls/Fonts.h"
+#include "controls/ToolTipText.h"
+#include "controls/Twips.h"
+#include "storage/ValueConversion.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // cases and counts of a workstation group's host and monitor, or of a printer.
 #pragma once
 
-#include "DeviceCard.h"
+#include "cases/DeviceCard.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,10 +1,10 @@
 // The main window: the classroom map with its status pictures, the asset grid and three buttons.
 #pragma once
 
-#include "DataControl.h"
-#include "DeviceCardWindow.h"
-#include "Form.h"
-#include "Schema.h"
+#include "controls/DataControl.h"
+#include "controls/Form.h"
+#include "main_window/DeviceCardWindow.h"
+#include "storage/Schema.h"
 
 #include <QList>
 #include <QMap>

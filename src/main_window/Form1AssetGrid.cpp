@@ -1,11 +1,11 @@
 // Form1's asset grid: "asset detail &S" lists every asset over the map, a click in the grid hides it.
-#include "Form1.h"
+#include "main_window/Form1.h"
 
-#include "CommandButton.h"
-#include "FlexGrid.h"
-#include "Recordset.h"
-#include "Schema.h"
-#include "ValueConversion.h"
+#include "controls/CommandButton.h"
+#include "controls/FlexGrid.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
+#include "storage/ValueConversion.h"
 
 #include <algorithm>
 #include <array>

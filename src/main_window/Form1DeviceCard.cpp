@@ -1,19 +1,19 @@
 // Form1's cards and tooltips: a double-click on a seat or a printer opens its card, hovering shows
 // its status. Both only read, through a connection of their own.
-#include "Form1.h"
+#include "main_window/Form1.h"
 
-#include "CaseHistory.h"
-#include "Database.h"
-#include "DeviceCard.h"
-#include "DeviceCardWindow.h"
-#include "FlexGrid.h"
-#include "Form2.h"
-#include "Label.h"
-#include "MapStatus.h"
-#include "Module1.h"
-#include "PictureBox.h"
-#include "ToolTipText.h"
-#include "ValueConversion.h"
+#include "cases/CaseHistory.h"
+#include "cases/DeviceCard.h"
+#include "cases/MapStatus.h"
+#include "cases/Module1.h"
+#include "controls/FlexGrid.h"
+#include "controls/Label.h"
+#include "controls/PictureBox.h"
+#include "controls/ToolTipText.h"
+#include "main_window/DeviceCardWindow.h"
+#include "maintenance_window/Form2.h"
+#include "storage/Database.h"
+#include "storage/ValueConversion.h"
 
 #include <QApplication>
 #include <QHelpEvent>

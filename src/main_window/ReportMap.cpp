@@ -1,9 +1,9 @@
-#include "ReportMap.h"
+#include "main_window/ReportMap.h"
 
-#include "CommandButton.h"
-#include "Form1.h"
-#include "Line.h"
-#include "PictureBox.h"
+#include "controls/CommandButton.h"
+#include "controls/Line.h"
+#include "controls/PictureBox.h"
+#include "main_window/Form1.h"
 
 #include <QPainter>
 

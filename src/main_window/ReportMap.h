@@ -2,8 +2,8 @@
 // window's own code with the statuses the report shows, without the button panel.
 #pragma once
 
-#include "Module1.h"
-#include "ReportDocument.h"
+#include "cases/Module1.h"
+#include "report/ReportDocument.h"
 
 #include <QRect>
 #include <memory>

@@ -1,15 +1,15 @@
-#include "Startup.h"
+#include "main_window/Startup.h"
 
-#include "AccessConversion.h"
-#include "AccessHeader.h"
-#include "AppError.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "FilePlacement.h"
-#include "Form1.h"
-#include "MapPictures.h"
-#include "MessageService.h"
-#include "Module1.h"
+#include "access_import/AccessConversion.h"
+#include "access_import/AccessHeader.h"
+#include "assets/MapPictures.h"
+#include "cases/Module1.h"
+#include "controls/MessageService.h"
+#include "main_window/Form1.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/FilePlacement.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The maintenance window: the maintenance record of one device, looked up by its kind and group number.
 #pragma once
 
-#include "DataControl.h"
-#include "Form.h"
-#include "MaintenanceCases.h"
-#include "OptionGroup.h"
+#include "cases/MaintenanceCases.h"
+#include "controls/DataControl.h"
+#include "controls/Form.h"
+#include "controls/OptionGroup.h"
 
 #include <QList>
 #include <QMap>

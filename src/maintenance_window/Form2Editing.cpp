@@ -1,11 +1,11 @@
 // The handlers of the maintenance window that write the maintenance tables: "save &S" and "deleter &D".
-#include "Form2.h"
+#include "maintenance_window/Form2.h"
 
-#include "AppError.h"
-#include "Database.h"
-#include "MessageService.h"
-#include "Recordset.h"
-#include "TextBox.h"
+#include "controls/MessageService.h"
+#include "controls/TextBox.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
 
 #include <optional>
 

@@ -1,14 +1,14 @@
-#include "ReportContent.h"
+#include "report/ReportContent.h"
 
-#include "AppError.h"
-#include "CaseHistory.h"
-#include "Database.h"
-#include "ElapsedDays.h"
-#include "MapStatus.h"
-#include "Module1.h"
-#include "NumberReading.h"
-#include "Recordset.h"
-#include "ValueConversion.h"
+#include "cases/CaseHistory.h"
+#include "cases/ElapsedDays.h"
+#include "cases/MapStatus.h"
+#include "cases/Module1.h"
+#include "cases/NumberReading.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/ValueConversion.h"
 
 #include <algorithm>
 
@@ -143,13 +143,13 @@ std::vector<OpenCase> openCases(Database& database, const QDate& today)
 std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& period, const QString& shownPath)
 {
     // In the words `classroom-assets-admin check` uses for it.
-    const QStringList missing = CaseHistory::missingColumns(connection, shownPath);
+    const QStringList missing = Schema::historyMissingColumns(connection, shownPath);
     if (!missing.isEmpty()) {
         QStringList named;
         for (const QString& column : missing)
             named.append(u"「%1」"_s.arg(column));
         throw AppError(ErrorNumber::FieldMissing,
-                       u"資料表「%1」缺少欄位 %2。"_s.arg(CaseHistory::tableName(), named.join(u"、"_s)));
+                       u"資料表「%1」缺少欄位 %2。"_s.arg(Schema::historyTable(), named.join(u"、"_s)));
     }
     CaseHistory::Filter filter;
     filter.since = period.since;

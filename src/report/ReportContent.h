@@ -2,8 +2,8 @@
 // closed in a period, read from the database. Widget-free: it reads, the document lays it out.
 #pragma once
 
-#include "Module1.h"
-#include "Schema.h"
+#include "cases/Module1.h"
+#include "storage/Schema.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "ReportDocument.h"
+#include "report/ReportDocument.h"
 
-#include "CaseHistory.h"
-#include "DataFolder.h"
-#include "Fonts.h"
-#include "MapPictures.h"
-#include "ValueConversion.h"
+#include "assets/MapPictures.h"
+#include "cases/CaseHistory.h"
+#include "controls/Fonts.h"
+#include "storage/DataFolder.h"
+#include "storage/ValueConversion.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

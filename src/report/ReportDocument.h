@@ -2,7 +2,7 @@
 // cases and the cases closed in the period, every page numbered "第 N 頁，共 M 頁".
 #pragma once
 
-#include "ReportContent.h"
+#include "report/ReportContent.h"
 
 #include <QByteArray>
 #include <QRectF>

@@ -1,9 +1,9 @@
-#include "SampleClassroom.h"
+#include "sample/SampleClassroom.h"
 
-#include "AppError.h"
-#include "CaseHistory.h"
-#include "Database.h"
-#include "Schema.h"
+#include "cases/CaseHistory.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
 
 #include <QDate>
 #include <QDir>
@@ -204,7 +204,7 @@ void insertHistory(QSqlDatabase& db, const QList<ClosedRow>& rows)
     // The program's first writing open made the table; its columns in their order.
     QSqlQuery query(db);
     const QString sql = u"INSERT INTO \"%1\" (\"%2\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
-        CaseHistory::tableName(), CaseHistory::columnNames().join(u"\", \""_s));
+        Schema::historyTable(), Schema::historyColumns().join(u"\", \""_s));
     if (!query.prepare(sql))
         throw AppError(ErrorNumber::EngineFailure, query.lastError().text());
     for (const ClosedRow& row : rows) {
@@ -218,7 +218,7 @@ void insertHistory(QSqlDatabase& db, const QList<ClosedRow>& rows)
         query.addBindValue(orNull(row.repairNote));
         query.addBindValue(CaseHistory::endingText(row.ending));
         query.addBindValue(row.closedAt);
-        exec(query, CaseHistory::tableName());
+        exec(query, Schema::historyTable());
     }
 }
 

@@ -1,7 +1,7 @@
 // classroom-assets-sample: writes the sample classroom into a new database file.
-#include "AppError.h"
-#include "DataFolder.h"
-#include "SampleClassroom.h"
+#include "sample/SampleClassroom.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "AdminTestSupport.h"
 
-#include "AdminTool.h"
-#include "JetValue.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "access_import/JetValue.h"
+#include "admin/AdminTool.h"
+#include "storage/Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // tables as the reader gives them, and a stand-in reader process.
 #pragma once
 
-#include "AccessTable.h"
-#include "ReaderOutput.h"
+#include "access_import/AccessTable.h"
+#include "access_import/ReaderOutput.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 // says (CLASSROOM_ADMIN_TEST_DATA_FOLDER) before anything runs. Where the folder is fixed (Windows)
 // this is how a test runs the tool as a process of its own without touching the machine's real
 // folder. Only this test program reads that variable; the shipped tool has no setting for its folder.
-#include "AdminProgram.h"
-#include "DataFolder.h"
+#include "admin/AdminProgram.h"
+#include "storage/DataFolder.h"
 
 #include <QString>
 #include <cstdio>

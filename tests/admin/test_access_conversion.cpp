@@ -1,16 +1,16 @@
 // The conversion's SQLite side on tables as the reader gives them, and putting the new file in the
 // place of the Access original.
-#include "AccessConversion.h"
-#include "AccessHeader.h"
-#include "AccessReadProcess.h"
 #include "AdminTestSupport.h"
-#include "AppError.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "TestSupport.h"
-#include "ValueConversion.h"
+#include "access_import/AccessConversion.h"
+#include "access_import/AccessHeader.h"
+#include "access_import/AccessReadProcess.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
+#include "storage/ValueConversion.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 // Reading Access files: the Jet value mapping, and libmdb on the real fixtures, in this process and
 // in the reader process.
-#include "AccessReadProcess.h"
-#include "AccessReader.h"
 #include "AdminTestSupport.h"
-#include "AppError.h"
-#include "JetText.h"
-#include "JetValue.h"
-#include "ValueConversion.h"
+#include "access_import/AccessReadProcess.h"
+#include "access_import/AccessReader.h"
+#include "access_import/JetText.h"
+#include "access_import/JetValue.h"
+#include "storage/AppError.h"
+#include "storage/ValueConversion.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,9 +2,9 @@
 // naming the target and saying the disk is full, an existing target keeps its bytes, and nothing
 // of the write is left.
 #include "AdminTestSupport.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "TestSupport.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
 
 #include <QDir>
 #include <QtTest>

@@ -1,11 +1,11 @@
 // classroom-assets-admin as it is run: its exit statuses, its help, refusals that leave the data
 // folder as it was, paths as they are typed, and a database it cannot write.
-#include "AccessReadProcess.h"
 #include "AdminTestSupport.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "HeldFile.h"
 #include "TestSupport.h"
+#include "access_import/AccessReadProcess.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
 
 #include <QDirIterator>
 #include <QProcess>

@@ -2,14 +2,14 @@
 // that cannot be replaced, and the stored values a spreadsheet must never run (in the history's
 // file too).
 #include "AdminTestSupport.h"
-#include "CaseHistoryReport.h"
-#include "Csv.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "HeldFile.h"
-#include "Schema.h"
 #include "TestSupport.h"
-#include "ValueConversion.h"
+#include "admin/CaseHistoryReport.h"
+#include "admin/Csv.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "storage/ValueConversion.h"
 
 #include <QDir>
 #include <QtTest>

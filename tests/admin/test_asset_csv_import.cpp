@@ -1,11 +1,11 @@
 // Appending assets from a CSV file: the whole file checked first, wrong rows reported by line,
 // spreadsheet encodings, separators and line ends.
 #include "AdminTestSupport.h"
-#include "AssetCsvImport.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "TestSupport.h"
-#include "TextDecoding.h"
+#include "admin/AssetCsvImport.h"
+#include "admin/TextDecoding.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
 
 #include <QRegularExpression>
 #include <QtTest>

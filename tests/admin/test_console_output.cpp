@@ -2,7 +2,7 @@
 // in the West): the console shows the Chinese text. The tool runs in a pseudo console, and what
 // that console draws is read back as a terminal would show it. (Written to a pipe, the same
 // messages stay UTF-8 bytes: the other admin tests read them so.)
-#include "AdminProgram.h"
+#include "admin/AdminProgram.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

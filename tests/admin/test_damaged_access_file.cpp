@@ -1,13 +1,13 @@
 // Damaged Access files and a reader process that goes wrong: no crash of this process, a clear
 // message, the original exactly as it was and nothing left beside it; and no damaged classroom
 // brought across short of a record.
-#include "AccessConversion.h"
-#include "AccessReadProcess.h"
 #include "AdminTestSupport.h"
-#include "AppError.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "TestSupport.h"
+#include "access_import/AccessConversion.h"
+#include "access_import/AccessReadProcess.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,13 +1,13 @@
 // Backups through SQLite while another connection writes: always one committed state, rowids kept;
 // a target that cannot be replaced is left as it was.
 #include "AdminTestSupport.h"
-#include "AppError.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "DatabaseBackup.h"
 #include "FaultVfs.h"
 #include "HeldFile.h"
 #include "TestSupport.h"
+#include "admin/DatabaseBackup.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

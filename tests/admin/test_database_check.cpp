@@ -1,12 +1,12 @@
 // The check of a database file: SQLite's integrity check, the six tables of the file contract, and
 // values other tools stored outside it.
 #include "AdminTestSupport.h"
-#include "CaseHistory.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "DatabaseCheck.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "admin/DatabaseCheck.h"
+#include "cases/CaseHistory.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
 
 #include <QDir>
 #include <QtTest>
@@ -157,7 +157,7 @@ private slots:
             << u"「維修歷史」缺少欄位 「故障日期」"_s;
         // Under the history's names, anything but the rowid table and its index: the table cannot
         // be made, written or read by its IDs.
-        const QString history = CaseHistory::createStatements().at(0);
+        const QString history = Schema::historyCreateStatements().at(0);
         QTest::newRow("a view named as the history")
             << (sixTablesBut({}, {}) << u"CREATE VIEW \"維修歷史\" AS SELECT 1 AS \"種類\""_s)
             << u"「維修歷史」是一個檢視（VIEW），不是資料表"_s;
@@ -250,7 +250,7 @@ private slots:
                            u"(6, '2024/3/1', ''), (5, '2024-03-01', '卡紙')"_s));
             QVERIFY(setup.exec(u"ALTER TABLE \"螢幕維護\" ADD COLUMN \"備註\" TEXT"_s));
             // A history another tool wrote without the index, with an ending the program never writes.
-            for (const QString& statement : CaseHistory::createStatements().mid(0, 1))
+            for (const QString& statement : Schema::historyCreateStatements().mid(0, 1))
                 QVERIFY(setup.exec(statement));
             QVERIFY(setup.exec(u"INSERT INTO \"維修歷史\" (\"種類\", \"組別編號\", \"結案\") VALUES "
                                u"('螢幕', 3, '修復'), ('螢幕', 4, '作廢')"_s));

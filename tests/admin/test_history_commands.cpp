@@ -2,13 +2,13 @@
 // filtered, written as CSV, and a deleted case put back; every wrong command line and refusal
 // with its message and status, writing nothing.
 #include "AdminTestSupport.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "MaintenanceCases.h"
-#include "Module1.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "cases/MaintenanceCases.h"
+#include "cases/Module1.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QDate>
 #include <QtTest>

@@ -1,13 +1,13 @@
 // The start of the program: the data folder, the first database, the pictures, refused files.
-#include "AppError.h"
-#include "CaseHistory.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "FilePlacement.h"
-#include "MessageService.h"
-#include "Schema.h"
-#include "Startup.h"
 #include "TestSupport.h"
+#include "cases/CaseHistory.h"
+#include "controls/MessageService.h"
+#include "main_window/Startup.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/FilePlacement.h"
+#include "storage/Schema.h"
 
 #include <QApplication>
 #include <QDir>
@@ -166,7 +166,7 @@ private slots:
         // The six tables, and under the history's names what cannot serve as it: refused as a
         // damaged file is, rather than failing every closing save and delete later.
         const QString six = Schema::createStatements().join(u';') + u';';
-        const QString history = CaseHistory::createStatements().at(0);
+        const QString history = Schema::historyCreateStatements().at(0);
         const QString damaged = u"已損壞"_s;
         QTest::newRow("a view named as the history")
             << QByteArray() << six + u"CREATE VIEW \"維修歷史\" AS SELECT 1 AS \"種類\""_s << damaged;

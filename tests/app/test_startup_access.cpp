@@ -1,15 +1,15 @@
 // The start of the program with an Access file where the database should be: the question, and
 // what yes and no lead to.
-#include "AccessConversion.h"
-#include "AccessReadProcess.h"
 #include "AdminTestSupport.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "MessageService.h"
-#include "Recordset.h"
-#include "Schema.h"
-#include "Startup.h"
 #include "TestSupport.h"
+#include "access_import/AccessConversion.h"
+#include "access_import/AccessReadProcess.h"
+#include "controls/MessageService.h"
+#include "main_window/Startup.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QApplication>
 #include <QtTest>

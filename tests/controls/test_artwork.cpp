@@ -1,6 +1,6 @@
 // The artwork: pictures of the documented sizes, and the map's files written only where they are missing.
-#include "MainWindowArtwork.h"
-#include "MapPictures.h"
+#include "assets/MainWindowArtwork.h"
+#include "assets/MapPictures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // A button's access key presses it at once while its window takes input; its colour and picture are drawn.
-#include "CommandButton.h"
-#include "Twips.h"
+#include "controls/CommandButton.h"
+#include "controls/Twips.h"
 
 #include <QSignalSpy>
 #include <QWidget>

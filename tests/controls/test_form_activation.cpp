@@ -1,5 +1,5 @@
 // When a Form runs Form_Load and Form_Activate: only a return from another Form counts as activation.
-#include "Form.h"
+#include "controls/Form.h"
 
 #include <QDialog>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 // The real message box of the message service: a prompt that quotes a stored or typed value shows
 // it as it stands, markup and all.
-#include "MessageService.h"
+#include "controls/MessageService.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // An option group selects at most one option, allows none, and raises Click at once when code selects one.
-#include "OptionButton.h"
-#include "OptionGroup.h"
+#include "controls/OptionButton.h"
+#include "controls/OptionGroup.h"
 
 #include <QWidget>
 #include <QtTest>

@@ -1,5 +1,5 @@
 // A picture control reads its file anew at every load and shows a placeholder for a file it cannot use.
-#include "PictureBox.h"
+#include "controls/PictureBox.h"
 
 #include <QFile>
 #include <QImageWriter>

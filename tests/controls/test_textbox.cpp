@@ -1,6 +1,6 @@
 // A text box raises Change once for every real change of its text, typed or set in code, and only then.
-#include "CommandButton.h"
-#include "TextBox.h"
+#include "controls/CommandButton.h"
+#include "controls/TextBox.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 #include "ClassroomFixture.h"
 
-#include "DataFolder.h"
-#include "MapPictures.h"
-#include "PictureBox.h"
+#include "assets/MapPictures.h"
+#include "controls/PictureBox.h"
+#include "storage/DataFolder.h"
 
 #include <QFileInfo>
 #include <QtTest>

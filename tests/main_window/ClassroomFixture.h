@@ -1,12 +1,12 @@
 // A classroom for the main window's tests: a private data folder, a real database file, Form1 on it.
 #pragma once
 
-#include "Database.h"
-#include "Form.h"
-#include "Form1.h"
-#include "Module1.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "cases/Module1.h"
+#include "controls/Form.h"
+#include "main_window/Form1.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,15 +1,15 @@
 // "asset detail &S" lists the three asset tables in rotation over the whole window; a click in the
 // list hides it and brings the buttons back.
-#include "CommandButton.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "FlexGrid.h"
-#include "Form1.h"
-#include "MapPictures.h"
-#include "Module1.h"
-#include "Schema.h"
 #include "TestSupport.h"
-#include "ValueConversion.h"
+#include "assets/MapPictures.h"
+#include "cases/Module1.h"
+#include "controls/CommandButton.h"
+#include "controls/FlexGrid.h"
+#include "main_window/Form1.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "storage/ValueConversion.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 // The card of a seat or a printer, opened by a double-click on the map, and the map's tooltips.
-#include "CaseHistory.h"
 #include "ClassroomFixture.h"
-#include "DataFolder.h"
-#include "DeviceCardWindow.h"
-#include "FlexGrid.h"
-#include "Form2.h"
-#include "Label.h"
-#include "PictureBox.h"
-#include "Recordset.h"
-#include "Schema.h"
-#include "ValueConversion.h"
+#include "cases/CaseHistory.h"
+#include "controls/FlexGrid.h"
+#include "controls/Label.h"
+#include "controls/PictureBox.h"
+#include "main_window/DeviceCardWindow.h"
+#include "maintenance_window/Form2.h"
+#include "storage/DataFolder.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
+#include "storage/ValueConversion.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -147,7 +147,7 @@ class DeviceCardTest : public QObject
     [[nodiscard]] bool fillClassroom()
     {
         SecondConnection second(DataFolder::databasePath());
-        for (const QString& sql : CaseHistory::createStatements()) {
+        for (const QString& sql : Schema::historyCreateStatements()) {
             if (!second.exec(sql))
                 return false;
         }
@@ -346,7 +346,7 @@ private slots:
         Database::create(path);
         {
             SecondConnection second(path);
-            for (const QString& sql : CaseHistory::createStatements())
+            for (const QString& sql : Schema::historyCreateStatements())
                 QVERIFY(second.exec(sql));
             QVERIFY(second.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
                                     Schema::quotedName(Schema::assetTable(DeviceKind::Host))),

@@ -1,12 +1,12 @@
 // The main window when the file fails it: a failure of the map or the asset list gets a message and
 // the window reads the file again; only a file it cannot read at all ends the program. No failure
 // reaches the application's last resort.
-#include "Application.h"
 #include "ClassroomFixture.h"
-#include "CommandButton.h"
-#include "DataFolder.h"
-#include "FlexGrid.h"
-#include "MessageService.h"
+#include "controls/Application.h"
+#include "controls/CommandButton.h"
+#include "controls/FlexGrid.h"
+#include "controls/MessageService.h"
+#include "storage/DataFolder.h"
 
 #include <QtTest>
 

@@ -1,13 +1,13 @@
 // The main window as laid out: places in twips, colours, captions, fonts, access keys and focus order.
 #include "ClassroomFixture.h"
-#include "CommandButton.h"
-#include "FlexGrid.h"
-#include "Label.h"
-#include "Line.h"
-#include "MainWindowArtwork.h"
-#include "MapPictures.h"
-#include "PictureBox.h"
-#include "Twips.h"
+#include "assets/MainWindowArtwork.h"
+#include "assets/MapPictures.h"
+#include "controls/CommandButton.h"
+#include "controls/FlexGrid.h"
+#include "controls/Label.h"
+#include "controls/Line.h"
+#include "controls/PictureBox.h"
+#include "controls/Twips.h"
 
 #include <QFontInfo>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The way from the main window into the maintenance window and back.
 #include "ClassroomFixture.h"
-#include "CommandButton.h"
-#include "Form2.h"
-#include "PictureBox.h"
+#include "controls/CommandButton.h"
+#include "controls/PictureBox.h"
+#include "maintenance_window/Form2.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The main window from its creation to the end of the program: load, first showing, keys, ending.
 #include "ClassroomFixture.h"
-#include "CommandButton.h"
-#include "FlexGrid.h"
-#include "MapPictures.h"
-#include "PictureBox.h"
-#include "Recordset.h"
+#include "assets/MapPictures.h"
+#include "controls/CommandButton.h"
+#include "controls/FlexGrid.h"
+#include "controls/PictureBox.h"
+#include "storage/Recordset.h"
 
 #include <QCloseEvent>
 #include <QTimer>

@@ -1,8 +1,8 @@
 // The main window's activation: rescanning the maintenance tables into the registry and painting the map.
 #include "ClassroomFixture.h"
-#include "DataFolder.h"
-#include "PictureBox.h"
-#include "Recordset.h"
+#include "controls/PictureBox.h"
+#include "storage/DataFolder.h"
+#include "storage/Recordset.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "Form2Fixture.h"
 
-#include "CommandButton.h"
-#include "DataControl.h"
-#include "DataFolder.h"
-#include "OptionButton.h"
-#include "Recordset.h"
-#include "TextBox.h"
-#include "ValueConversion.h"
+#include "controls/CommandButton.h"
+#include "controls/DataControl.h"
+#include "controls/OptionButton.h"
+#include "controls/TextBox.h"
+#include "storage/DataFolder.h"
+#include "storage/Recordset.h"
+#include "storage/ValueConversion.h"
 
 #include <QtTest>
 

@@ -1,13 +1,13 @@
 // A maintenance window for the tests: a private data folder, a real database file, Form2 on it.
 #pragma once
 
-#include "Database.h"
-#include "Form.h"
-#include "Form2.h"
-#include "MessageService.h"
-#include "Module1.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "cases/Module1.h"
+#include "controls/Form.h"
+#include "controls/MessageService.h"
+#include "maintenance_window/Form2.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
 
 #include <QList>
 #include <QString>

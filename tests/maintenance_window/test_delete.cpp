@@ -1,10 +1,10 @@
 // "deleter &D": the confirmation, the record that goes, where the record set stands after it, and the status.
-#include "CommandButton.h"
-#include "DataFolder.h"
 #include "Form2Fixture.h"
-#include "OptionButton.h"
-#include "Recordset.h"
-#include "TextBox.h"
+#include "controls/CommandButton.h"
+#include "controls/OptionButton.h"
+#include "controls/TextBox.h"
+#include "storage/DataFolder.h"
+#include "storage/Recordset.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 // "append &A", "modify &M" and "cancel &C": the modes they set, the boxes, the focus, and nothing stored.
-#include "CommandButton.h"
-#include "DataFolder.h"
 #include "Form2Fixture.h"
-#include "OptionButton.h"
-#include "TextBox.h"
+#include "controls/CommandButton.h"
+#include "controls/OptionButton.h"
+#include "controls/TextBox.h"
+#include "storage/DataFolder.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Which kind the maintenance window shows on activation and on a choice, and how "end &E" leaves it.
-#include "CommandButton.h"
 #include "Form2Fixture.h"
-#include "OptionButton.h"
-#include "TextBox.h"
+#include "controls/CommandButton.h"
+#include "controls/OptionButton.h"
+#include "controls/TextBox.h"
 
 #include <QWindow>
 #include <QtTest>

@@ -1,13 +1,13 @@
 // The maintenance window as drawn: places, colours, captions, font, pictures, lines, access keys and focus
 // order.
-#include "CommandButton.h"
 #include "Form2Fixture.h"
-#include "Label.h"
-#include "Line.h"
-#include "OptionButton.h"
-#include "PictureBox.h"
-#include "TextBox.h"
-#include "Twips.h"
+#include "controls/CommandButton.h"
+#include "controls/Label.h"
+#include "controls/Line.h"
+#include "controls/OptionButton.h"
+#include "controls/PictureBox.h"
+#include "controls/TextBox.h"
+#include "controls/Twips.h"
 
 #include <QDir>
 #include <QSignalSpy>

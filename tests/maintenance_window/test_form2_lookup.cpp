@@ -1,11 +1,11 @@
 // The group-number box as search field: range checks, the search, and the display it nests with.
-#include "CommandButton.h"
-#include "DataFolder.h"
 #include "Form2Fixture.h"
-#include "OptionButton.h"
-#include "Recordset.h"
-#include "TextBox.h"
-#include "ValueConversion.h"
+#include "controls/CommandButton.h"
+#include "controls/OptionButton.h"
+#include "controls/TextBox.h"
+#include "storage/DataFolder.h"
+#include "storage/Recordset.h"
+#include "storage/ValueConversion.h"
 
 #include <QClipboard>
 #include <QtTest>

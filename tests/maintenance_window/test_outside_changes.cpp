@@ -2,12 +2,12 @@
 // message, the window reads the file again and shows what it holds, and the program goes on; it
 // ends, leaving the file as it was, only when the file can no longer be read at all. No failure
 // ever reaches the application's last resort.
-#include "Application.h"
-#include "CommandButton.h"
-#include "DataFolder.h"
 #include "Form2Fixture.h"
-#include "Recordset.h"
 #include "TestSupport.h"
+#include "controls/Application.h"
+#include "controls/CommandButton.h"
+#include "storage/DataFolder.h"
+#include "storage/Recordset.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,15 +1,15 @@
 // "save &S": what reaches the table, the device's status, the modes, and every way a save is refused or
 // fails.
-#include "CommandButton.h"
-#include "DataFolder.h"
-#include "Form1.h"
 #include "Form2Fixture.h"
-#include "MapPictures.h"
-#include "NumberReading.h"
-#include "OptionButton.h"
-#include "PictureBox.h"
-#include "Recordset.h"
-#include "TextBox.h"
+#include "assets/MapPictures.h"
+#include "cases/NumberReading.h"
+#include "controls/CommandButton.h"
+#include "controls/OptionButton.h"
+#include "controls/PictureBox.h"
+#include "controls/TextBox.h"
+#include "main_window/Form1.h"
+#include "storage/DataFolder.h"
+#include "storage/Recordset.h"
 
 #include <QFileInfo>
 #include <QtTest>

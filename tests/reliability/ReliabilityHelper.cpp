@@ -5,13 +5,13 @@
 //                                and what it did
 //   hold-write DB MS             another program holding the write lock for MS milliseconds
 //   hold-read DB MS              another program reading in a transaction for MS milliseconds
-#include "AppError.h"
-#include "Database.h"
-#include "MaintenanceCases.h"
-#include "Module1.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "SerialRecord.h"
+#include "cases/MaintenanceCases.h"
+#include "cases/Module1.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

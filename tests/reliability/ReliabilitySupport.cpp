@@ -1,11 +1,11 @@
 #include "ReliabilitySupport.h"
 
-#include "AppError.h"
-#include "Database.h"
-#include "Module1.h"
-#include "Recordset.h"
 #include "SerialRecord.h"
 #include "TestSupport.h"
+#include "cases/Module1.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "FaultVfs.h"
-#include "MaintenanceCases.h"
-#include "Schema.h"
+#include "cases/MaintenanceCases.h"
+#include "storage/Schema.h"
 
 #include <QProcess>
 #include <QString>

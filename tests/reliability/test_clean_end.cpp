@@ -1,17 +1,17 @@
 // A clean end of the program, by "END &E" or by closing the main window, after a save: the
 // record is in the file and nothing is left beside it (no -journal, -wal or -shm file).
-#include "Application.h"
-#include "CommandButton.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "MessageService.h"
-#include "OptionButton.h"
-#include "Schema.h"
-#include "Startup.h"
 #include "TestSupport.h"
-#include "TextBox.h"
+#include "controls/Application.h"
+#include "controls/CommandButton.h"
+#include "controls/MessageService.h"
+#include "controls/OptionButton.h"
+#include "controls/TextBox.h"
+#include "main_window/Form1.h"
+#include "main_window/Startup.h"
+#include "maintenance_window/Form2.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // A database damaged before the start (a page overwritten in the middle, the file cut short,
 // something else under its name): a message naming the file, exit status 1, and the file exactly
 // as it was. Runs under the program's own application object, as the program does.
-#include "Application.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "MessageService.h"
-#include "Schema.h"
 #include "SerialRecord.h"
-#include "Startup.h"
 #include "TestSupport.h"
+#include "controls/Application.h"
+#include "controls/MessageService.h"
+#include "main_window/Startup.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The disk fills up during a save: the save fails with the disk-full description, nothing of it
 // stays, every earlier record is intact, and once there is room again the next save succeeds.
-#include "AppError.h"
-#include "Database.h"
-#include "Recordset.h"
 #include "ReliabilitySupport.h"
 #include "TestSupport.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Another program holds the database file: a save waits for a short hold and succeeds, and after a
 // long one it fails with the busy message at its start or at its commit, rolled back, nothing
 // lost, and the next save succeeds.
-#include "AppError.h"
-#include "Database.h"
-#include "Recordset.h"
 #include "ReliabilitySupport.h"
 #include "TestSupport.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -4,20 +4,20 @@
 // that puts a finished file in its place is refused in turn. Each time the operation reports the
 // failure, the files are sound and hold what they held, and once the fault is lifted the same
 // operation succeeds.
-#include "AccessReadProcess.h"
 #include "AdminTestSupport.h"
-#include "AppError.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "FaultVfs.h"
-#include "FilePlacement.h"
-#include "MaintenanceCases.h"
-#include "Module1.h"
-#include "Recordset.h"
 #include "ReliabilitySupport.h"
-#include "Schema.h"
-#include "SqliteHeader.h"
 #include "TestSupport.h"
+#include "access_import/AccessReadProcess.h"
+#include "cases/MaintenanceCases.h"
+#include "cases/Module1.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/FilePlacement.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
+#include "storage/SqliteHeader.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,12 +1,12 @@
 // A program killed at any moment of a save or a delete loses nothing it reported saved, keeps
 // nothing it did not, and never leaves a record half written or the file damaged; a case it closed
 // or deleted into the history is either still open or in the history once, never both or neither.
-#include "CaseHistory.h"
-#include "Database.h"
 #include "ReliabilitySupport.h"
-#include "Schema.h"
 #include "SerialRecord.h"
 #include "TestSupport.h"
+#include "cases/CaseHistory.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -1,16 +1,16 @@
 // Text from outside (SQL fragments, quotes, wildcards) typed into any box changes no SQL: it is
 // stored as the text it is, or refused as a value; every table stays, with the records it had.
-#include "AppError.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "MessageService.h"
-#include "Module1.h"
-#include "OptionButton.h"
-#include "Recordset.h"
 #include "TestSupport.h"
-#include "TextBox.h"
+#include "cases/Module1.h"
+#include "controls/MessageService.h"
+#include "controls/OptionButton.h"
+#include "controls/TextBox.h"
+#include "main_window/Form1.h"
+#include "maintenance_window/Form2.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
 
 #include <QtTest>
 

@@ -1,15 +1,15 @@
 // A picture file of the map replaced by garbage, cut short or removed while the program runs: the
 // next activation of the main window shows the placeholder there, paints, and goes on.
-#include "DataFolder.h"
-#include "Database.h"
-#include "Form.h"
-#include "Form1.h"
-#include "MessageService.h"
-#include "Module1.h"
-#include "PictureBox.h"
-#include "Recordset.h"
-#include "Startup.h"
 #include "TestSupport.h"
+#include "cases/Module1.h"
+#include "controls/Form.h"
+#include "controls/MessageService.h"
+#include "controls/PictureBox.h"
+#include "main_window/Form1.h"
+#include "main_window/Startup.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
 
 #include <QFile>
 #include <QRandomGenerator>

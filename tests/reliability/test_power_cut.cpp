@@ -2,16 +2,16 @@
 // disk is left as it would be after a power cut (the writes since each file's last sync dropped, or
 // all but the last, which is torn; a folder entry not yet synced lost), and the file then opens
 // sound, with every save that was reported done and nothing of one that was not.
-#include "AppError.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "FaultVfs.h"
-#include "MaintenanceCases.h"
-#include "Module1.h"
-#include "Recordset.h"
 #include "ReliabilitySupport.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "cases/MaintenanceCases.h"
+#include "cases/Module1.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,19 +1,19 @@
 // A database the program may read but not write: it starts, shows the records, and a save or a
 // delete says that it cannot write, without a crash and without a byte of the file changing.
-#include "AppError.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "MessageService.h"
-#include "Module1.h"
-#include "OptionButton.h"
-#include "PictureBox.h"
-#include "Recordset.h"
 #include "ReliabilitySupport.h"
-#include "Startup.h"
 #include "TestSupport.h"
-#include "TextBox.h"
+#include "cases/Module1.h"
+#include "controls/MessageService.h"
+#include "controls/OptionButton.h"
+#include "controls/PictureBox.h"
+#include "controls/TextBox.h"
+#include "main_window/Form1.h"
+#include "main_window/Startup.h"
+#include "maintenance_window/Form2.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
 
 #include <QDir>
 #include <QFile>

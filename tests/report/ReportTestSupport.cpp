@@ -1,9 +1,9 @@
 #include "ReportTestSupport.h"
 
-#include "CaseHistory.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "TestSupport.h"
+#include "cases/CaseHistory.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -79,13 +79,13 @@ bool addClosedRow(const QVariant& kind, int group, const QString& faultCause, co
 {
     SecondConnection second(DataFolder::databasePath());
     // A new file has the table once the program has opened it for writing.
-    for (const QString& statement : CaseHistory::createStatements()) {
+    for (const QString& statement : Schema::historyCreateStatements()) {
         if (!second.exec(statement))
             return false;
     }
-    const QStringList columns = CaseHistory::columnNames();
+    const QStringList columns = Schema::historyColumns();
     const QString sql = u"INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, ?)"_s.arg(
-        Schema::quotedName(CaseHistory::tableName()), Schema::quotedName(columns.first()),
+        Schema::quotedName(Schema::historyTable()), Schema::quotedName(columns.first()),
         Schema::quotedName(Schema::GroupNumber), Schema::quotedName(Schema::FaultCause),
         Schema::quotedName(columns.at(columns.size() - 2)), Schema::quotedName(columns.last()));
     return second.exec(sql, {kind, group, faultCause, ending, closedAt});
@@ -95,11 +95,11 @@ bool dropHistoryColumn(const QString& column)
 {
     SecondConnection second(DataFolder::databasePath());
     QStringList kept;
-    for (const QString& name : CaseHistory::columnNames()) {
+    for (const QString& name : Schema::historyColumns()) {
         if (name != column)
             kept.append(Schema::quotedName(name));
     }
-    const QString table = Schema::quotedName(CaseHistory::tableName());
+    const QString table = Schema::quotedName(Schema::historyTable());
     return second.exec(u"DROP TABLE IF EXISTS %1"_s.arg(table)) &&
            second.exec(u"CREATE TABLE %1 (%2)"_s.arg(table, kept.join(u", "_s)));
 }
@@ -142,8 +142,8 @@ void CaseMover::run()
         // The report's read holds the file for a moment; a commit waits for it.
         db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=30000"_s);
         const QString table = Schema::quotedName(Schema::maintenanceTable(m_kind));
-        const QString history = Schema::quotedName(CaseHistory::tableName());
-        const QStringList columns = CaseHistory::columnNames();
+        const QString history = Schema::quotedName(Schema::historyTable());
+        const QStringList columns = Schema::historyColumns();
         const QString kindColumn = Schema::quotedName(columns.first());
         const QString group = Schema::quotedName(Schema::GroupNumber);
         const QString kind = CaseHistory::kindText(m_kind);
@@ -170,7 +170,7 @@ void CaseMover::run()
                 return ok;
             };
             // A new file has the history once the program has opened it for writing.
-            for (const QString& statement : CaseHistory::createStatements())
+            for (const QString& statement : Schema::historyCreateStatements())
                 exec(statement, {});
             bool open = true;
             while (!m_stop) {

@@ -2,7 +2,7 @@
 // cases, and the PDF read back through poppler's pdftotext and pdftoppm.
 #pragma once
 
-#include "Schema.h"
+#include "storage/Schema.h"
 
 #include <QColor>
 #include <QDate>

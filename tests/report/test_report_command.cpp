@@ -3,10 +3,10 @@
 // leaving no PDF and no hidden partial behind. And the report as a process of its own, with no
 // display, while another connection holds the database open.
 #include "AdminTestSupport.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "ReportTestSupport.h"
 #include "TestSupport.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

@@ -1,12 +1,12 @@
 // What the report reads, without a page: the open cases' order, the days a case has been open or
 // took, and the period the closed cases come from.
-#include "CaseHistory.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "Module1.h"
-#include "ReportContent.h"
 #include "ReportTestSupport.h"
 #include "TestSupport.h"
+#include "cases/CaseHistory.h"
+#include "cases/Module1.h"
+#include "report/ReportContent.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -78,7 +78,7 @@ private slots:
         QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 12, fault, u"當機"_s));
         {
             SecondConnection second(DataFolder::databasePath());
-            for (const QString& sql : CaseHistory::createStatements())
+            for (const QString& sql : Schema::historyCreateStatements())
                 QVERIFY(second.exec(sql));
             QVERIFY(second.exec(
                 u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 修復日期, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,

@@ -2,20 +2,20 @@
 // picture, the counts, every open case in order, the period's closed cases with their totals, the
 // page numbers; a thousand open cases over many pages; the sample classroom's pages as pictures.
 #include "AdminTestSupport.h"
-#include "CaseHistory.h"
-#include "DataFolder.h"
-#include "Database.h"
-#include "Form1.h"
-#include "MaintenanceCases.h"
-#include "MapPictures.h"
-#include "Module1.h"
-#include "PictureBox.h"
-#include "Recordset.h"
-#include "ReportDocument.h"
-#include "ReportMap.h"
 #include "ReportTestSupport.h"
-#include "SampleClassroom.h"
 #include "TestSupport.h"
+#include "assets/MapPictures.h"
+#include "cases/CaseHistory.h"
+#include "cases/MaintenanceCases.h"
+#include "cases/Module1.h"
+#include "controls/PictureBox.h"
+#include "main_window/Form1.h"
+#include "main_window/ReportMap.h"
+#include "report/ReportDocument.h"
+#include "sample/SampleClassroom.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
 
 #include <QPageLayout>
 #include <QPageSize>

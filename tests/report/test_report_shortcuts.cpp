@@ -4,17 +4,17 @@
 // either writes is never one of the program's own, is never left half written, and a file that
 // was there stays as it was when the writing fails.
 #include "ClassroomFixture.h"
-#include "CommandButton.h"
-#include "DataControl.h"
-#include "DataFolder.h"
-#include "FlexGrid.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "MessageService.h"
-#include "PictureBox.h"
-#include "Recordset.h"
-#include "ReportActions.h"
 #include "ReportTestSupport.h"
+#include "controls/CommandButton.h"
+#include "controls/DataControl.h"
+#include "controls/FlexGrid.h"
+#include "controls/MessageService.h"
+#include "controls/PictureBox.h"
+#include "main_window/Form1.h"
+#include "main_window/ReportActions.h"
+#include "maintenance_window/Form2.h"
+#include "storage/DataFolder.h"
+#include "storage/Recordset.h"
 
 #include <QPrinter>
 #include <QRegularExpression>

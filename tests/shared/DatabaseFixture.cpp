@@ -1,8 +1,8 @@
 #include "DatabaseFixture.h"
 
-#include "DataFolder.h"
-#include "Recordset.h"
-#include "Schema.h"
+#include "storage/DataFolder.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QFile>
 #include <QtTest>

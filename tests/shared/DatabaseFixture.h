@@ -1,9 +1,9 @@
 // A fresh data folder with a new database file per test, and small helpers to fill and inspect it.
 #pragma once
 
-#include "AppError.h"
-#include "Database.h"
 #include "TestSupport.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
 
 #include <QByteArray>
 #include <QString>

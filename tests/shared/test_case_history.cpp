@@ -1,15 +1,15 @@
 // The history of closed cases (維修歷史): made at a writable open whatever made the file, left out
 // of a file opened read-only; written by a closing save and a delete together with the removal,
 // both or neither; a deleted case put back.
-#include "AppError.h"
-#include "CaseHistory.h"
-#include "Database.h"
 #include "DatabaseFixture.h"
-#include "MaintenanceCases.h"
-#include "Module1.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "cases/CaseHistory.h"
+#include "cases/MaintenanceCases.h"
+#include "cases/Module1.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QDateTime>
 #include <QtTest>

@@ -1,14 +1,14 @@
 // The database file: which files are refused (and left untouched), the new file, read-only use,
 // the engine-wide transaction and a file another program holds (by its locks, or on Windows
 // by its share mode).
-#include "AppError.h"
-#include "DataFolder.h"
-#include "Database.h"
 #include "DatabaseFixture.h"
 #include "HeldFile.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "storage/AppError.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QDir>
 #include <QFile>

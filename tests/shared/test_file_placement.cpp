@@ -1,10 +1,10 @@
 // Putting a finished file in its place: every reader sees the old file or the new one, a second
 // name keeps the old one, and a replace that cannot happen leaves both files as they were: over a
 // file another program has open, over a read-only file. The system's devices are never a target.
-#include "FilePlacement.h"
 #include "HeldFile.h"
-#include "OutputTarget.h"
 #include "TestSupport.h"
+#include "storage/FilePlacement.h"
+#include "storage/OutputTarget.h"
 
 #include <QFile>
 #include <QThread>

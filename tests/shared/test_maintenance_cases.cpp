@@ -1,13 +1,13 @@
 // The maintenance case without any window: which device a number names, what a save and a delete
 // leave in the table, the registry and the record set, and that a failure leaves all three as they were.
-#include "AppError.h"
-#include "Database.h"
 #include "DatabaseFixture.h"
-#include "MaintenanceCases.h"
-#include "Module1.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "cases/MaintenanceCases.h"
+#include "cases/Module1.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QtTest>
 

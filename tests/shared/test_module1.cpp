@@ -1,6 +1,6 @@
 // The device status registry: entries from 1, an index without an entry refused, one array per kind.
-#include "AppError.h"
-#include "Module1.h"
+#include "cases/Module1.h"
+#include "storage/AppError.h"
 
 #include <QtTest>
 

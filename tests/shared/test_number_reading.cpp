@@ -1,6 +1,6 @@
 // The reading of a typed group number: the leading number, rounded half to even into 16 bits.
-#include "AppError.h"
-#include "NumberReading.h"
+#include "cases/NumberReading.h"
+#include "storage/AppError.h"
 
 #include <QDate>
 #include <QtTest>

@@ -1,10 +1,10 @@
 // Record sets: what they visit, how they move, search, store, delete and roll back.
-#include "AppError.h"
-#include "Database.h"
 #include "DatabaseFixture.h"
-#include "Recordset.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <QtTest>
 #include <functional>

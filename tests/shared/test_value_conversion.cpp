@@ -1,5 +1,5 @@
 // Field values shown as text and typed text read back: dates across locales, whole numbers.
-#include "ValueConversion.h"
+#include "storage/ValueConversion.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "DataFolder.h"
+#include "storage/DataFolder.h"
 
 #include <QDir>
 #include <QSqlError>

@@ -5,12 +5,12 @@
 // window names the window itself, its client size and its back colour (#rrggbb).
 // Run on any platform Qt has (offscreen will do); it builds both windows on an empty database in a
 // temporary folder and never shows them.
-#include "DataFolder.h"
-#include "Database.h"
-#include "Form.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "Module1.h"
+#include "cases/Module1.h"
+#include "controls/Form.h"
+#include "main_window/Form1.h"
+#include "maintenance_window/Form2.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,0 +1,255 @@
+#include "cases/DeviceCard.h"
+
+#include "cases/CaseHistory.h"
+#include "cases/ElapsedDays.h"
+#include "cases/Module1.h"
+#include "cases/NumberReading.h"
+#include "storage/AppError.h"
+#include "storage/Database.h"
+#include "storage/ScopedConnection.h"
+#include "storage/ValueConversion.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int assetPurchaseDate = Schema::assetDatePosition;
+constexpr int assetServiceLife = 7;
+constexpr double daysPerYear = 365.2425;
+
+// Empty as the map counts it: Null, or a text or bytes of length 0.
+bool isEmptyValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().isEmpty();
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray().isEmpty();
+    return false;
+}
+
+// The seven maintenance fields as stored, as the record sets give them: dates read as dates.
+QVariantList maintenanceFields(QVariantList stored)
+{
+    const QStringList& names = Schema::maintenanceFields();
+    for (int i = 0; i < names.size() && i < stored.size(); ++i) {
+        if (Schema::maintenanceFieldType(names.at(i)) == Schema::FieldType::Date)
+            stored[i] = ValueConversion::storedDateValue(stored.at(i));
+    }
+    return stored;
+}
+
+// The same of a query's current row, from column first on.
+QVariantList maintenanceFields(const QSqlQuery& query, int first)
+{
+    QVariantList stored;
+    for (qsizetype i = 0; i < Schema::maintenanceFields().size(); ++i)
+        stored.append(query.value(first + int(i)));
+    return maintenanceFields(std::move(stored));
+}
+
+bool isOfGroup(const QVariant& value, int group)
+{
+    // The rule of the map: a group number as a 16-bit integer, a fraction rounded half to even.
+    const std::optional<qint16> n = NumberReading::fieldToInt16(value);
+    return n && *n == group;
+}
+
+class Reader
+{
+public:
+    Reader(const QString& path, int busyTimeout)
+        : m_path(path),
+          m_connection(path, u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(busyTimeout))
+    {
+    }
+
+    QSqlDatabase& db() { return m_connection.db(); }
+
+    // Opens the connection and begins the read transaction, so that every table is read as of
+    // one moment.
+    void begin()
+    {
+        if (!db().open())
+            throw Database::describe(db().lastError(), m_path);
+        run(u"BEGIN"_s);
+    }
+
+    void end()
+    {
+        QSqlQuery query(db());
+        query.exec(u"COMMIT"_s); // a read transaction: nothing to lose if it fails
+    }
+
+    std::vector<DeviceCard::OpenCase> openCases(DeviceKind kind, int group, const QDate& today)
+    {
+        // Every record of the table, in its order: a group number stored as a text or with a
+        // fraction belongs to the group the map gives it.
+        QSqlQuery query = select(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
+            quotedFields(), Schema::quotedName(Schema::maintenanceTable(kind))));
+        std::vector<DeviceCard::OpenCase> cases;
+        while (query.next()) {
+            if (!isOfGroup(query.value(0), group))
+                continue;
+            DeviceCard::OpenCase open;
+            open.fields = maintenanceFields(query, 0);
+            if (!isEmptyValue(open.fields.at(4)))
+                open.status = UnderMaintenance;
+            else if (!isEmptyValue(open.fields.at(2)))
+                open.status = Faulty;
+            open.daysOpen = ElapsedDays::between(open.fields.at(1), today);
+            cases.push_back(std::move(open));
+        }
+        return cases;
+    }
+
+    std::vector<DeviceCard::AssetRow> assets(DeviceKind kind, int group, const QDate& today)
+    {
+        // Asset tables are read by position: another tool may name their columns otherwise.
+        QSqlQuery query =
+            select(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::assetTable(kind))));
+        const int columns = std::min(query.record().count(), Schema::assetColumnCount);
+        std::vector<DeviceCard::AssetRow> rows;
+        while (query.next()) {
+            if (!isOfGroup(query.value(0), group))
+                continue;
+            DeviceCard::AssetRow row;
+            for (int position = 0; position < Schema::assetColumnCount; ++position) {
+                const QVariant stored = position < columns ? query.value(position) : QVariant();
+                row.values.append(Schema::assetFieldType(position) == Schema::FieldType::Date
+                                      ? ValueConversion::storedDateValue(stored)
+                                      : stored);
+            }
+            if (const std::optional<qint64> days =
+                    ElapsedDays::between(row.values.at(assetPurchaseDate), today))
+                row.ageYears = double(*days) / daysPerYear;
+            if (const std::optional<qint16> life =
+                    NumberReading::fieldToInt16(row.values.at(assetServiceLife));
+                life && *life > 0)
+                row.serviceLifeYears = *life;
+            row.pastServiceLife =
+                row.ageYears && row.serviceLifeYears && *row.ageYears > *row.serviceLifeYears;
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    const QString& path() const { return m_path; }
+
+private:
+    static QString quotedFields()
+    {
+        QStringList names;
+        for (const QString& field : Schema::maintenanceFields())
+            names.append(Schema::quotedName(field));
+        return names.join(u", "_s);
+    }
+
+    void run(const QString& sql)
+    {
+        QSqlQuery query(db());
+        if (!query.exec(sql))
+            throw Database::describe(query.lastError(), m_path);
+    }
+
+    QSqlQuery select(const QString& sql)
+    {
+        QSqlQuery query(db());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql) || !query.exec())
+            throw Database::describe(query.lastError(), m_path);
+        return query;
+    }
+
+    QString m_path;
+    ScopedConnection m_connection;
+};
+
+} // namespace
+
+DeviceCard::Content DeviceCard::read(const QString& path, const std::vector<DeviceKind>& kinds, int group,
+                                     const QDate& today, int busyTimeout)
+{
+    Content content;
+    content.group = group;
+    content.kinds = kinds;
+    try {
+        Reader reader(path, busyTimeout);
+        reader.begin();
+        content.historyKept = Schema::historyExists(reader.db());
+        const ElapsedDays::Days lastYear = ElapsedDays::lastTwelveMonths(today);
+        for (DeviceKind kind : kinds) {
+            Device device;
+            device.kind = kind;
+            device.assets = reader.assets(kind, group, today);
+            device.openCases = reader.openCases(kind, group, today);
+            for (CaseHistory::Row& row :
+                 CaseHistory::newestOf(reader.db(), kind, group, historyShown, path)) {
+                ClosedCase closed;
+                closed.fields = maintenanceFields(std::move(row.fields));
+                closed.ending = std::move(row.ending);
+                closed.closedAt = std::move(row.closedAt);
+                closed.daysToFix = ElapsedDays::between(closed.fields.at(1), closed.fields.at(5));
+                device.history.push_back(std::move(closed));
+            }
+            const CaseHistory::Counts counts =
+                CaseHistory::countsOf(reader.db(), kind, group, lastYear.since, lastYear.until, path);
+            const auto open = qint64(device.openCases.size());
+            device.closedCount = counts.all;
+            device.casesAll = counts.all + open;
+            device.casesLastYear = counts.closedWithin + open;
+            content.devices.push_back(std::move(device));
+        }
+        reader.end();
+    } catch (const AppError& error) {
+        content.devices.clear();
+        content.failure = error.description();
+    }
+    return content;
+}
+
+std::vector<std::vector<DeviceCard::OpenCase>> DeviceCard::readOpenCases(const QString& path,
+                                                                         const std::vector<DeviceKind>& kinds,
+                                                                         int group, const QDate& today,
+                                                                         int busyTimeout, QString* failure)
+{
+    std::vector<std::vector<OpenCase>> cases;
+    try {
+        Reader reader(path, busyTimeout);
+        reader.begin();
+        for (DeviceKind kind : kinds)
+            cases.push_back(reader.openCases(kind, group, today));
+        reader.end();
+    } catch (const AppError& error) {
+        cases.clear();
+        if (failure)
+            *failure = error.description();
+    }
+    return cases;
+}
+
+QString DeviceCard::statusText(qint16 status)
+{
+    switch (status) {
+    case UnderMaintenance:
+        return u"維修中"_s;
+    case Faulty:
+        return u"故障"_s;
+    default:
+        return u"正常"_s;
+    }
+}
+
+QString DeviceCard::firstLine(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'\r' || text.at(i) == u'\n')
+            return text.left(i);
+    }
+    return text;
+}

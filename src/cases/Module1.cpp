@@ -1,0 +1,40 @@
+#include "cases/Module1.h"
+
+#include "storage/AppError.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+StatusArray::StatusArray(int upperBound) : m_entries(static_cast<std::size_t>(upperBound), InOrder) {}
+
+qint16& StatusArray::operator()(int index)
+{
+    check(index);
+    return m_entries[static_cast<std::size_t>(index - 1)];
+}
+
+qint16 StatusArray::operator()(int index) const
+{
+    check(index);
+    return m_entries[static_cast<std::size_t>(index - 1)];
+}
+
+void StatusArray::check(int index) const
+{
+    if (!hasEntry(index))
+        throw AppError(ErrorNumber::SubscriptOutOfRange,
+                       u"註標超出範圍：%1 不在 1 到 %2 之間。"_s.arg(index).arg(upperBound()));
+}
+
+StatusArray& Module1::statusOf(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Host:
+        return HostStatus;
+    case DeviceKind::Monitor:
+        return MonitorStatus;
+    case DeviceKind::Printer:
+        return PrinterStatus;
+    }
+    throw AppError(ErrorNumber::SubscriptOutOfRange,
+                   u"註標超出範圍：沒有第 %1 種設備。"_s.arg(static_cast<int>(kind)));
+}

@@ -1,0 +1,45 @@
+// The device status registry: one status code per host, monitor and printer, and the activation mode.
+#pragma once
+
+#include "storage/Schema.h"
+
+#include <QtGlobal>
+#include <vector>
+
+enum DeviceStatus : qint16 { InOrder = 0, Faulty = 1, UnderMaintenance = 2 };
+
+// Entries indexed from 1. An index without an entry raises AppError (SubscriptOutOfRange), so a
+// caller can never write past the array or read a device that does not exist.
+class StatusArray
+{
+public:
+    explicit StatusArray(int upperBound);
+
+    qint16& operator()(int index);
+    qint16 operator()(int index) const;
+    bool hasEntry(int index) const { return index >= 1 && index <= upperBound(); }
+    int upperBound() const { return static_cast<int>(m_entries.size()); }
+
+private:
+    void check(int index) const;
+    std::vector<qint16> m_entries;
+};
+
+// The values of Module1::ActivationMode.
+namespace Activation {
+constexpr qint16 NotLoaded = 0;    // before the main window has loaded
+constexpr qint16 Rescan = 1;       // the main window's next activation rescans the maintenance tables
+constexpr qint16 FromRegistry = 2; // it paints from the registry alone
+} // namespace Activation
+
+class Module1
+{
+public:
+    StatusArray HostStatus{51};
+    StatusArray MonitorStatus{51};
+    StatusArray PrinterStatus{5};
+    // One of the Activation values.
+    qint16 ActivationMode = Activation::NotLoaded;
+
+    StatusArray& statusOf(DeviceKind kind);
+};

@@ -1,0 +1,138 @@
+// The one connection of the program to its database file, and the engine-wide transaction.
+#pragma once
+
+#include "storage/AppError.h"
+#include "storage/Schema.h"
+#include "storage/ScopedConnection.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class DatabaseObserver;
+class Recordset;
+class QSqlError;
+struct sqlite3;
+struct sqlite3_stmt;
+
+class Database
+{
+public:
+    // ReadWrite adds what a file that may be written lacks: the maintenance tables' indexes, the
+    // history table and its index, the rollback journal in place of WAL. ReadWriteAsFound may
+    // write as ReadWrite does but adds none of it, for a command whose refusal must leave the
+    // file exactly as it was and that writes nothing but what it was asked to.
+    enum class OpenMode { ReadWrite, ReadOnly, ReadWriteAsFound };
+
+    // Opens an existing file. Checks, without changing a byte of it, that it is an SQLite 3
+    // database holding the six tables and the seven maintenance columns, with nothing else under
+    // the history's names, and (ReadWrite) that it can be written. Then applies the durable
+    // settings. Throws AppError naming the file. ReadOnly first rolls back what a writer killed
+    // half way left (rollBackInterruptedWrite).
+    static std::unique_ptr<Database> open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
+
+    // A writer killed half way leaves its journal beside the file, and until a connection that
+    // may write rolls it back, no connection can read the file. Rolls it back, as any program's
+    // first writing connection would: the file is then its last committed state. True when the
+    // file has such a journal no more (also when it never had one).
+    static bool rollBackInterruptedWrite(const QString& path);
+
+    // Windows' locks are mandatory: another program that has the file open without sharing it for
+    // reading (or, ReadWrite, for writing) keeps everybody else out until it lets go, where SQLite
+    // would fail to read it or quietly open it read-only. Throws the busy error naming the file
+    // then; elsewhere no program holds a file that way.
+    static void refuseIfHeld(const QString& path, OpenMode mode);
+
+    // Writes a new database file holding the six empty tables. The file appears whole or not at
+    // all (written beside it, then renamed). Throws AppError, also when the path already exists.
+    static void create(const QString& path);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // One transaction over the whole file, shared by every record set. BeginTrans takes the write
+    // lock at once, so a busy file fails here and never half way. Rollback with none open does
+    // nothing; it also abandons every record begun by AddNew or Edit and not yet stored, and a
+    // record set that deleted a record in it and has not moved since stands on that record again.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Everything read through this database while one lives is read as of one moment, the moment
+    // it begins: a read transaction. It writes nothing and takes no write lock; another program's
+    // commit waits for it, so it is held only for a read and ends, on every path, when it goes.
+    // Inside a transaction of BeginTrans, which reads as of one moment already, it does nothing;
+    // BeginTrans inside it is refused. Throws AppError when the file cannot be read now (another
+    // program held it past the busy timeout).
+    class ReadTransaction
+    {
+    public:
+        explicit ReadTransaction(Database& database);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction&) = delete;
+        ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    private:
+        Database* m_database = nullptr; // none when it began no transaction of its own
+    };
+    bool inReadTransaction() const { return m_inReadTransaction; }
+
+    // What wrote the tables through connection() and not through a record set says so here, so
+    // that every record set reads them again.
+    void noteTablesChanged() { touchAll(); }
+
+    // A record set over a whole table (one of the six), positioned on its first record.
+    std::unique_ptr<Recordset> OpenRecordset(const QString& table);
+
+    QString path() const { return m_path; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // How long a statement waits for a lock another program holds before it reports the file as
+    // busy; 5 seconds unless changed.
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return m_busyTimeout; }
+
+    // The connection itself, for what writes without a record set (the asset import, the sample
+    // classroom).
+    QSqlDatabase& connection() { return m_connection.db(); }
+    // Turns a failed statement into an AppError with a description a person understands; doing
+    // says what failed ("儲存記錄" gives "無法儲存記錄：...").
+    [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
+    // The description fail() would give, without the "無法...：" part.
+    static AppError describe(const QSqlError& error, const QString& shownPath);
+
+private:
+    // A record set reaches its database only through a TableAccess, which says what these do.
+    friend class TableAccess;
+    void checkExternalChanges();
+    qint64 nextRowid(const QString& table);
+    void noteRowid(const QString& table, qint64 rowid);
+    [[noreturn]] void failNative(int resultCode, const QString& doing) const;
+
+    Database(QString path, bool readOnly);
+    void validate();
+    void prepareForWriting(bool addMissing);
+    void applySettings();
+    void touchAll();
+    void abandonAllEdits();
+    bool execFixed(const QString& sql, QSqlError* error = nullptr);
+
+    ScopedConnection m_connection;
+    sqlite3* m_native = nullptr;
+    sqlite3_stmt* m_dataVersionQuery = nullptr;
+    QString m_path;
+    int m_busyTimeout = 5000;
+    qint64 m_dataVersion = -1;
+    bool m_readOnly = false;
+    bool m_inTransaction = false;
+    bool m_inReadTransaction = false;
+    // Node-based, so a counter's address never moves.
+    std::unordered_map<QString, quint64> m_generation;
+    QHash<QString, qint64> m_highestRowid;
+    std::vector<DatabaseObserver*> m_observers;
+};

@@ -1,0 +1,233 @@
+#include "storage/RowBlock.h"
+
+#include "storage/Schema.h"
+#include "storage/TableAccess.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Rows fetched per block: a walk over a whole table costs one query per block, not per field. A
+// walk that goes on block after block gets longer blocks (each query starts with a search for its
+// first row), up to the largest; any other read starts small again.
+constexpr int blockRows = 512;
+constexpr int largestBlockRows = 8192;
+constexpr qint64 lowestRowid = std::numeric_limits<qint64>::min();
+constexpr qint64 highestRowid = std::numeric_limits<qint64>::max();
+
+} // namespace
+
+RowBlock::RowBlock(const TableAccess& table, const std::vector<QString>& columns)
+    : m_table(table), m_names(columns), m_changes(table.changeCounter())
+{
+    m_slotOf.assign(columns.size(), -1);
+}
+
+RowBlock::~RowBlock() = default;
+
+void RowBlock::Finalize::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+void RowBlock::releaseStatements()
+{
+    m_forwardStatement.reset();
+    m_backwardStatement.reset();
+}
+
+sqlite3_stmt* RowBlock::blockStatement(Direction direction)
+{
+    NativeStatement& statement = direction == Direction::Forward ? m_forwardStatement : m_backwardStatement;
+    if (statement)
+        return statement.get();
+    // Only the names the table itself reported, quoted: never anything typed.
+    QString columns = u"rowid"_s;
+    for (const int column : m_columns)
+        columns += u", "_s + Schema::quotedName(m_names[static_cast<std::size_t>(column)]);
+    const QString table = Schema::quotedName(m_table.table());
+    const QString sql =
+        direction == Direction::Forward
+            ? u"SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?3"_s.arg(columns, table)
+            : u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT ?3"_s.arg(columns, table);
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = sqlite3_prepare_v3(m_table.nativeHandle(), utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        m_table.failNative(rc, u"讀取資料表「%1」"_s.arg(m_table.table()));
+    }
+    statement.reset(prepared);
+    return prepared;
+}
+
+void RowBlock::fill(qint64 rowid, Direction direction)
+{
+    const bool forward = direction == Direction::Forward;
+    const bool goingOn = forward && m_valid && m_fillDirection == Direction::Forward &&
+                         m_high != highestRowid && rowid == m_high + 1;
+    const int rows = goingOn ? std::min(largestBlockRows, m_rowsAsked * 2) : blockRows;
+    m_valid = false;
+    m_rowids.clear();
+    m_cells.clear();
+    m_bytes.clear();
+    m_hint = 0;
+    // No upper bound in the query (it costs a comparison per row): rows past what a record set
+    // visits may come along in the last block and are passed over by its seeks.
+    sqlite3_stmt* statement = blockStatement(direction);
+    sqlite3_bind_int64(statement, 1, rowid);
+    sqlite3_bind_int(statement, 3, rows);
+
+    const std::size_t width = m_columns.size();
+    m_rowids.reserve(std::size_t(rows));
+    m_cells.reserve(std::size_t(rows) * width);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        m_rowids.push_back(sqlite3_column_int64(statement, 0));
+        for (std::size_t slot = 0; slot < width; ++slot) {
+            // The column's value object, read without a call per property through the statement;
+            // this connection is only ever used from one thread.
+            sqlite3_value* value = sqlite3_column_value(statement, int(slot) + 1);
+            Cell cell;
+            cell.type = sqlite3_value_type(value);
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.number = sqlite3_value_int64(value);
+                break;
+            case SQLITE_FLOAT: {
+                const double real = sqlite3_value_double(value);
+                std::memcpy(&cell.number, &real, sizeof real);
+                break;
+            }
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                if (!m_slotKeepsBytes[slot]) {
+                    // Only whether it is empty is asked: the length, without the bytes. The file
+                    // holds UTF-8, so the length needs no conversion of the text.
+                    cell.length = sqlite3_value_bytes(value);
+                    break;
+                }
+                const auto* bytes = cell.type == SQLITE_TEXT
+                                        ? reinterpret_cast<const char*>(sqlite3_value_text(value))
+                                        : static_cast<const char*>(sqlite3_value_blob(value));
+                cell.length = sqlite3_value_bytes(value);
+                cell.number = qint64(m_bytes.size());
+                if (cell.length > 0)
+                    m_bytes.insert(m_bytes.end(), bytes, bytes + cell.length);
+                break;
+            }
+            default:
+                break;
+            }
+            m_cells.push_back(cell);
+        }
+    }
+    // Reset at once: a statement left open would hold the read lock and keep others from writing.
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE) {
+        m_rowids.clear();
+        m_cells.clear();
+        m_bytes.clear();
+        m_table.failNative(rc, u"讀取資料表「%1」"_s.arg(m_table.table()));
+    }
+
+    const bool full = m_rowids.size() == static_cast<std::size_t>(rows);
+    if (forward) {
+        m_low = rowid;
+        m_high = full ? m_rowids.back() : highestRowid;
+    } else {
+        std::reverse(m_rowids.begin(), m_rowids.end());
+        if (width > 0) {
+            const std::size_t count = m_rowids.size();
+            for (std::size_t r = 0; r < count / 2; ++r)
+                std::swap_ranges(m_cells.begin() + static_cast<std::ptrdiff_t>(r * width),
+                                 m_cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
+                                 m_cells.begin() + static_cast<std::ptrdiff_t>((count - 1 - r) * width));
+        }
+        m_high = rowid;
+        m_low = full ? m_rowids.front() : lowestRowid;
+    }
+    m_fillFrom = rowid;
+    m_fillDirection = direction;
+    m_rowsAsked = rows;
+    m_filledAt = *m_changes;
+    m_valid = true;
+}
+
+void RowBlock::include(const std::vector<int>& columns, ColumnUse use)
+{
+    const char keepBytes = use == ColumnUse::Value ? 1 : 0;
+    bool added = false;
+    bool widened = false;
+    for (const int column : columns) {
+        const int slot = m_slotOf[static_cast<std::size_t>(column)];
+        if (slot < 0) {
+            m_slotOf[static_cast<std::size_t>(column)] = static_cast<int>(m_columns.size());
+            m_columns.push_back(column);
+            m_slotKeepsBytes.push_back(keepBytes);
+            added = true;
+        } else if (keepBytes && !m_slotKeepsBytes[static_cast<std::size_t>(slot)]) {
+            // Asked so far only whether it is empty, now for its value: the same query, read whole.
+            m_slotKeepsBytes[static_cast<std::size_t>(slot)] = 1;
+            widened = true;
+        }
+    }
+    if (added)
+        releaseStatements();
+    if ((added || widened) && m_valid)
+        fill(m_fillFrom, m_fillDirection);
+}
+
+qsizetype RowBlock::indexOf(qint64 rowid)
+{
+    const qsizetype n = static_cast<qsizetype>(m_rowids.size());
+    if (m_hint >= 0 && m_hint < n && m_rowids[static_cast<std::size_t>(m_hint)] == rowid)
+        return m_hint;
+    const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
+    if (it == m_rowids.end() || *it != rowid)
+        return -1;
+    m_hint = it - m_rowids.begin();
+    return m_hint;
+}
+
+qsizetype RowBlock::firstFrom(qint64 rowid) const
+{
+    // A walk asks for the row after the one it stands on: the hint's neighbour.
+    const auto hint = static_cast<std::size_t>(m_hint);
+    if (hint + 1 < m_rowids.size() && m_rowids[hint] < rowid && m_rowids[hint + 1] >= rowid)
+        return static_cast<qsizetype>(hint + 1);
+    return std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid) - m_rowids.begin();
+}
+
+qsizetype RowBlock::lastUpTo(qint64 rowid) const
+{
+    return (std::upper_bound(m_rowids.begin(), m_rowids.end(), rowid) - m_rowids.begin()) - 1;
+}
+
+QVariant RowBlock::valueOf(const Cell& cell) const
+{
+    static_assert(Cell::integer == SQLITE_INTEGER && Cell::real == SQLITE_FLOAT &&
+                  Cell::text == SQLITE_TEXT && Cell::blob == SQLITE_BLOB && Cell::null == SQLITE_NULL);
+    switch (cell.type) {
+    case Cell::integer:
+        return QVariant(qlonglong(cell.number));
+    case Cell::real: {
+        double real;
+        std::memcpy(&real, &cell.number, sizeof real);
+        return QVariant(real);
+    }
+    case Cell::text:
+        return QVariant(QString::fromUtf8(m_bytes.data() + cell.number, cell.length));
+    case Cell::blob:
+        return QVariant(QByteArray(m_bytes.data() + cell.number, cell.length));
+    default:
+        return {};
+    }
+}

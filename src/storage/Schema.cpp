@@ -1,0 +1,257 @@
+#include "storage/Schema.h"
+
+#include "storage/Database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Schema {
+
+const QString GroupNumber = u"組別編號"_s;
+const QString FaultDate = u"故障日期"_s;
+const QString FaultCause = u"故障原因"_s;
+const QString MaintenanceDate = u"維修日期"_s;
+const QString MaintenanceNote = u"維修說明"_s;
+const QString RepairDate = u"修復日期"_s;
+const QString RepairNote = u"修復說明"_s;
+
+const QString HistoryKind = u"種類"_s;
+const QString HistoryEnding = u"結案"_s;
+const QString HistoryClosedAt = u"結案時間"_s;
+
+QString assetTable(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Host:
+        return u"電腦主機資產"_s;
+    case DeviceKind::Monitor:
+        return u"螢幕資產"_s;
+    case DeviceKind::Printer:
+        return u"印表機資產"_s;
+    }
+    return {};
+}
+
+QString maintenanceTable(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Host:
+        return u"電腦主機維修"_s;
+    case DeviceKind::Monitor:
+        return u"螢幕維護"_s;
+    case DeviceKind::Printer:
+        return u"印表機維修"_s;
+    }
+    return {};
+}
+
+QString kindOptionName(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Host:
+        return u"host"_s;
+    case DeviceKind::Monitor:
+        return u"monitor"_s;
+    case DeviceKind::Printer:
+        return u"printer"_s;
+    }
+    return {};
+}
+
+QStringList allTables()
+{
+    QStringList tables;
+    for (DeviceKind kind : allDeviceKinds)
+        tables.append(assetTable(kind));
+    for (DeviceKind kind : allDeviceKinds)
+        tables.append(maintenanceTable(kind));
+    return tables;
+}
+
+const QStringList& maintenanceFields()
+{
+    static const QStringList fields{GroupNumber,     FaultDate,  FaultCause, MaintenanceDate,
+                                    MaintenanceNote, RepairDate, RepairNote};
+    return fields;
+}
+
+const QStringList& assetHeadings()
+{
+    static const QStringList headings{u"組別"_s, u"資產名稱"_s, u"資產編號"_s, u"規格"_s,
+                                      u"價格"_s, u"購買日期"_s, u"數量"_s,     u"使用年限"_s};
+    return headings;
+}
+
+bool isMaintenanceTable(const QString& table)
+{
+    for (DeviceKind kind : allDeviceKinds) {
+        if (table == maintenanceTable(kind))
+            return true;
+    }
+    return false;
+}
+
+bool isAssetTable(const QString& table)
+{
+    for (DeviceKind kind : allDeviceKinds) {
+        if (table == assetTable(kind))
+            return true;
+    }
+    return false;
+}
+
+FieldType maintenanceFieldType(const QString& field)
+{
+    if (field == GroupNumber)
+        return FieldType::Integer;
+    if (field == FaultDate || field == MaintenanceDate || field == RepairDate)
+        return FieldType::Date;
+    if (field == FaultCause || field == MaintenanceNote || field == RepairNote)
+        return FieldType::Note;
+    return FieldType::Any;
+}
+
+FieldType assetFieldType(int position)
+{
+    return position == assetDatePosition ? FieldType::Date : FieldType::Any;
+}
+
+QString quotedName(const QString& name)
+{
+    QString inner = name;
+    inner.replace(u'"', u"\"\""_s);
+    return u'"' + inner + u'"';
+}
+
+QStringList createStatements()
+{
+    // Column types follow the file's documented layout; the dates are ISO text so any SQLite tool
+    // reads them.
+    static const QStringList assetTypes{u"INTEGER"_s, u"TEXT"_s, u"TEXT"_s,    u"TEXT"_s,
+                                        u"NUMERIC"_s, u"TEXT"_s, u"INTEGER"_s, u"INTEGER"_s};
+    QStringList statements;
+    for (DeviceKind kind : allDeviceKinds) {
+        QStringList columns;
+        for (int i = 0; i < assetColumnCount; ++i)
+            columns.append(quotedName(assetHeadings().at(i)) + u' ' + assetTypes.at(i));
+        statements.append(u"CREATE TABLE %1 (%2)"_s.arg(quotedName(assetTable(kind)), columns.join(u", "_s)));
+    }
+    for (DeviceKind kind : allDeviceKinds) {
+        QStringList columns;
+        for (const QString& field : maintenanceFields())
+            columns.append(quotedName(field) + u' ' +
+                           (maintenanceFieldType(field) == FieldType::Integer ? u"INTEGER"_s : u"TEXT"_s));
+        statements.append(
+            u"CREATE TABLE %1 (%2)"_s.arg(quotedName(maintenanceTable(kind)), columns.join(u", "_s)));
+    }
+    return statements;
+}
+
+QString historyTable()
+{
+    return u"維修歷史"_s;
+}
+
+QString historyIndex()
+{
+    return historyTable() + u"_索引"_s;
+}
+
+QStringList historyColumns()
+{
+    return QStringList{HistoryKind} + maintenanceFields() + QStringList{HistoryEnding, HistoryClosedAt};
+}
+
+bool historyExists(QSqlDatabase& connection)
+{
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    query.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
+    query.addBindValue(historyTable());
+    return query.exec() && query.next();
+}
+
+QStringList historyCreateStatements()
+{
+    QStringList columns{quotedName(HistoryKind) + u" TEXT"_s};
+    for (const QString& field : maintenanceFields())
+        columns.append(quotedName(field) + u' ' +
+                       (maintenanceFieldType(field) == FieldType::Integer ? u"INTEGER"_s : u"TEXT"_s));
+    columns.append(quotedName(HistoryEnding) + u" TEXT"_s);
+    columns.append(quotedName(HistoryClosedAt) + u" TEXT"_s);
+    return {u"CREATE TABLE IF NOT EXISTS %1 (%2)"_s.arg(quotedName(historyTable()), columns.join(u", "_s)),
+            u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4, %5)"_s.arg(
+                quotedName(historyIndex()), quotedName(historyTable()), quotedName(HistoryKind),
+                quotedName(GroupNumber), quotedName(HistoryClosedAt))};
+}
+
+QStringList historyMissingColumns(QSqlDatabase& connection, const QString& shownPath)
+{
+    if (!historyExists(connection))
+        return {};
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
+        throw Database::describe(query.lastError(), shownPath);
+    query.addBindValue(historyTable());
+    if (!query.exec())
+        throw Database::describe(query.lastError(), shownPath);
+    QStringList present;
+    while (query.next())
+        present.append(query.value(0).toString());
+    QStringList missing;
+    for (const QString& column : historyColumns()) {
+        if (!present.contains(column))
+            missing.append(column);
+    }
+    return missing;
+}
+
+std::optional<QString> historyFault(QSqlDatabase& connection, const QString& shownPath)
+{
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    // A trigger's name is apart from these: one of any name is no obstacle.
+    if (!query.prepare(
+            u"SELECT name, type FROM sqlite_master WHERE name IN (?, ?) AND type IN ('table', 'view', 'index')"_s))
+        throw Database::describe(query.lastError(), shownPath);
+    query.addBindValue(historyTable());
+    query.addBindValue(historyIndex());
+    if (!query.exec())
+        throw Database::describe(query.lastError(), shownPath);
+    QString tableType; // what holds each name; empty when nothing does
+    QString indexType;
+    while (query.next())
+        (query.value(0).toString() == historyTable() ? tableType : indexType) = query.value(1).toString();
+    query.finish();
+    const auto what = [](const QString& type) {
+        return type == u"view"_s    ? u"一個檢視（VIEW）"_s
+               : type == u"index"_s ? u"一個索引"_s
+                                    : u"一個資料表"_s;
+    };
+    // The table and its index are made together: where the index cannot be, neither is the
+    // table. (Beside a table that is there, the index is only for speed.)
+    if (tableType.isEmpty() && !indexType.isEmpty() && indexType != u"index"_s)
+        return u"「%1」是%2，不是索引；本程式要用這個名稱建立資料表「%3」的索引，結案的儲存和刪除會因此失敗。"_s
+            .arg(historyIndex(), what(indexType), historyTable());
+    if (tableType.isEmpty())
+        return std::nullopt;
+    if (tableType != u"table"_s)
+        return u"「%1」是%2，不是資料表；結案的儲存和刪除會因此失敗。"_s.arg(historyTable(), what(tableType));
+    // A row's ID is its rowid.
+    if (!query.prepare(u"SELECT rowid FROM %1 LIMIT 0"_s.arg(quotedName(historyTable()))))
+        return u"資料表「%1」沒有 rowid（WITHOUT ROWID），無法依結案的順序讀取；history、卡片和報告會因此失敗。"_s
+            .arg(historyTable());
+    query.finish();
+    QStringList missing;
+    for (const QString& column : historyMissingColumns(connection, shownPath))
+        missing.append(u"「%1」"_s.arg(column));
+    if (!missing.isEmpty())
+        return u"資料表「%1」缺少欄位 %2；結案的儲存和刪除會因此失敗。"_s.arg(historyTable(),
+                                                                              missing.join(u"、"_s));
+    return std::nullopt;
+}
+
+} // namespace Schema

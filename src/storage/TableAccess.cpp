@@ -1,0 +1,68 @@
+#include "storage/TableAccess.h"
+
+#include "storage/Database.h"
+
+TableAccess::TableAccess(Database& db, QString table, quint64* changes)
+    : m_db(&db), m_table(std::move(table)), m_changes(changes)
+{
+}
+
+QSqlDatabase& TableAccess::connection() const
+{
+    return m_db->connection();
+}
+
+sqlite3* TableAccess::nativeHandle() const
+{
+    return m_db->m_native;
+}
+
+void TableAccess::checkExternalChanges()
+{
+    m_db->checkExternalChanges();
+}
+
+qint64 TableAccess::nextRowid()
+{
+    return m_db->nextRowid(m_table);
+}
+
+void TableAccess::noteRowid(qint64 rowid)
+{
+    m_db->noteRowid(m_table, rowid);
+}
+
+bool TableAccess::inTransaction() const
+{
+    return m_db->inTransaction();
+}
+
+bool TableAccess::isReadOnly() const
+{
+    return m_db->isReadOnly();
+}
+
+QString TableAccess::path() const
+{
+    return m_db->path();
+}
+
+void TableAccess::fail(const QSqlError& error, const QString& doing) const
+{
+    m_db->fail(error, doing);
+}
+
+void TableAccess::failNative(int resultCode, const QString& doing) const
+{
+    m_db->failNative(resultCode, doing);
+}
+
+void TableAccess::attach(DatabaseObserver* observer)
+{
+    m_db->m_observers.push_back(observer);
+}
+
+void TableAccess::detach(DatabaseObserver* observer)
+{
+    std::erase(m_db->m_observers, observer);
+}
