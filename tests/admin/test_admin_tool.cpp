@@ -65,6 +65,7 @@ ToolRun runProgram(const QStringList& arguments, const QString& workingFolder = 
 #endif
 }
 
+#ifdef Q_OS_UNIX
 // What is at path, not following a link: its type, where it points, and its bytes.
 QString whatIsAt(const QString& path)
 {
@@ -77,6 +78,7 @@ QString whatIsAt(const QString& path)
                                        ? QString::fromUtf8(readFile(path).toHex())
                                        : QString());
 }
+#endif
 
 // Every file and folder below root, hidden ones too, as paths relative to it.
 QStringList treeOf(const QString& root)
