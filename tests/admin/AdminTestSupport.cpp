@@ -211,11 +211,13 @@ QString standInReader(const QString& folder, const ReaderOutput& output)
 QString terminalControlsIn(const QString& text)
 {
     QStringList found;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
         const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
                           (u >= 0x2066 && u <= 0x2069);
-        if ((u < 0x20 && u != u'\n') || (u >= 0x7F && u <= 0x9F) || bidi)
+        // A line end is LF, or CR LF where the system's text streams write one (Windows).
+        const bool lineEnd = u == u'\n' || (u == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n');
+        if ((u < 0x20 && !lineEnd) || (u >= 0x7F && u <= 0x9F) || bidi)
             found.append(u"U+%1"_s.arg(uint(u), 4, 16, QChar(u'0')).toUpper());
     }
     return found.join(u' ');
