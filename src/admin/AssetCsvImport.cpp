@@ -240,23 +240,17 @@ qsizetype AssetCsvImport::append(Database& db, DeviceKind kind, const Plan& plan
     QStringList marks;
     for (int i = 0; i < columns; ++i)
         marks.append(u"?"_s);
-    db.BeginTrans();
-    try {
-        QSqlQuery insert(db.connection());
-        if (!insert.prepare(
-                u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), marks.join(u", "_s))))
+    Database::WriteTransaction transaction(db);
+    QSqlQuery insert(db.connection());
+    if (!insert.prepare(u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), marks.join(u", "_s))))
+        db.fail(insert.lastError(), u"加入資產"_s);
+    for (const QVariantList& asset : plan.assets) {
+        for (int i = 0; i < columns; ++i)
+            insert.bindValue(i, i < Schema::assetColumnCount ? asset.at(i) : QVariant());
+        if (!insert.exec())
             db.fail(insert.lastError(), u"加入資產"_s);
-        for (const QVariantList& asset : plan.assets) {
-            for (int i = 0; i < columns; ++i)
-                insert.bindValue(i, i < Schema::assetColumnCount ? asset.at(i) : QVariant());
-            if (!insert.exec())
-                db.fail(insert.lastError(), u"加入資產"_s);
-        }
-        insert.finish();
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
     }
+    insert.finish();
+    transaction.commit();
     return qsizetype(plan.assets.size());
 }

@@ -259,72 +259,60 @@ CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool fo
 {
     RestoreResult result;
     const QString doing = u"復原記錄"_s;
-    db.BeginTrans();
-    try {
-        if (!Schema::historyExists(db.connection())) {
-            db.Rollback();
-            result.refusal = RestoreRefusal::NoTable;
-            return result;
-        }
-        QSqlQuery query(db.connection());
-        query.setForwardOnly(true);
-        prepare(db, query, selectRows() + u" WHERE rowid = ?"_s, doing);
-        query.addBindValue(id);
-        run(db, query, doing);
-        if (!query.next()) {
-            db.Rollback();
-            result.refusal = RestoreRefusal::UnknownId;
-            return result;
-        }
-        result.row = rowFrom(query);
-        query.finish();
-        const auto refuse = [&](RestoreRefusal refusal) {
-            db.Rollback();
-            result.refusal = refusal;
-            return result;
-        };
-        if (result.row.ending == endingText(Ending::Repaired))
-            return refuse(RestoreRefusal::Repaired);
-        if (result.row.ending != endingText(Ending::Deleted))
-            return refuse(RestoreRefusal::UnknownEnding);
-        const std::optional<DeviceKind> kind = kindOfText(result.row.kind);
-        if (!kind)
-            return refuse(RestoreRefusal::UnknownKind);
-        // Read as every window reads a stored group number: a record of none, or of a number
-        // that names no device, would be back in its table where no window could show it.
-        const std::optional<qint16> group = NumberReading::fieldToInt16(result.row.fields.value(0));
-        if (!group || !Module1().statusOf(*kind).hasEntry(*group))
-            return refuse(RestoreRefusal::NoSuchDevice);
-        const QString table = quoted(Schema::maintenanceTable(*kind));
-        if (!force) {
-            prepare(db, query,
-                    u"SELECT 1 FROM %1 WHERE %2 IS ? LIMIT 1"_s.arg(table, quoted(Schema::GroupNumber)),
-                    doing);
-            query.addBindValue(result.row.fields.value(0));
-            run(db, query, doing);
-            if (query.next())
-                return refuse(RestoreRefusal::GroupOpen);
-            query.finish();
-        }
-        // Without a rowid given, SQLite gives the new row one above the largest: the end of the
-        // table, where an append puts a record.
+    // A refusal returns before the commit: it writes nothing.
+    Database::WriteTransaction transaction(db);
+    const auto refuse = [&](RestoreRefusal refusal) {
+        result.refusal = refusal;
+        return result;
+    };
+    if (!Schema::historyExists(db.connection()))
+        return refuse(RestoreRefusal::NoTable);
+    QSqlQuery query(db.connection());
+    query.setForwardOnly(true);
+    prepare(db, query, selectRows() + u" WHERE rowid = ?"_s, doing);
+    query.addBindValue(id);
+    run(db, query, doing);
+    if (!query.next())
+        return refuse(RestoreRefusal::UnknownId);
+    result.row = rowFrom(query);
+    query.finish();
+    if (result.row.ending == endingText(Ending::Repaired))
+        return refuse(RestoreRefusal::Repaired);
+    if (result.row.ending != endingText(Ending::Deleted))
+        return refuse(RestoreRefusal::UnknownEnding);
+    const std::optional<DeviceKind> kind = kindOfText(result.row.kind);
+    if (!kind)
+        return refuse(RestoreRefusal::UnknownKind);
+    // Read as every window reads a stored group number: a record of none, or of a number that
+    // names no device, would be back in its table where no window could show it.
+    const std::optional<qint16> group = NumberReading::fieldToInt16(result.row.fields.value(0));
+    if (!group || !Module1().statusOf(*kind).hasEntry(*group))
+        return refuse(RestoreRefusal::NoSuchDevice);
+    const QString table = quoted(Schema::maintenanceTable(*kind));
+    if (!force) {
         prepare(db, query,
-                u"INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE rowid = ?"_s.arg(table, quotedFields(),
-                                                                               quoted(historyTable)),
-                doing);
-        query.addBindValue(id);
+                u"SELECT 1 FROM %1 WHERE %2 IS ? LIMIT 1"_s.arg(table, quoted(Schema::GroupNumber)), doing);
+        query.addBindValue(result.row.fields.value(0));
         run(db, query, doing);
-        result.restoredRowid = query.lastInsertId().toLongLong();
+        if (query.next())
+            return refuse(RestoreRefusal::GroupOpen);
         query.finish();
-        prepare(db, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoted(historyTable)), doing);
-        query.addBindValue(id);
-        run(db, query, doing);
-        query.finish();
-        db.CommitTrans();
-        db.noteTablesChanged();
-    } catch (const AppError&) {
-        db.Rollback();
-        throw;
     }
+    // Without a rowid given, SQLite gives the new row one above the largest: the end of the table,
+    // where an append puts a record.
+    prepare(db, query,
+            u"INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE rowid = ?"_s.arg(table, quotedFields(),
+                                                                           quoted(historyTable)),
+            doing);
+    query.addBindValue(id);
+    run(db, query, doing);
+    result.restoredRowid = query.lastInsertId().toLongLong();
+    query.finish();
+    prepare(db, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoted(historyTable)), doing);
+    query.addBindValue(id);
+    run(db, query, doing);
+    query.finish();
+    transaction.commit();
+    db.noteTablesChanged();
     return result;
 }

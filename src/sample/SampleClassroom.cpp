@@ -238,7 +238,7 @@ void SampleClassroom::write(const QString& path)
         Database::create(partial);
         {
             std::unique_ptr<Database> db = Database::open(partial);
-            db->BeginTrans();
+            Database::WriteTransaction transaction(*db);
             insertAssets(db->connection(), DeviceKind::Host, hostAssets());
             insertAssets(db->connection(), DeviceKind::Monitor, monitorAssets());
             insertAssets(db->connection(), DeviceKind::Printer, printerAssets());
@@ -246,7 +246,7 @@ void SampleClassroom::write(const QString& path)
             insertCases(db->connection(), DeviceKind::Monitor, monitorCases());
             insertCases(db->connection(), DeviceKind::Printer, printerCases());
             insertHistory(db->connection(), closedCases());
-            db->CommitTrans();
+            transaction.commit();
         }
         if (!QFile::rename(partial, path))
             throw AppError(ErrorNumber::CannotOpen,
