@@ -476,16 +476,11 @@ int AdminTool::restoreCase(const CommandLine& line)
         // Stored by whatever tool wrote the row: kept to its one line of the message.
         const QString group = ConsoleText::oneLine(result.row.fields.value(0).toString());
         switch (result.refusal) {
-        case CaseHistory::RestoreRefusal::None: {
-            QString table;
-            for (DeviceKind kind : allDeviceKinds) {
-                if (CaseHistory::kindText(kind) == result.row.kind)
-                    table = Schema::maintenanceTable(kind);
-            }
+        case CaseHistory::RestoreRefusal::None:
+            // Only a row of a kind the program writes is put back.
             m_out << u"已把維修歷史 %1（%2第 %3 組）放回「%4」，成為最後一筆記錄。\n"_s.arg(id).arg(
-                result.row.kind, group, table);
+                result.row.shownKind(), group, Schema::maintenanceTable(*result.row.kind));
             return Success;
-        }
         case CaseHistory::RestoreRefusal::UnknownId:
         case CaseHistory::RestoreRefusal::NoTable:
             return failure(
@@ -497,26 +492,23 @@ int AdminTool::restoreCase(const CommandLine& line)
             return failure(
                 u"維修歷史 %1 的結案是%2，不是修復或刪除（不是本程式寫的），不能放回；只有刪除的記錄可以復原。"_s
                     .arg(id)
-                    .arg(quotedOrEmpty(result.row.ending)));
+                    .arg(quotedOrEmpty(result.row.shownEnding())));
         case CaseHistory::RestoreRefusal::UnknownKind:
             return failure(u"維修歷史 %1 的種類是%2，不是電腦主機、螢幕或印表機（不是本程式寫的），"
                            u"不知道要放回哪個資料表，沒有放回。"_s.arg(id)
-                               .arg(quotedOrEmpty(result.row.kind)));
+                               .arg(quotedOrEmpty(result.row.shownKind())));
         case CaseHistory::RestoreRefusal::NoSuchDevice: {
-            int highest = 0;
-            for (DeviceKind kind : allDeviceKinds) {
-                if (CaseHistory::kindText(kind) == result.row.kind)
-                    highest = Module1().statusOf(kind).upperBound();
-            }
+            // Refused so only after its kind was found to be one the program writes.
+            const int highest = Module1().statusOf(*result.row.kind).upperBound();
             const QVariant stored = result.row.fields.value(0);
             return failure(
                 u"維修歷史 %1 的組別編號是%2，不是%3的 1 到 %4 組之一；放回後本程式無法顯示這筆記錄，沒有放回。"_s
                     .arg(QString::number(id), quotedOrEmpty(stored.isNull() ? QString() : stored.toString()),
-                         result.row.kind, QString::number(highest)));
+                         result.row.shownKind(), QString::number(highest)));
         }
         case CaseHistory::RestoreRefusal::GroupOpen:
             return failure(u"%1第 %2 組已經有未結案的維修記錄，沒有放回維修歷史 %3。"
-                           u"確定要讓同一組有兩筆記錄，請加上 --force。"_s.arg(result.row.kind, group,
+                           u"確定要讓同一組有兩筆記錄，請加上 --force。"_s.arg(result.row.shownKind(), group,
                                                                                QString::number(id)));
         }
         return Failure;

@@ -295,8 +295,8 @@ void Checker::history(QSqlDatabase& db)
     }
     for (DeviceKind kind : allDeviceKinds)
         query.addBindValue(CaseHistory::kindText(kind));
-    query.addBindValue(CaseHistory::endingText(CaseHistory::Ending::Repaired));
-    query.addBindValue(CaseHistory::endingText(CaseHistory::Ending::Deleted));
+    for (CaseHistory::Ending ending : CaseHistory::writtenEndings)
+        query.addBindValue(CaseHistory::endingText(ending));
     if (!query.exec() || !query.next()) {
         m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
             table, Database::describe(query.lastError(), m_path).description()));
