@@ -10,7 +10,7 @@
 #include "admin/DatabaseCheck.h"
 #include "admin/ReportCommand.h"
 #include "cases/CaseHistory.h"
-#include "cases/Module1.h"
+#include "cases/ClassroomSize.h"
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -343,11 +344,14 @@ int AdminTool::history(const CommandLine& line)
         const QString text = line.values.value(u"--group"_s);
         bool ok = false;
         const int group = text.toInt(&ok);
-        const int highest = filter.kind == DeviceKind::Printer ? 5 : 51;
+        // Without a kind, any group number some device has.
+        const int highest = filter.kind ? ClassroomSize::deviceCount(*filter.kind)
+                                        : std::max(ClassroomSize::seatCount, ClassroomSize::printerCount);
         if (!ok || group < 1 || group > highest)
-            return usageError(
-                command,
-                u"--group 要是 1 到 %1 的整數（印表機是 1 到 5），這裡是「%2」。"_s.arg(51).arg(text));
+            return usageError(command,
+                              u"--group 要是 1 到 %1 的整數（印表機是 1 到 %2），這裡是「%3」。"_s.arg(
+                                  QString::number(ClassroomSize::seatCount),
+                                  QString::number(ClassroomSize::printerCount), text));
         filter.group = group;
     }
     if (const std::optional<QString> wrong = readPeriod(line, filter.since, filter.until))
@@ -499,7 +503,7 @@ int AdminTool::restoreCase(const CommandLine& line)
                                .arg(quotedOrEmpty(result.row.shownKind())));
         case CaseHistory::RestoreRefusal::NoSuchDevice: {
             // Refused so only after its kind was found to be one the program writes.
-            const int highest = Module1().statusOf(*result.row.kind).upperBound();
+            const int highest = result.row.kind ? ClassroomSize::deviceCount(*result.row.kind) : 0;
             const QVariant stored = result.row.fields.value(0);
             return failure(
                 u"維修歷史 %1 的組別編號是%2，不是%3的 1 到 %4 組之一；放回後本程式無法顯示這筆記錄，沒有放回。"_s

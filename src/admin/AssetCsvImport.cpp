@@ -1,7 +1,7 @@
 #include "admin/AssetCsvImport.h"
 
 #include "admin/Csv.h"
-#include "cases/Module1.h"
+#include "cases/ClassroomSize.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/ValueConversion.h"
@@ -94,7 +94,7 @@ std::optional<QVariant> valueAt(int position, const QString& cell, const AssetCs
         }
         const bool negative = cell.trimmed().startsWith(u'-');
         if (position == groupPosition && options.kind) {
-            const int highest = Module1().statusOf(*options.kind).upperBound();
+            const int highest = ClassroomSize::deviceCount(*options.kind);
             if (!number.ok() || number.value < 1 || number.value > highest) {
                 *problem = u"「%1」要是 1 到 %2，這裡是「%3」。"_s.arg(heading).arg(highest).arg(cell);
                 return std::nullopt;

@@ -3,6 +3,7 @@
 #include "access_import/AccessHeader.h"
 #include "admin/ConsoleText.h"
 #include "cases/CaseHistory.h"
+#include "cases/ClassroomSize.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/FilePlacement.h"
@@ -33,7 +34,11 @@ QString shown(const QString& path)
 
 int highestGroup(const QString& maintenanceTable)
 {
-    return maintenanceTable == Schema::maintenanceTable(DeviceKind::Printer) ? 5 : 51;
+    for (DeviceKind kind : allDeviceKinds) {
+        if (Schema::maintenanceTable(kind) == maintenanceTable)
+            return ClassroomSize::deviceCount(kind);
+    }
+    return ClassroomSize::seatCount;
 }
 
 // Collects findings of one kind about one column, and adds a single line for them.

@@ -74,7 +74,8 @@ private slots:
         const QString h = u"history"_s, r = u"restore-case"_s;
         QTest::newRow("no such kind") << QStringList{h, u"--kind"_s, u"scanner"_s} << u"--kind"_s;
         QTest::newRow("group 0") << QStringList{h, u"--group=0"_s} << u"--group"_s;
-        QTest::newRow("group 52") << QStringList{h, u"--group"_s, u"52"_s} << u"--group"_s;
+        QTest::newRow("group 52") << QStringList{h, u"--group"_s, u"52"_s}
+                                  << u"--group 要是 1 到 51 的整數（印表機是 1 到 5），這裡是「52」。"_s;
         QTest::newRow("printer 6") << QStringList{h, u"--kind=printer"_s, u"--group=6"_s} << u"--group"_s;
         QTest::newRow("group in letters") << QStringList{h, u"--group=x"_s} << u"--group"_s;
         QTest::newRow("no such day") << QStringList{h, u"--since=2026-02-30"_s} << u"--since"_s;
