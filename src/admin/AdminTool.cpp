@@ -281,8 +281,8 @@ int AdminTool::exportAssets(const CommandLine& line)
     if (line.positional.size() != 1 || line.positional.first().isEmpty())
         return usageError(u"export-assets"_s, u"要指定一個 CSV 檔。"_s);
     const QString file = line.positional.first();
-    if (const std::optional<QString> refusal =
-            targetRefusal(file, u"資產清單"_s, line.flags.contains(u"--force"_s)))
+    const bool force = line.flags.contains(u"--force"_s);
+    if (const std::optional<QString> refusal = targetRefusal(file, u"資產清單"_s, force))
         return failure(*refusal);
     // What an export killed half way left beside the same target.
     FilePlacement::removeLeftoverPartials(file);
@@ -290,7 +290,8 @@ int AdminTool::exportAssets(const CommandLine& line)
         std::unique_ptr<Database> db =
             Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
         progress(u"正在寫入「%1」…"_s.arg(shown(file)));
-        const qsizetype assets = AssetCsvExport::write(*db, file);
+        // A file another program put there meanwhile is replaced only with --force, too.
+        const qsizetype assets = AssetCsvExport::write(*db, file, force);
         m_out << u"已把 %1 筆資產寫到「%2」。\n"_s.arg(assets).arg(shown(file));
         return Success;
     } catch (const AppError& e) {
@@ -383,7 +384,8 @@ int AdminTool::history(const CommandLine& line)
         FilePlacement::removeLeftoverPartials(file);
         progress(u"正在寫入「%1」…"_s.arg(shown(file)));
         QString why;
-        if (!FilePlacement::writeWhole(file, CaseHistoryReport::csv(rows), true, &why))
+        if (!FilePlacement::writeWhole(file, CaseHistoryReport::csv(rows), line.flags.contains(u"--force"_s),
+                                       &why))
             return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), why));
         m_out << u"已把 %1 筆維修歷史寫到「%2」。\n"_s.arg(rows.size()).arg(shown(file));
         return Success;
