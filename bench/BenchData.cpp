@@ -2,6 +2,7 @@
 
 #include "BigAccessFile.h"
 #include "PlainSqlite.h"
+#include "cases/ClassroomSize.h"
 #include "sample/SampleClassroom.h"
 #include "storage/Database.h"
 
@@ -44,7 +45,7 @@ void fillMaintenance(const QString& path, int records)
                              "\"維修日期\", \"維修說明\") VALUES (?, ?, ?, ?, ?)");
         for (int i = 0; i < records; ++i) {
             sqlite3_stmt* s = insert.get();
-            sqlite3_bind_int(s, 1, i % 51 + 1);
+            sqlite3_bind_int(s, 1, i % ClassroomSize::seatCount + 1);
             bindText(s, 2, "2026-12-01");
             bindText(s, 3, u"故障 %1"_s.arg(i).toUtf8());
             if (i % 3 == 0) {
@@ -73,7 +74,7 @@ void fillAssets(const QString& path, int assets)
         Statement insert(db, inserts[t]);
         for (int i = t; i < assets; i += 3) {
             sqlite3_stmt* s = insert.get();
-            sqlite3_bind_int(s, 1, i / 3 % 51 + 1);
+            sqlite3_bind_int(s, 1, i / 3 % ClassroomSize::seatCount + 1);
             bindText(s, 2, names[t]);
             bindText(s, 3, u"A-%1"_s.arg(i, 6, 10, QChar(u'0')).toUtf8());
             bindText(s, 4, u"規格 %1，型號 X%2"_s.arg(i % 7).arg(i % 13).toUtf8());
@@ -101,7 +102,8 @@ void fillReport(const QString& path, int openCases, int historyRows)
         Statement insert(db, sql.constData());
         for (int i = t; i < openCases; i += 3) {
             sqlite3_stmt* s = insert.get();
-            sqlite3_bind_int(s, 1, t == 2 ? i % 5 + 1 : i % 51 + 1);
+            sqlite3_bind_int(s, 1,
+                             t == 2 ? i % ClassroomSize::printerCount + 1 : i % ClassroomSize::seatCount + 1);
             bindText(s, 2, "2026-11-20");
             bindText(s, 3, u"故障 %1：開機後無畫面，主機板嗶聲三短"_s.arg(i).toUtf8());
             if (i % 3 == 0) {
@@ -123,7 +125,7 @@ void fillReport(const QString& path, int openCases, int historyRows)
         sqlite3_stmt* s = history.get();
         const QDate closed = today.addDays(-(i % 7300));
         bindText(s, 1, kinds[i % 3]);
-        sqlite3_bind_int(s, 2, i % 51 + 1);
+        sqlite3_bind_int(s, 2, i % ClassroomSize::seatCount + 1);
         bindText(s, 3, closed.addDays(-(i % 9)).toString(u"yyyy-MM-dd"_s).toUtf8());
         bindText(s, 4, u"故障 %1"_s.arg(i).toUtf8());
         bindText(s, 5, closed.toString(u"yyyy-MM-dd"_s).toUtf8());
@@ -231,7 +233,7 @@ QString BenchData::historyFile(int rows)
     int groupOf[3] = {0, 0, 0};
     for (int i = 0; i < rows; ++i) {
         const int kind = i % 3;
-        const int groups = kind == 2 ? 5 : 51;
+        const int groups = kind == 2 ? ClassroomSize::printerCount : ClassroomSize::seatCount;
         groupOf[kind] = groupOf[kind] % groups + 1;
         const QDate closed = last.addDays(-(rows - 1 - i) / 107);
         const QByteArray day = closed.toString(Qt::ISODate).toUtf8();

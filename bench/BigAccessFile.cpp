@@ -1,5 +1,7 @@
 #include "BigAccessFile.h"
 
+#include "cases/ClassroomSize.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
@@ -107,7 +109,7 @@ std::map<QString, Value> madeRecord(int i)
     QString cause = u"故障 %1：開機後沒有畫面"_s.arg(i);
     if (i % 1000 == 0)
         cause = u"💻 "_s + cause + u" 𥚃"_s;
-    std::map<QString, Value> record{{u"組別編號"_s, int16Value(i % 51 + 1)},
+    std::map<QString, Value> record{{u"組別編號"_s, int16Value(i % ClassroomSize::seatCount + 1)},
                                     {u"故障日期"_s, jetDate(day)},
                                     {u"故障原因"_s, inlineMemo(cause)},
                                     {u"維修日期"_s, std::nullopt},

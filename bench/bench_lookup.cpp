@@ -3,6 +3,7 @@
 #include "BenchData.h"
 #include "PlainSqlite.h"
 #include "TableReporter.h"
+#include "cases/ClassroomSize.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
 #include "storage/Schema.h"
@@ -32,15 +33,15 @@ QString unindexedFile()
     return path;
 }
 
-// Groups 1 to 51 in turn; or (missing) 52, which no record carries, so that the search reads as
-// far as it can: without the index, the whole table.
+// Groups 1 to the last seat's in turn; or (missing) the one after it, which no record carries, so that the
+// search reads as far as it can: without the index, the whole table.
 void lookup(benchmark::State& state, const QString& path, Database::OpenMode mode, bool missing = false)
 {
     const auto db = Database::open(path, mode);
     const auto rs = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
     qint64 group = 0;
     for (auto _ : state) {
-        group = missing ? 52 : group % 51 + 1;
+        group = missing ? ClassroomSize::seatCount + 1 : group % ClassroomSize::seatCount + 1;
         rs->FindFirst(Schema::GroupNumber, group);
         for (const QString& field : Schema::maintenanceFields())
             benchmark::DoNotOptimize(rs->Fields(field).Value());
@@ -53,7 +54,7 @@ void lookupEngine(benchmark::State& state, const QString& path, bool missing = f
     Statement find(db, "SELECT rowid, * FROM \"電腦主機維修\" WHERE \"組別編號\" = ? ORDER BY rowid LIMIT 1");
     int group = 0;
     for (auto _ : state) {
-        group = missing ? 52 : group % 51 + 1;
+        group = missing ? ClassroomSize::seatCount + 1 : group % ClassroomSize::seatCount + 1;
         find.reset();
         sqlite3_bind_int(find.get(), 1, group);
         if (find.step()) {

@@ -3,6 +3,7 @@
 #include "BenchData.h"
 #include "PlainSqlite.h"
 #include "TableReporter.h"
+#include "cases/ClassroomSize.h"
 #include "cases/MapStatus.h"
 #include "cases/Module1.h"
 #include "storage/Database.h"
@@ -60,7 +61,7 @@ void rescanEngine(benchmark::State& state)
     PlainSqlite db(BenchData::maintenanceFile(records), true);
     Statement scan(db,
                    "SELECT \"組別編號\", \"維修說明\", \"故障原因\" FROM \"電腦主機維修\" ORDER BY rowid");
-    qint16 status[52] = {};
+    qint16 status[ClassroomSize::seatCount + 1] = {};
     for (auto _ : state) {
         scan.reset();
         while (scan.step()) {
@@ -68,7 +69,7 @@ void rescanEngine(benchmark::State& state)
             if (sqlite3_column_type(s, 0) != SQLITE_INTEGER)
                 continue;
             const sqlite3_int64 n = sqlite3_column_int64(s, 0);
-            if (n < 1 || n > 51)
+            if (n < 1 || n > ClassroomSize::seatCount)
                 continue;
             if (sqlite3_column_type(s, 1) != SQLITE_NULL && sqlite3_column_bytes(s, 1) > 0)
                 status[n] = UnderMaintenance;

@@ -35,6 +35,19 @@ SEAT_PICTURES = {"in-order": "pc04.ico", "faulty": "broken01.ico", "maintenance"
 PRINTER_PICTURES = {"in-order": "print.bmp", "faulty": "broken01.ico", "maintenance": "maintain01.ico"}
 
 
+def room_size():
+    """How many seats and printers the room has, as the program's one statement of it says."""
+    header = Path(__file__).resolve().parent.parent / "src" / "cases" / "ClassroomSize.h"
+    text = header.read_text(encoding="utf-8")
+    counts = {}
+    for name in ("seatCount", "printerCount"):
+        m = re.search(r"constexpr int %s = (\d+);" % name, text)
+        if not m:
+            raise SystemExit(f"{header}: no {name}")
+        counts[name] = int(m.group(1))
+    return counts["seatCount"], counts["printerCount"]
+
+
 def form1_places(layout):
     """The seats' and printers' pictures (left, top, width, height in pixels) by their number, and
     the main window's back colour, as window_layout printed them."""
@@ -50,9 +63,11 @@ def form1_places(layout):
         if m:
             places = seats if m.group(1) == "1" else printers
             places[int(m.group(2)) + 1] = tuple(int(v) for v in numbers[:4])
-    if sorted(seats) != list(range(1, 52)) or sorted(printers) != list(range(1, 6)) or back is None:
-        raise SystemExit(f"{layout}: expected the main window with seats 1 to 51 and printers 1 to 5, "
-                         f"read seats {sorted(seats)} and printers {sorted(printers)}")
+    seat_count, printer_count = room_size()
+    if sorted(seats) != list(range(1, seat_count + 1)) or sorted(printers) != list(range(1, printer_count + 1)) \
+            or back is None:
+        raise SystemExit(f"{layout}: expected the main window with seats 1 to {seat_count} and printers 1 to "
+                         f"{printer_count}, read seats {sorted(seats)} and printers {sorted(printers)}")
     return seats, printers, back
 
 
@@ -99,7 +114,7 @@ def check_map(args):
     if wrong:
         print("; ".join(wrong[:6]) + (f"; and {len(wrong) - 6} more" if len(wrong) > 6 else ""))
         return 1
-    print(f"51 seats and 5 printers as expected ({summary})")
+    print(f"{len(seats)} seats and {len(printers)} printers as expected ({summary})")
     return 0
 
 

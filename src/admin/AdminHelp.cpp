@@ -1,5 +1,7 @@
 #include "admin/AdminHelp.h"
 
+#include "cases/ClassroomSize.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 QStringList AdminHelp::commands()
@@ -89,9 +91,10 @@ std::optional<QString> AdminHelp::forCommand(const QString& command)
                "要的編號。\n"
                "只讀取資料庫，classroom-assets 執行中也可以用。\n"
                "\n"
-               "  --kind KIND     只列一種設備：host 電腦主機、monitor 螢幕、printer 印表機\n"
-               "  --group N       只列組別編號 N（1 到 51，印表機 1 到 5）\n"
-               "  --since 日期    只列這一天（YYYY-MM-DD）以後結案的\n"
+               "  --kind KIND     只列一種設備：host 電腦主機、monitor 螢幕、printer 印表機\n"_s +
+               u"  --group N       只列組別編號 N（1 到 %1，印表機 1 到 %2）\n"_s.arg(
+                   QString::number(ClassroomSize::seatCount), QString::number(ClassroomSize::printerCount)) +
+               u"  --since 日期    只列這一天（YYYY-MM-DD）以後結案的\n"
                "  --until 日期    只列這一天（YYYY-MM-DD）以前結案的\n"
                "  --csv FILE      寫成 CSV 檔 FILE（有 BOM 的 UTF-8、CRLF 換行），不在畫面上列出\n"
                "  --force         FILE 已經存在時覆蓋它\n"_s;

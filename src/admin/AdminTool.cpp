@@ -10,7 +10,7 @@
 #include "admin/DatabaseCheck.h"
 #include "admin/ReportCommand.h"
 #include "cases/CaseHistory.h"
-#include "cases/Module1.h"
+#include "cases/ClassroomSize.h"
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -280,8 +281,8 @@ int AdminTool::exportAssets(const CommandLine& line)
     if (line.positional.size() != 1 || line.positional.first().isEmpty())
         return usageError(u"export-assets"_s, u"要指定一個 CSV 檔。"_s);
     const QString file = line.positional.first();
-    if (const std::optional<QString> refusal =
-            targetRefusal(file, u"資產清單"_s, line.flags.contains(u"--force"_s)))
+    const bool force = line.flags.contains(u"--force"_s);
+    if (const std::optional<QString> refusal = targetRefusal(file, u"資產清單"_s, force))
         return failure(*refusal);
     // What an export killed half way left beside the same target.
     FilePlacement::removeLeftoverPartials(file);
@@ -289,7 +290,8 @@ int AdminTool::exportAssets(const CommandLine& line)
         std::unique_ptr<Database> db =
             Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
         progress(u"正在寫入「%1」…"_s.arg(shown(file)));
-        const qsizetype assets = AssetCsvExport::write(*db, file);
+        // A file another program put there meanwhile is replaced only with --force, too.
+        const qsizetype assets = AssetCsvExport::write(*db, file, force);
         m_out << u"已把 %1 筆資產寫到「%2」。\n"_s.arg(assets).arg(shown(file));
         return Success;
     } catch (const AppError& e) {
@@ -343,11 +345,14 @@ int AdminTool::history(const CommandLine& line)
         const QString text = line.values.value(u"--group"_s);
         bool ok = false;
         const int group = text.toInt(&ok);
-        const int highest = filter.kind == DeviceKind::Printer ? 5 : 51;
+        // Without a kind, any group number some device has.
+        const int highest = filter.kind ? ClassroomSize::deviceCount(*filter.kind)
+                                        : std::max(ClassroomSize::seatCount, ClassroomSize::printerCount);
         if (!ok || group < 1 || group > highest)
-            return usageError(
-                command,
-                u"--group 要是 1 到 %1 的整數（印表機是 1 到 5），這裡是「%2」。"_s.arg(51).arg(text));
+            return usageError(command,
+                              u"--group 要是 1 到 %1 的整數（印表機是 1 到 %2），這裡是「%3」。"_s.arg(
+                                  QString::number(ClassroomSize::seatCount),
+                                  QString::number(ClassroomSize::printerCount), text));
         filter.group = group;
     }
     if (const std::optional<QString> wrong = readPeriod(line, filter.since, filter.until))
@@ -379,7 +384,8 @@ int AdminTool::history(const CommandLine& line)
         FilePlacement::removeLeftoverPartials(file);
         progress(u"正在寫入「%1」…"_s.arg(shown(file)));
         QString why;
-        if (!FilePlacement::writeWhole(file, CaseHistoryReport::csv(rows), true, &why))
+        if (!FilePlacement::writeWhole(file, CaseHistoryReport::csv(rows), line.flags.contains(u"--force"_s),
+                                       &why))
             return failure(u"無法寫入「%1」：%2"_s.arg(shown(file), why));
         m_out << u"已把 %1 筆維修歷史寫到「%2」。\n"_s.arg(rows.size()).arg(shown(file));
         return Success;
@@ -476,16 +482,11 @@ int AdminTool::restoreCase(const CommandLine& line)
         // Stored by whatever tool wrote the row: kept to its one line of the message.
         const QString group = ConsoleText::oneLine(result.row.fields.value(0).toString());
         switch (result.refusal) {
-        case CaseHistory::RestoreRefusal::None: {
-            QString table;
-            for (DeviceKind kind : allDeviceKinds) {
-                if (CaseHistory::kindText(kind) == result.row.kind)
-                    table = Schema::maintenanceTable(kind);
-            }
+        case CaseHistory::RestoreRefusal::None:
+            // Only a row of a kind the program writes is put back.
             m_out << u"已把維修歷史 %1（%2第 %3 組）放回「%4」，成為最後一筆記錄。\n"_s.arg(id).arg(
-                result.row.kind, group, table);
+                result.row.shownKind(), group, Schema::maintenanceTable(*result.row.kind));
             return Success;
-        }
         case CaseHistory::RestoreRefusal::UnknownId:
         case CaseHistory::RestoreRefusal::NoTable:
             return failure(
@@ -497,26 +498,23 @@ int AdminTool::restoreCase(const CommandLine& line)
             return failure(
                 u"維修歷史 %1 的結案是%2，不是修復或刪除（不是本程式寫的），不能放回；只有刪除的記錄可以復原。"_s
                     .arg(id)
-                    .arg(quotedOrEmpty(result.row.ending)));
+                    .arg(quotedOrEmpty(result.row.shownEnding())));
         case CaseHistory::RestoreRefusal::UnknownKind:
             return failure(u"維修歷史 %1 的種類是%2，不是電腦主機、螢幕或印表機（不是本程式寫的），"
                            u"不知道要放回哪個資料表，沒有放回。"_s.arg(id)
-                               .arg(quotedOrEmpty(result.row.kind)));
+                               .arg(quotedOrEmpty(result.row.shownKind())));
         case CaseHistory::RestoreRefusal::NoSuchDevice: {
-            int highest = 0;
-            for (DeviceKind kind : allDeviceKinds) {
-                if (CaseHistory::kindText(kind) == result.row.kind)
-                    highest = Module1().statusOf(kind).upperBound();
-            }
+            // Refused so only after its kind was found to be one the program writes.
+            const int highest = result.row.kind ? ClassroomSize::deviceCount(*result.row.kind) : 0;
             const QVariant stored = result.row.fields.value(0);
             return failure(
                 u"維修歷史 %1 的組別編號是%2，不是%3的 1 到 %4 組之一；放回後本程式無法顯示這筆記錄，沒有放回。"_s
                     .arg(QString::number(id), quotedOrEmpty(stored.isNull() ? QString() : stored.toString()),
-                         result.row.kind, QString::number(highest)));
+                         result.row.shownKind(), QString::number(highest)));
         }
         case CaseHistory::RestoreRefusal::GroupOpen:
             return failure(u"%1第 %2 組已經有未結案的維修記錄，沒有放回維修歷史 %3。"
-                           u"確定要讓同一組有兩筆記錄，請加上 --force。"_s.arg(result.row.kind, group,
+                           u"確定要讓同一組有兩筆記錄，請加上 --force。"_s.arg(result.row.shownKind(), group,
                                                                                QString::number(id)));
         }
         return Failure;

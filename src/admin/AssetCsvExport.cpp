@@ -52,13 +52,13 @@ QByteArray AssetCsvExport::text(Database& db, qsizetype* assets)
     return QByteArray("\xEF\xBB\xBF") + (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();
 }
 
-qsizetype AssetCsvExport::write(Database& db, const QString& file)
+qsizetype AssetCsvExport::write(Database& db, const QString& file, bool replaceExisting)
 {
     qsizetype count = 0;
     const QByteArray bytes = text(db, &count);
     const QString shown = QDir::toNativeSeparators(file);
     QString why;
-    if (!FilePlacement::writeWhole(file, bytes, true, &why))
+    if (!FilePlacement::writeWhole(file, bytes, replaceExisting, &why))
         throw AppError(ErrorNumber::CannotOpen, u"無法寫入「%1」：%2"_s.arg(shown, why));
     return count;
 }

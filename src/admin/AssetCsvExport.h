@@ -13,7 +13,8 @@ namespace AssetCsvExport {
 // UTF-8 with a byte-order mark and CRLF line ends, so that a spreadsheet shows the Chinese text.
 QByteArray text(Database& db, qsizetype* assets = nullptr);
 
-// Writes text() to file (whole or not at all). Returns how many assets. Throws AppError.
-qsizetype write(Database& db, const QString& file);
+// Writes text() to file (whole or not at all; over an existing file only where replaceExisting).
+// Returns how many assets. Throws AppError.
+qsizetype write(Database& db, const QString& file, bool replaceExisting);
 
 } // namespace AssetCsvExport

@@ -1,7 +1,7 @@
 #include "admin/AssetCsvImport.h"
 
 #include "admin/Csv.h"
-#include "cases/Module1.h"
+#include "cases/ClassroomSize.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/ValueConversion.h"
@@ -94,7 +94,7 @@ std::optional<QVariant> valueAt(int position, const QString& cell, const AssetCs
         }
         const bool negative = cell.trimmed().startsWith(u'-');
         if (position == groupPosition && options.kind) {
-            const int highest = Module1().statusOf(*options.kind).upperBound();
+            const int highest = ClassroomSize::deviceCount(*options.kind);
             if (!number.ok() || number.value < 1 || number.value > highest) {
                 *problem = u"「%1」要是 1 到 %2，這裡是「%3」。"_s.arg(heading).arg(highest).arg(cell);
                 return std::nullopt;
@@ -240,23 +240,17 @@ qsizetype AssetCsvImport::append(Database& db, DeviceKind kind, const Plan& plan
     QStringList marks;
     for (int i = 0; i < columns; ++i)
         marks.append(u"?"_s);
-    db.BeginTrans();
-    try {
-        QSqlQuery insert(db.connection());
-        if (!insert.prepare(
-                u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), marks.join(u", "_s))))
+    Database::WriteTransaction transaction(db);
+    QSqlQuery insert(db.connection());
+    if (!insert.prepare(u"INSERT INTO %1 VALUES (%2)"_s.arg(Schema::quotedName(table), marks.join(u", "_s))))
+        db.fail(insert.lastError(), u"加入資產"_s);
+    for (const QVariantList& asset : plan.assets) {
+        for (int i = 0; i < columns; ++i)
+            insert.bindValue(i, i < Schema::assetColumnCount ? asset.at(i) : QVariant());
+        if (!insert.exec())
             db.fail(insert.lastError(), u"加入資產"_s);
-        for (const QVariantList& asset : plan.assets) {
-            for (int i = 0; i < columns; ++i)
-                insert.bindValue(i, i < Schema::assetColumnCount ? asset.at(i) : QVariant());
-            if (!insert.exec())
-                db.fail(insert.lastError(), u"加入資產"_s);
-        }
-        insert.finish();
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
     }
+    insert.finish();
+    transaction.commit();
     return qsizetype(plan.assets.size());
 }

@@ -20,7 +20,7 @@ struct Options
     std::optional<TextDecoding::Encoding> encoding; // found from the bytes when not given
     std::optional<QChar> separator;                 // found from the heading when not given
     // The kind the assets are for: its group numbers are then checked against its devices (1 to
-    // 51, printers 1 to 5).
+    // ClassroomSize::deviceCount).
     std::optional<DeviceKind> kind;
 };
 

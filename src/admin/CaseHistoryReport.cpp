@@ -34,10 +34,10 @@ QString cellText(const QVariant& value)
 
 QStringList cellsOf(const CaseHistory::Row& row)
 {
-    QStringList cells{QString::number(row.id), row.kind};
+    QStringList cells{QString::number(row.id), row.shownKind()};
     for (const QVariant& field : row.fields)
         cells.append(cellText(field));
-    cells << row.ending << row.closedAt;
+    cells << row.shownEnding() << row.closedAt;
     return cells;
 }
 
@@ -85,11 +85,11 @@ QByteArray CaseHistoryReport::csv(const std::vector<CaseHistory::Row>& rows)
 {
     QStringList lines{Csv::line(headings())};
     for (const CaseHistory::Row& row : rows) {
-        QStringList cells{QString::number(row.id), Csv::asSpreadsheetText(row.kind)};
+        QStringList cells{QString::number(row.id), Csv::asSpreadsheetText(row.shownKind())};
         // A stored value never runs in a spreadsheet as a formula, whatever its type; numbers are numbers.
         for (const QVariant& field : row.fields)
             cells.append(Csv::storedValueCell(field, cellText(field)));
-        cells << Csv::asSpreadsheetText(row.ending) << Csv::asSpreadsheetText(row.closedAt);
+        cells << Csv::asSpreadsheetText(row.shownEnding()) << Csv::asSpreadsheetText(row.closedAt);
         lines.append(Csv::line(cells));
     }
     return QByteArray("\xEF\xBB\xBF") + (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();

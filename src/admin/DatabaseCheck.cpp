@@ -3,6 +3,7 @@
 #include "access_import/AccessHeader.h"
 #include "admin/ConsoleText.h"
 #include "cases/CaseHistory.h"
+#include "cases/ClassroomSize.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/FilePlacement.h"
@@ -33,7 +34,11 @@ QString shown(const QString& path)
 
 int highestGroup(const QString& maintenanceTable)
 {
-    return maintenanceTable == Schema::maintenanceTable(DeviceKind::Printer) ? 5 : 51;
+    for (DeviceKind kind : allDeviceKinds) {
+        if (Schema::maintenanceTable(kind) == maintenanceTable)
+            return ClassroomSize::deviceCount(kind);
+    }
+    return ClassroomSize::seatCount;
 }
 
 // Collects findings of one kind about one column, and adds a single line for them.
@@ -295,8 +300,8 @@ void Checker::history(QSqlDatabase& db)
     }
     for (DeviceKind kind : allDeviceKinds)
         query.addBindValue(CaseHistory::kindText(kind));
-    query.addBindValue(CaseHistory::endingText(CaseHistory::Ending::Repaired));
-    query.addBindValue(CaseHistory::endingText(CaseHistory::Ending::Deleted));
+    for (CaseHistory::Ending ending : CaseHistory::writtenEndings)
+        query.addBindValue(CaseHistory::endingText(ending));
     if (!query.exec() || !query.next()) {
         m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
             table, Database::describe(query.lastError(), m_path).description()));

@@ -43,23 +43,20 @@ void prepare(Database& db, QSqlQuery& query, const QString& sql, const QString& 
         db.fail(query.lastError(), doing);
 }
 
-std::optional<DeviceKind> kindOfText(const QString& text)
-{
-    for (DeviceKind kind : allDeviceKinds) {
-        if (CaseHistory::kindText(kind) == text)
-            return kind;
-    }
-    return std::nullopt;
-}
-
 CaseHistory::Row rowFrom(const QSqlQuery& query)
 {
     CaseHistory::Row row;
     row.id = query.value(0).toLongLong();
-    row.kind = query.value(1).toString();
+    const QString kind = query.value(1).toString();
+    row.kind = CaseHistory::kindOf(kind);
+    if (!row.kind)
+        row.otherKind = kind;
     for (int i = 0; i < maintenanceFieldCount; ++i)
         row.fields.append(query.value(2 + i));
-    row.ending = query.value(2 + maintenanceFieldCount).toString();
+    const QString ending = query.value(2 + maintenanceFieldCount).toString();
+    row.ending = CaseHistory::endingOf(ending);
+    if (row.ending == CaseHistory::Ending::Unknown)
+        row.otherEnding = ending;
     row.closedAt = query.value(3 + maintenanceFieldCount).toString();
     return row;
 }
@@ -88,25 +85,49 @@ QString CaseHistory::kindText(DeviceKind kind)
 
 QString CaseHistory::endingText(Ending ending)
 {
-    return ending == Ending::Repaired ? u"修復"_s : u"刪除"_s;
+    switch (ending) {
+    case Ending::Repaired:
+        return u"修復"_s;
+    case Ending::Deleted:
+        return u"刪除"_s;
+    case Ending::Unknown:
+        break;
+    }
+    return {};
 }
 
 std::optional<DeviceKind> CaseHistory::kindOf(const QString& text)
 {
-    return kindOfText(text);
-}
-
-std::optional<CaseHistory::Ending> CaseHistory::endingOf(const QString& text)
-{
-    for (Ending ending : {Ending::Repaired, Ending::Deleted}) {
-        if (endingText(ending) == text)
-            return ending;
+    for (DeviceKind kind : allDeviceKinds) {
+        if (kindText(kind) == text)
+            return kind;
     }
     return std::nullopt;
 }
 
+CaseHistory::Ending CaseHistory::endingOf(const QString& text)
+{
+    for (Ending ending : writtenEndings) {
+        if (endingText(ending) == text)
+            return ending;
+    }
+    return Ending::Unknown;
+}
+
+QString CaseHistory::shownKind(std::optional<DeviceKind> kind, const QString& otherKind)
+{
+    return kind ? kindText(*kind) : otherKind;
+}
+
+QString CaseHistory::shownEnding(Ending ending, const QString& otherEnding)
+{
+    return ending == Ending::Unknown ? otherEnding : endingText(ending);
+}
+
 void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending ending)
 {
+    // Only the program's own endings are written: an Unknown one would be stored as no ending.
+    Q_ASSERT(ending != Ending::Unknown);
     // The history is part of the save or the delete: a failure of it is said as theirs is.
     const QString doing = ending == Ending::Repaired ? u"儲存記錄"_s : u"刪除記錄"_s;
     const QString table = Schema::maintenanceTable(kind);
@@ -259,72 +280,60 @@ CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool fo
 {
     RestoreResult result;
     const QString doing = u"復原記錄"_s;
-    db.BeginTrans();
-    try {
-        if (!Schema::historyExists(db.connection())) {
-            db.Rollback();
-            result.refusal = RestoreRefusal::NoTable;
-            return result;
-        }
-        QSqlQuery query(db.connection());
-        query.setForwardOnly(true);
-        prepare(db, query, selectRows() + u" WHERE rowid = ?"_s, doing);
-        query.addBindValue(id);
-        run(db, query, doing);
-        if (!query.next()) {
-            db.Rollback();
-            result.refusal = RestoreRefusal::UnknownId;
-            return result;
-        }
-        result.row = rowFrom(query);
-        query.finish();
-        const auto refuse = [&](RestoreRefusal refusal) {
-            db.Rollback();
-            result.refusal = refusal;
-            return result;
-        };
-        if (result.row.ending == endingText(Ending::Repaired))
-            return refuse(RestoreRefusal::Repaired);
-        if (result.row.ending != endingText(Ending::Deleted))
-            return refuse(RestoreRefusal::UnknownEnding);
-        const std::optional<DeviceKind> kind = kindOfText(result.row.kind);
-        if (!kind)
-            return refuse(RestoreRefusal::UnknownKind);
-        // Read as every window reads a stored group number: a record of none, or of a number
-        // that names no device, would be back in its table where no window could show it.
-        const std::optional<qint16> group = NumberReading::fieldToInt16(result.row.fields.value(0));
-        if (!group || !Module1().statusOf(*kind).hasEntry(*group))
-            return refuse(RestoreRefusal::NoSuchDevice);
-        const QString table = quoted(Schema::maintenanceTable(*kind));
-        if (!force) {
-            prepare(db, query,
-                    u"SELECT 1 FROM %1 WHERE %2 IS ? LIMIT 1"_s.arg(table, quoted(Schema::GroupNumber)),
-                    doing);
-            query.addBindValue(result.row.fields.value(0));
-            run(db, query, doing);
-            if (query.next())
-                return refuse(RestoreRefusal::GroupOpen);
-            query.finish();
-        }
-        // Without a rowid given, SQLite gives the new row one above the largest: the end of the
-        // table, where an append puts a record.
+    // A refusal returns before the commit: it writes nothing.
+    Database::WriteTransaction transaction(db);
+    const auto refuse = [&](RestoreRefusal refusal) {
+        result.refusal = refusal;
+        return result;
+    };
+    if (!Schema::historyExists(db.connection()))
+        return refuse(RestoreRefusal::NoTable);
+    QSqlQuery query(db.connection());
+    query.setForwardOnly(true);
+    prepare(db, query, selectRows() + u" WHERE rowid = ?"_s, doing);
+    query.addBindValue(id);
+    run(db, query, doing);
+    if (!query.next())
+        return refuse(RestoreRefusal::UnknownId);
+    result.row = rowFrom(query);
+    query.finish();
+    if (result.row.ending == Ending::Repaired)
+        return refuse(RestoreRefusal::Repaired);
+    if (result.row.ending != Ending::Deleted)
+        return refuse(RestoreRefusal::UnknownEnding);
+    const std::optional<DeviceKind> kind = result.row.kind;
+    if (!kind)
+        return refuse(RestoreRefusal::UnknownKind);
+    // Read as every window reads a stored group number: a record of none, or of a number that
+    // names no device, would be back in its table where no window could show it.
+    const std::optional<qint16> group = NumberReading::fieldToInt16(result.row.fields.value(0));
+    if (!group || !Module1().statusOf(*kind).hasEntry(*group))
+        return refuse(RestoreRefusal::NoSuchDevice);
+    const QString table = quoted(Schema::maintenanceTable(*kind));
+    if (!force) {
         prepare(db, query,
-                u"INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE rowid = ?"_s.arg(table, quotedFields(),
-                                                                               quoted(historyTable)),
-                doing);
-        query.addBindValue(id);
+                u"SELECT 1 FROM %1 WHERE %2 IS ? LIMIT 1"_s.arg(table, quoted(Schema::GroupNumber)), doing);
+        query.addBindValue(result.row.fields.value(0));
         run(db, query, doing);
-        result.restoredRowid = query.lastInsertId().toLongLong();
+        if (query.next())
+            return refuse(RestoreRefusal::GroupOpen);
         query.finish();
-        prepare(db, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoted(historyTable)), doing);
-        query.addBindValue(id);
-        run(db, query, doing);
-        query.finish();
-        db.CommitTrans();
-        db.noteTablesChanged();
-    } catch (const AppError&) {
-        db.Rollback();
-        throw;
     }
+    // Without a rowid given, SQLite gives the new row one above the largest: the end of the table,
+    // where an append puts a record.
+    prepare(db, query,
+            u"INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE rowid = ?"_s.arg(table, quotedFields(),
+                                                                           quoted(historyTable)),
+            doing);
+    query.addBindValue(id);
+    run(db, query, doing);
+    result.restoredRowid = query.lastInsertId().toLongLong();
+    query.finish();
+    prepare(db, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoted(historyTable)), doing);
+    query.addBindValue(id);
+    run(db, query, doing);
+    query.finish();
+    transaction.commit();
+    db.noteTablesChanged();
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -18,27 +19,40 @@ class QSqlDatabase;
 class CaseHistory
 {
 public:
-    enum class Ending { Repaired, Deleted }; // 修復, 刪除
+    // How a case closed: repaired (修復), deleted (刪除), or as another tool wrote it, neither.
+    enum class Ending { Repaired, Deleted, Unknown };
+    // The endings the program writes.
+    static constexpr std::array<Ending, 2> writtenEndings{Ending::Repaired, Ending::Deleted};
 
     static QString kindText(DeviceKind kind); // 電腦主機, 螢幕, 印表機
-    static QString endingText(Ending ending); // 修復, 刪除
-    // A stored kind or ending read back; none for a text the program never writes (another
-    // tool's).
+    static QString endingText(Ending ending); // 修復, 刪除; empty for Unknown
+    // A stored kind or ending read back; none, or Unknown, for a text the program never writes
+    // (another tool's).
     static std::optional<DeviceKind> kindOf(const QString& text);
-    static std::optional<Ending> endingOf(const QString& text);
+    static Ending endingOf(const QString& text);
+    // What the program shows of a stored kind or ending: its name, or for one another tool wrote
+    // (none, Unknown) the text that tool stored, as it stands.
+    static QString shownKind(std::optional<DeviceKind> kind, const QString& otherKind);
+    static QString shownEnding(Ending ending, const QString& otherEnding);
 
     // Inside the transaction of db that is about to remove the record: copies the record of
     // table (a maintenance table) at rowid into the history, exactly as it is stored, with how
-    // and when it ended. Makes the table first if another program dropped it. Throws AppError.
+    // (Repaired or Deleted) and when it ended. Makes the table first if another program dropped
+    // it. Throws AppError.
     static void keep(Database& db, DeviceKind kind, qint64 rowid, Ending ending);
 
     struct Row
     {
-        qint64 id = 0; // the history row's rowid
-        QString kind;
-        QVariantList fields; // the seven maintenance fields as stored
-        QString ending;
+        qint64 id = 0;                  // the history row's rowid
+        std::optional<DeviceKind> kind; // none for a kind another tool wrote
+        QString otherKind;              // that kind as stored; empty for the program's own
+        QVariantList fields;            // the seven maintenance fields as stored
+        Ending ending = Ending::Unknown;
+        QString otherEnding; // an ending another tool wrote, as stored; empty for the program's own
         QString closedAt;
+
+        QString shownKind() const { return CaseHistory::shownKind(kind, otherKind); }
+        QString shownEnding() const { return CaseHistory::shownEnding(ending, otherEnding); }
     };
 
     struct Filter

@@ -192,7 +192,8 @@ DeviceCard::Content DeviceCard::read(const QString& path, const std::vector<Devi
                  CaseHistory::newestOf(reader.db(), kind, group, historyShown, path)) {
                 ClosedCase closed;
                 closed.fields = maintenanceFields(std::move(row.fields));
-                closed.ending = std::move(row.ending);
+                closed.ending = row.ending;
+                closed.otherEnding = std::move(row.otherEnding);
                 closed.closedAt = std::move(row.closedAt);
                 closed.daysToFix = ElapsedDays::between(closed.fields.at(1), closed.fields.at(5));
                 device.history.push_back(std::move(closed));

@@ -4,6 +4,7 @@
 // Widget-free and message-free: it answers, the window shows.
 #pragma once
 
+#include "cases/CaseHistory.h"
 #include "storage/Schema.h"
 
 #include <QDate>
@@ -36,9 +37,13 @@ public:
     struct ClosedCase
     {
         QVariantList fields;
-        QString ending;                  // 修復 or 刪除
+        CaseHistory::Ending ending = CaseHistory::Ending::Unknown;
+        QString otherEnding;             // an ending another tool wrote, as stored
         QString closedAt;                // YYYY-MM-DD hh:mm:ss
         std::optional<qint64> daysToFix; // from the fault date to the fix date; none before the fault
+
+        // 修復, 刪除, or what another tool stored, as it stands.
+        QString shownEnding() const { return CaseHistory::shownEnding(ending, otherEnding); }
     };
 
     struct Device

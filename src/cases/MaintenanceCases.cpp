@@ -32,25 +32,38 @@ void standAfterRemoval(Recordset& records)
         records.MoveLast();
 }
 
-// Rolls back whatever the transaction had done and puts the record set back where it stood, so
-// that a failed change leaves the table, the record set and the registry as they were.
-class Undo
+// The transaction of one change and where the record set stood before it. A change that does not
+// commit, whatever ends it, is rolled back and the record set put back where it stood, so that a
+// failed change leaves the table, the record set and the registry as they were.
+class Change
 {
 public:
-    Undo(Database& database, Recordset& records)
-        : m_database(database), m_records(records), m_position(records.position())
+    Change(Database& database, Recordset& records)
+        : m_records(records), m_position(records.position()), m_transaction(database)
     {
     }
-    void undo()
+    ~Change()
     {
-        m_database.Rollback();
+        if (m_committed)
+            return;
+        // The rollback puts a record set that deleted a record back on it; then the place it had.
+        m_transaction.rollBack();
         m_records.restore(m_position);
+    }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+    void commit()
+    {
+        m_transaction.commit();
+        m_committed = true;
     }
 
 private:
-    Database& m_database;
     Recordset& m_records;
     Recordset::Position m_position;
+    Database::WriteTransaction m_transaction;
+    bool m_committed = false;
 };
 
 } // namespace
@@ -108,9 +121,8 @@ MaintenanceCases::SaveResult MaintenanceCases::save(Edit edit, std::optional<Dev
     const bool closing = filled(texts, repairDateField);
     const DeviceStatus newStatus = statusAfterSave(texts);
     const QStringList& fields = Schema::maintenanceFields();
-    Undo undo(m_database, *records);
-    try {
-        m_database.BeginTrans();
+    {
+        Change change(m_database, *records);
         if (edit == Edit::Append)
             records->AddNew();
         else
@@ -133,10 +145,7 @@ MaintenanceCases::SaveResult MaintenanceCases::save(Edit edit, std::optional<Dev
             CaseHistory::keep(m_database, *kind, records->position().rowid, CaseHistory::Ending::Repaired);
             records->Delete();
         }
-        m_database.CommitTrans();
-    } catch (const AppError&) {
-        undo.undo();
-        throw;
+        change.commit();
     }
     status(n) = newStatus;
 
@@ -160,20 +169,16 @@ MaintenanceCases::SaveResult MaintenanceCases::save(Edit edit, std::optional<Dev
 
 std::optional<qint16> MaintenanceCases::remove(DeviceKind kind, Recordset& records)
 {
-    Undo undo(m_database, records);
     std::optional<qint16> group;
-    try {
-        m_database.BeginTrans();
+    {
+        Change change(m_database, records);
         // The device whose case closes is the record's own, whatever the window shows by now.
         group = NumberReading::fieldToInt16(records.Fields(Schema::GroupNumber).Value());
         // Kept in the history in the same transaction, so that a delete made by mistake can be
         // undone and a failure leaves neither.
         CaseHistory::keep(m_database, kind, records.position().rowid, CaseHistory::Ending::Deleted);
         records.Delete();
-        m_database.CommitTrans();
-    } catch (const AppError&) {
-        undo.undo();
-        throw;
+        change.commit();
     }
     StatusArray& status = m_registry.statusOf(kind);
     if (group && status.hasEntry(*group))

@@ -1,6 +1,7 @@
 // The device status registry: one status code per host, monitor and printer, and the activation mode.
 #pragma once
 
+#include "cases/ClassroomSize.h"
 #include "storage/Schema.h"
 
 #include <QtGlobal>
@@ -35,9 +36,9 @@ constexpr qint16 FromRegistry = 2; // it paints from the registry alone
 class Module1
 {
 public:
-    StatusArray HostStatus{51};
-    StatusArray MonitorStatus{51};
-    StatusArray PrinterStatus{5};
+    StatusArray HostStatus{ClassroomSize::deviceCount(DeviceKind::Host)};
+    StatusArray MonitorStatus{ClassroomSize::deviceCount(DeviceKind::Monitor)};
+    StatusArray PrinterStatus{ClassroomSize::deviceCount(DeviceKind::Printer)};
     // One of the Activation values.
     qint16 ActivationMode = Activation::NotLoaded;
 

@@ -291,7 +291,7 @@ void DeviceCardWindow::addDevice(const DeviceCard::Device& device, qint16 status
     for (const DeviceCard::ClosedCase& closed : device.history) {
         const QVariantList& f = closed.fields;
         rows.append({cell(f.at(1)), cell(f.at(2)), cell(f.at(3)), cell(f.at(4)), cell(f.at(5)), cell(f.at(6)),
-                     closed.ending, closed.closedAt, days(closed.daysToFix)});
+                     closed.shownEnding(), closed.closedAt, days(closed.daysToFix)});
     }
     addTable({u"故障日期"_s, u"故障原因"_s, u"維修日期"_s, u"維修說明"_s, u"修復日期"_s, u"修復說明"_s,
               u"結案"_s, u"結案時間"_s, u"修復天數"_s},

@@ -1,6 +1,7 @@
 // The main window: the classroom map with its status pictures, the asset grid and three buttons.
 #pragma once
 
+#include "cases/ClassroomSize.h"
 #include "controls/DataControl.h"
 #include "controls/Form.h"
 #include "main_window/DeviceCardWindow.h"
@@ -27,8 +28,8 @@ class Form1 : public Form
 {
     Q_OBJECT
 public:
-    static constexpr int seatCount = 51;
-    static constexpr int printerCount = 5;
+    static constexpr int seatCount = ClassroomSize::seatCount;
+    static constexpr int printerCount = ClassroomSize::printerCount;
     static constexpr int deviceBoxCount = 4;
     static constexpr int stubCount = 50;
 

@@ -1,6 +1,7 @@
 #include "maintenance_window/Form2.h"
 
 #include "assets/MaintenanceArtwork.h"
+#include "cases/ClassroomSize.h"
 #include "cases/Module1.h"
 #include "controls/CommandButton.h"
 #include "controls/Fonts.h"
@@ -145,7 +146,8 @@ constexpr LinePlace linePlaces[14] = {
 // clang-format on
 
 const QString rangeTitle = u"錯誤輸入"_s;
-const QString rangePrompt = u"組別編號輸入錯誤：電腦主機與螢幕為 1 到 51，印表機為 1 到 5。"_s;
+const QString rangePrompt = u"組別編號輸入錯誤：電腦主機與螢幕為 1 到 %1，印表機為 1 到 %2。"_s.arg(
+    QString::number(ClassroomSize::seatCount), QString::number(ClassroomSize::printerCount));
 
 } // namespace
 

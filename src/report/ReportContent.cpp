@@ -52,8 +52,9 @@ Period defaultPeriod(const QDate& today)
     return Period{std::max(today.addDays(-(defaultPeriodDays - 1)), first), today};
 }
 
-void Endings::add(Ending ending)
+void Endings::add(CaseHistory::Ending ending)
 {
+    using Ending = CaseHistory::Ending;
     switch (ending) {
     case Ending::Repaired:
         ++repaired;
@@ -161,18 +162,15 @@ std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& peri
         const QVariant repaired = row.fields.value(5);
         // A case deleted without a fix date was never fixed: it has no days to its fix.
         ClosedCase shownRow;
-        shownRow.kind = CaseHistory::kindOf(row.kind);
-        shownRow.kindText = row.kind;
+        shownRow.kind = row.kind;
+        shownRow.kindText = row.shownKind();
         shownRow.group = shownStored(row.fields.value(0));
         shownRow.faultDate = shownStored(fault);
         shownRow.faultCause = shownStored(row.fields.value(2));
         shownRow.repairDate = shownStored(repaired);
         shownRow.repairNote = shownStored(row.fields.value(6));
-        const std::optional<CaseHistory::Ending> ending = CaseHistory::endingOf(row.ending);
-        shownRow.ending = !ending                                    ? Ending::Unknown
-                          : *ending == CaseHistory::Ending::Repaired ? Ending::Repaired
-                                                                     : Ending::Deleted;
-        shownRow.endingText = row.ending;
+        shownRow.ending = row.ending;
+        shownRow.endingText = row.shownEnding();
         shownRow.closedAt = row.closedAt;
         shownRow.days = ElapsedDays::between(fault, repaired);
         cases.push_back(std::move(shownRow));

@@ -2,6 +2,7 @@
 // closed in a period, read from the database. Widget-free: it reads, the document lays it out.
 #pragma once
 
+#include "cases/CaseHistory.h"
 #include "cases/Module1.h"
 #include "storage/Schema.h"
 
@@ -55,9 +56,6 @@ struct OpenCase
     std::optional<qint64> daysOpen; // from the fault date to the day of the report; none after it
 };
 
-// How a closed case ended: repaired (修復), deleted (刪除), or as another tool wrote it, neither.
-enum class Ending { Repaired, Deleted, Unknown };
-
 // One row of the history, as the windows would show its values.
 struct ClosedCase
 {
@@ -68,7 +66,7 @@ struct ClosedCase
     QString faultCause;
     QString repairDate;
     QString repairNote;
-    Ending ending = Ending::Unknown;
+    CaseHistory::Ending ending = CaseHistory::Ending::Unknown;
     QString endingText; // as shown: 修復, 刪除, or the text stored
     QString closedAt;
     std::optional<qint64> days; // from the fault date to the repair; none without one or before the fault
@@ -81,7 +79,7 @@ struct Endings
     int deleted = 0;
     int unknown = 0;
     int total() const { return repaired + deleted + unknown; }
-    void add(Ending ending);
+    void add(CaseHistory::Ending ending);
 };
 // The closed cases of a period counted by kind and ending.
 struct ClosedTotals

@@ -1,6 +1,7 @@
 #include "sample/SampleClassroom.h"
 
 #include "cases/CaseHistory.h"
+#include "cases/ClassroomSize.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -41,7 +42,7 @@ struct CaseRow
 QList<AssetRow> hostAssets()
 {
     QList<AssetRow> rows;
-    for (int g = 1; g <= 51; ++g) {
+    for (int g = 1; g <= ClassroomSize::seatCount; ++g) {
         // The room was furnished in two rounds: the older machines sit in the first three columns.
         const bool older = g <= 24;
         rows.append(
@@ -55,7 +56,7 @@ QList<AssetRow> hostAssets()
 QList<AssetRow> monitorAssets()
 {
     QList<AssetRow> rows;
-    for (int g = 1; g <= 51; ++g) {
+    for (int g = 1; g <= ClassroomSize::seatCount; ++g) {
         const bool older = g <= 24;
         rows.append({g, u"液晶螢幕"_s, u"LCD-%1-%2"_s.arg(older ? 2021 : 2023).arg(g, 3, 10, QChar(u'0')),
                      older ? u"22吋 TN 1920x1080"_s : u"24吋 IPS 1920x1080"_s, older ? 3600 : 4200,
@@ -238,7 +239,7 @@ void SampleClassroom::write(const QString& path)
         Database::create(partial);
         {
             std::unique_ptr<Database> db = Database::open(partial);
-            db->BeginTrans();
+            Database::WriteTransaction transaction(*db);
             insertAssets(db->connection(), DeviceKind::Host, hostAssets());
             insertAssets(db->connection(), DeviceKind::Monitor, monitorAssets());
             insertAssets(db->connection(), DeviceKind::Printer, printerAssets());
@@ -246,7 +247,7 @@ void SampleClassroom::write(const QString& path)
             insertCases(db->connection(), DeviceKind::Monitor, monitorCases());
             insertCases(db->connection(), DeviceKind::Printer, printerCases());
             insertHistory(db->connection(), closedCases());
-            db->CommitTrans();
+            transaction.commit();
         }
         if (!QFile::rename(partial, path))
             throw AppError(ErrorNumber::CannotOpen,

@@ -1,4 +1,5 @@
 // classroom-assets-sample: writes the sample classroom into a new database file.
+#include "cases/ClassroomSize.h"
 #include "sample/SampleClassroom.h"
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
@@ -20,8 +21,9 @@ int main(int argc, char* argv[])
 
     if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
         out << "usage: classroom-assets-sample [--if-missing] [FILE]\n"
-               "Writes a sample classroom (51 hosts, 51 monitors, 5 printers, a few open\n"
-               "maintenance cases and a short history of closed ones) into a new database\n"
+            << u"Writes a sample classroom (%1 hosts, %1 monitors, %2 printers, a few open\n"_s.arg(
+                   QString::number(ClassroomSize::seatCount), QString::number(ClassroomSize::printerCount))
+            << "maintenance cases and a short history of closed ones) into a new database\n"
                "file, by default the program's own database in its data folder. An existing\n"
                "file is never replaced: without --if-missing that is an error, with it the\n"
                "tool does nothing.\n";

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <sqlite3.h>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -417,6 +418,8 @@ void Database::CommitTrans()
 {
     if (!m_inTransaction)
         throw AppError(ErrorNumber::NoTransaction, u"目前沒有進行中的交易，無法確認儲存。"_s);
+    if (m_beforeCommit)
+        m_beforeCommit();
     QSqlError error;
     if (execFixed(u"COMMIT"_s, &error)) {
         m_inTransaction = false;
@@ -444,6 +447,33 @@ void Database::Rollback()
     m_inTransaction = false;
     abandonAllEdits();
     touchAll();
+}
+
+Database::WriteTransaction::WriteTransaction(Database& database)
+{
+    database.BeginTrans();
+    m_database = &database;
+}
+
+Database::WriteTransaction::~WriteTransaction()
+{
+    rollBack();
+}
+
+void Database::WriteTransaction::commit()
+{
+    if (!m_database)
+        throw AppError(ErrorNumber::NoTransaction, u"目前沒有進行中的交易，無法確認儲存。"_s);
+    m_database->CommitTrans();
+    m_database = nullptr;
+}
+
+void Database::WriteTransaction::rollBack()
+{
+    if (!m_database)
+        return;
+    Database* const database = std::exchange(m_database, nullptr);
+    database->Rollback();
 }
 
 Database::ReadTransaction::ReadTransaction(Database& database)

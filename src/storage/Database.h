@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,31 @@ public:
     void CommitTrans();
     void Rollback();
     bool inTransaction() const { return m_inTransaction; }
+
+    // A transaction of BeginTrans for one scope: begun as it is made (throwing as BeginTrans does,
+    // and then nothing is rolled back, not even a transaction another caller has open), stored by
+    // commit(), and rolled back on every other way out of the scope, whatever is thrown, so that a
+    // failure of any kind leaves the file, every record set and the next save as they were.
+    class WriteTransaction
+    {
+    public:
+        explicit WriteTransaction(Database& database);
+        ~WriteTransaction();
+        WriteTransaction(const WriteTransaction&) = delete;
+        WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+        // CommitTrans; a commit that fails has undone the transaction already.
+        void commit();
+        // Rolls back now, before the scope ends (what rolls back with it must come first).
+        void rollBack();
+
+    private:
+        Database* m_database = nullptr; // none once it ended
+    };
+
+    // For the tests of failures no file fault can make: called as every commit begins, before
+    // anything is stored; what it throws comes out of CommitTrans with the transaction open.
+    void setBeforeCommitForTests(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
 
     // Everything read through this database while one lives is read as of one moment, the moment
     // it begins: a read transaction. It writes nothing and takes no write lock; another program's
@@ -135,4 +161,5 @@ private:
     std::unordered_map<QString, quint64> m_generation;
     QHash<QString, qint64> m_highestRowid;
     std::vector<DatabaseObserver*> m_observers;
+    std::function<void()> m_beforeCommit;
 };

@@ -6,6 +6,7 @@
 #include "access_import/AccessReadProcess.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
+#include "storage/FilePlacement.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -620,6 +621,39 @@ private slots:
         QCOMPARE(readFile(DataFolder::databasePath()), database);
         QCOMPARE(entriesOf(folder), entries);
 #endif
+    }
+
+    // Without --force no command writes over a file, also one another program put at the target
+    // after the command found nothing there: the new file goes in only where nothing is.
+    void aFileThatAppearsMeanwhileIsKept_data()
+    {
+        QTest::addColumn<QStringList>("command"); // all but the target
+        QTest::newRow("export-assets") << QStringList{u"export-assets"_s};
+        QTest::newRow("backup") << QStringList{u"backup"_s};
+        QTest::newRow("history --csv") << QStringList{u"history"_s, u"--csv"_s};
+    }
+
+    void aFileThatAppearsMeanwhileIsKept()
+    {
+        QFETCH(QStringList, command);
+        Database::create(DataFolder::databasePath());
+        const QString folder = m_home->root() + u"/out"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u"/target"_s;
+        bool written = false;
+        FilePlacement::setRefusalForTests([&](FilePlacement::Step) {
+            written = written || writeFile(path, "theirs");
+            return false;
+        });
+        const auto cleanUp = qScopeGuard([] { FilePlacement::setRefusalForTests({}); });
+
+        const ToolRun run = runTool(command << path);
+
+        QVERIFY(written);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"「%1」"_s.arg(QDir::toNativeSeparators(path))), qPrintable(run.err));
+        QCOMPARE(readFile(path), QByteArray("theirs"));
+        QCOMPARE(entriesOf(folder), QStringList{u"target"_s});
     }
 
 private:

@@ -74,7 +74,8 @@ private slots:
         const QString h = u"history"_s, r = u"restore-case"_s;
         QTest::newRow("no such kind") << QStringList{h, u"--kind"_s, u"scanner"_s} << u"--kind"_s;
         QTest::newRow("group 0") << QStringList{h, u"--group=0"_s} << u"--group"_s;
-        QTest::newRow("group 52") << QStringList{h, u"--group"_s, u"52"_s} << u"--group"_s;
+        QTest::newRow("group 52") << QStringList{h, u"--group"_s, u"52"_s}
+                                  << u"--group 要是 1 到 51 的整數（印表機是 1 到 5），這裡是「52」。"_s;
         QTest::newRow("printer 6") << QStringList{h, u"--kind=printer"_s, u"--group=6"_s} << u"--group"_s;
         QTest::newRow("group in letters") << QStringList{h, u"--group=x"_s} << u"--group"_s;
         QTest::newRow("no such day") << QStringList{h, u"--since=2026-02-30"_s} << u"--since"_s;
@@ -153,6 +154,32 @@ private slots:
             QVERIFY2(lines.at(ids.indexOf(u"2"_s)).contains(u"螢幕"_s) &&
                          lines.at(ids.indexOf(u"2"_s)).contains(u"修復"_s),
                      qPrintable(run.out));
+    }
+
+    // A kind or an ending another tool wrote is listed, and written to CSV, as it is stored.
+    void rowsOfAnotherToolAreListedAsStored()
+    {
+        {
+            SecondConnection tool(DataFolder::databasePath());
+            QVERIFY(tool.exec(u"INSERT INTO \"維修歷史\" (\"種類\", \"組別編號\", \"結案\", \"結案時間\") "
+                              u"VALUES ('投影機', 5, '作廢', '2026-03-02 10:00:00'), "
+                              u"(NULL, 6, '刪除', '2026-03-02 11:00:00')"_s));
+        }
+        const ToolRun run = runTool({u"history"_s});
+        QCOMPARE(run.status, 0);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 7);
+        QVERIFY2(lines.at(4).startsWith(u"4   投影機"_s) && lines.at(4).contains(u"  作廢  "_s),
+                 qPrintable(run.out));
+        QVERIFY2(lines.at(5).contains(u"  刪除  "_s), qPrintable(run.out));
+
+        const QString file = QDir(m_home->root()).filePath(u"history.csv"_s);
+        QCOMPARE(runTool({u"history"_s, u"--csv"_s, file}).status, 0);
+        const QStringList rows = QString::fromUtf8(readFile(file).mid(3)).split(u"\r\n"_s);
+        QVERIFY2(rows.at(4).startsWith(u"4,投影機,5,"_s) && rows.at(4).contains(u",作廢,"_s),
+                 qPrintable(rows.at(4)));
+        QVERIFY2(rows.at(5).startsWith(u"5,,6,"_s) && rows.at(5).contains(u",刪除,"_s),
+                 qPrintable(rows.at(5)));
     }
 
     // A note another tool stored with characters a terminal obeys (an escape sequence that clears

@@ -295,6 +295,50 @@ private slots:
         QVERIFY(host.assets.at(0).pastServiceLife && !host.assets.at(1).pastServiceLife);
     }
 
+    // Each closed case shows how it ended as stored: an ending another tool wrote is neither
+    // taken for a delete nor left out, and the count line counts it.
+    void endingsShowAsStored()
+    {
+        const QDate today(2026, 12, 19);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"lsm.mdb"_s);
+        Database::create(path);
+        const QStringList endings{u"修復"_s, u"刪除"_s, u"報廢"_s, QString()};
+        {
+            SecondConnection second(path);
+            for (const QString& sql : Schema::historyCreateStatements())
+                QVERIFY(second.exec(sql));
+            for (int i = 0; i < endings.size(); ++i)
+                QVERIFY(second.exec(
+                    u"INSERT INTO 維修歷史 (種類, 組別編號, 故障原因, 結案, 結案時間) VALUES (?, ?, ?, ?, ?)"_s,
+                    {u"電腦主機"_s, 12, u"案件 %1"_s.arg(i), endings.at(i),
+                     u"2026-12-%1 10:00:00"_s.arg(10 + i)}));
+        }
+        const DeviceCard::Content content =
+            DeviceCard::read(path, DeviceCard::kindsOfSeat(), 12, today, 1000);
+        QVERIFY2(content.failure.isEmpty(), qPrintable(content.failure));
+        using E = CaseHistory::Ending;
+        std::vector<E> typed;
+        for (const DeviceCard::ClosedCase& closed : content.devices.at(0).history)
+            typed.push_back(closed.ending);
+        QCOMPARE(typed, (std::vector<E>{E::Unknown, E::Unknown, E::Deleted, E::Repaired})); // newest first
+
+        DeviceCardWindow card(content, {InOrder, InOrder}, today);
+        const QStringList lines = card.plainText().split(u'\n');
+        QVERIFY(lines.contains(u"案件：近 12 個月 4 件，全部 4 件"_s));
+        for (int i = 0; i < endings.size(); ++i) {
+            const auto row = std::find_if(lines.begin(), lines.end(), [&](const QString& line) {
+                return line.split(u'\t').contains(u"案件 %1"_s.arg(i));
+            });
+            QVERIFY2(row != lines.end(), qPrintable(card.plainText()));
+            // The ending's column comes before the closing time's.
+            const QStringList cells = row->split(u'\t');
+            const qsizetype at = cells.indexOf(u"2026-12-%1 10:00:00"_s.arg(10 + i));
+            QVERIFY(at > 0);
+            QCOMPARE(cells.at(at - 1), endings.at(i));
+        }
+    }
+
     // Ages and days where they make sense, and none where they would be negative; the last twelve
     // months end today. Read from a file of its own on a day of its own.
     void datesOutOfOrder_data()

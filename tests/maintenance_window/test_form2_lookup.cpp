@@ -50,8 +50,7 @@ void verifyRangeMessage(const MessageService::Request& request)
     QCOMPARE(request.icon, MessageService::Icon::Warning);
     QCOMPARE(request.buttons, MessageService::Buttons::Ok);
     // It names the valid numbers of every kind.
-    for (const QString& part : {u"電腦主機"_s, u"螢幕"_s, u"1 到 51"_s, u"印表機"_s, u"1 到 5。"_s})
-        QVERIFY2(request.prompt.contains(part), qPrintable(request.prompt));
+    QCOMPARE(request.prompt, u"組別編號輸入錯誤：電腦主機與螢幕為 1 到 51，印表機為 1 到 5。"_s);
 }
 
 } // namespace

@@ -160,7 +160,7 @@ private slots:
     void closedCasesKeepHowTheyEnded()
     {
         const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-        using E = ReportContent::Ending;
+        using E = CaseHistory::Ending;
         QVERIFY(ReportTestSupport::addClosedRow(u"電腦主機"_s, 1, u"a"_s, u"修復"_s, now));
         QVERIFY(ReportTestSupport::addClosedRow(u"電腦主機"_s, 2, u"b"_s, u"刪除"_s, now));
         QVERIFY(ReportTestSupport::addClosedRow(u"電腦主機"_s, 3, u"c"_s, u"報廢"_s, now));

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QtTest>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -57,6 +58,8 @@ bool hasTable(const QString& path, const QString& table)
 }
 
 const QString d1 = u"2026-03-01"_s, d3 = u"2026-03-09"_s;
+// A failure that is no AppError, thrown before the commit.
+const QString outOfMemory = u"out of memory"_s;
 
 } // namespace
 
@@ -174,18 +177,21 @@ private slots:
         QVERIFY2(closedAt.at(0) >= before && closedAt.at(0) <= after, qPrintable(closedAt.at(0)));
     }
 
-    // Whatever fails (the history refused, the removal refused, the commit kept from finishing),
-    // the record is still open and no history row holds it.
+    // Whatever fails (the history refused, the removal refused, the commit kept from finishing,
+    // memory running out before the commit), the record is still open and no history row holds it.
     void aFailedCloseLeavesBothAsTheyWere_data()
     {
         QTest::addColumn<bool>("remove");
-        QTest::addColumn<QString>("blocker"); // a trigger's table, or empty: a reader at the commit
+        // A trigger's table, outOfMemory, or empty: a reader at the commit.
+        QTest::addColumn<QString>("blocker");
         QTest::newRow("closing save, history refused") << false << history;
         QTest::newRow("closing save, removal refused") << false << hosts;
         QTest::newRow("closing save, commit kept from finishing") << false << QString();
+        QTest::newRow("closing save, out of memory") << false << outOfMemory;
         QTest::newRow("delete, history refused") << true << history;
         QTest::newRow("delete, removal refused") << true << hosts;
         QTest::newRow("delete, commit kept from finishing") << true << QString();
+        QTest::newRow("delete, out of memory") << true << outOfMemory;
     }
 
     void aFailedCloseLeavesBothAsTheyWere()
@@ -196,7 +202,9 @@ private slots:
         const QString path = m_fx->path();
         const QStringList before = rowsOf(path, hosts);
         SecondConnection other(path);
-        if (!blocker.isEmpty()) {
+        if (blocker == outOfMemory) {
+            m_fx->db().setBeforeCommitForTests([] { throw std::bad_alloc(); });
+        } else if (!blocker.isEmpty()) {
             QVERIFY(other.exec(
                 u"CREATE TRIGGER keep BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
                     blocker == history ? u"INSERT"_s : u"DELETE"_s, Schema::quotedName(blocker))));
@@ -207,16 +215,24 @@ private slots:
                      std::size_t(1));
         }
         auto records = m_fx->db().OpenRecordset(hosts);
-        const std::optional<AppError> failure = failureOf([&] {
+        const auto close = [&] {
             if (remove)
                 m_cases->remove(DeviceKind::Host, *records);
             else
                 m_cases->save(Edit::Modify, DeviceKind::Host, records.get(),
                               {u"4"_s, d1, {}, {}, {}, d3, {}});
-        });
+        };
+        bool ranOut = false;
+        std::optional<AppError> failure;
+        try {
+            failure = failureOf(close);
+        } catch (const std::bad_alloc&) {
+            ranOut = true;
+        }
         if (blocker.isEmpty())
             QVERIFY(other.exec(u"ROLLBACK"_s));
-        QVERIFY(failure);
+        QCOMPARE(ranOut, blocker == outOfMemory);
+        QVERIFY(failure || ranOut);
         // Said as a failure of the save or the delete, as any other is.
         if (blocker == history)
             QVERIFY2(failure->description().startsWith(remove ? u"無法刪除記錄："_s : u"無法儲存記錄："_s),
@@ -225,6 +241,13 @@ private slots:
         QCOMPARE(rowsOf(path, hosts), before);
         QCOMPARE(rowsOf(path, history), QStringList());
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), u"four"_s);
+        if (ranOut) {
+            // Nothing of the failed close is left to come along with the next one.
+            m_fx->db().setBeforeCommitForTests({});
+            close();
+            QCOMPARE(rowsOf(path, history).size(), 1);
+            QCOMPARE(rowsOf(path, hosts).size(), before.size() - 1);
+        }
     }
 
     // A history table another program dropped while the program ran comes back with the next close.
@@ -298,6 +321,27 @@ private slots:
         auto reopened = m_fx->db().OpenRecordset(hosts);
         reopened->MoveLast();
         QCOMPARE(reopened->Fields(Schema::FaultCause).Value().toString(), u"nine"_s);
+    }
+
+    // Memory running out before the restore's commit: the transaction ends, the file keeps the
+    // case in the history and out of its table.
+    void aRestoreThatFailsWritesNothing()
+    {
+        openWithCases();
+        const QString path = m_fx->path();
+        auto records = m_fx->db().OpenRecordset(hosts);
+        m_cases->remove(DeviceKind::Host, *records);
+        const QStringList open = rowsOf(path, hosts);
+        const QStringList kept = rowsOf(path, history);
+        m_fx->db().setBeforeCommitForTests([] { throw std::bad_alloc(); });
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, CaseHistory::restore(m_fx->db(), 1, false));
+        QVERIFY(!m_fx->db().inTransaction());
+        QCOMPARE(rowsOf(path, hosts), open);
+        QCOMPARE(rowsOf(path, history), kept);
+        m_fx->db().setBeforeCommitForTests({});
+        QCOMPARE(int(CaseHistory::restore(m_fx->db(), 1, false).refusal),
+                 int(CaseHistory::RestoreRefusal::None));
+        QCOMPARE(rowsOf(path, hosts).size(), open.size() + 1);
     }
 
 private:

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <new>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -291,6 +293,62 @@ private slots:
         }
         QVERIFY(db->inTransaction());
         db->CommitTrans();
+    }
+
+    // A write transaction stores only what it commits: one left by an exception of any type, or
+    // by a failure before its commit, is rolled back with the record begun in it. One that cannot
+    // begin leaves the transaction already open alone.
+    void aWriteTransactionRollsBackUnlessCommitted()
+    {
+        Database::create(m_path);
+        auto db = Database::open(m_path);
+        auto records = db->OpenRecordset(hosts);
+        const auto add = [&](qlonglong group) {
+            records->AddNew();
+            records->Fields(Schema::GroupNumber).setValue(group);
+            records->Update();
+        };
+        const auto groups = [&] {
+            SecondConnection second(m_path);
+            QStringList stored;
+            for (const auto& row :
+                 second.rows(u"SELECT \"%1\" FROM \"%2\" ORDER BY rowid"_s.arg(Schema::GroupNumber, hosts)))
+                stored.append(row.at(0).toString());
+            return stored;
+        };
+        try {
+            Database::WriteTransaction transaction(*db);
+            add(1);
+            throw std::runtime_error("half way");
+        } catch (const std::runtime_error&) {
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(groups(), QStringList());
+
+        db->setBeforeCommitForTests([] { throw std::bad_alloc(); });
+        try {
+            Database::WriteTransaction transaction(*db);
+            add(2);
+            transaction.commit();
+            QFAIL("the commit went on");
+        } catch (const std::bad_alloc&) {
+        }
+        db->setBeforeCommitForTests({});
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(groups(), QStringList());
+
+        db->BeginTrans();
+        add(3);
+        QCOMPARE(failureOf([&] { Database::WriteTransaction inner(*db); })->number(),
+                 int(ErrorNumber::TransactionAlreadyOpen));
+        QVERIFY(db->inTransaction());
+        db->CommitTrans();
+        {
+            Database::WriteTransaction transaction(*db);
+            add(4);
+            transaction.commit();
+        }
+        QCOMPARE(groups(), (QStringList{u"3"_s, u"4"_s}));
     }
 
     void busyFileFailsAtBeginTrans()

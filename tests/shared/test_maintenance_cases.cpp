@@ -10,6 +10,7 @@
 #include "storage/Schema.h"
 
 #include <QtTest>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -199,26 +200,33 @@ private slots:
         QVERIFY(!m_fx->db().inTransaction());
     }
 
-    // A closing save whose removal fails, and a save whose commit cannot finish: nothing of it
-    // stays, and the record set stands where it stood.
+    // A closing save whose removal fails, a save whose commit cannot finish, and one that runs out
+    // of memory before its commit: nothing of it stays, and the record set stands where it stood.
     void aFailedSaveLeavesEverythingAsItWas_data()
     {
         QTest::addColumn<bool>("append");
         QTest::addColumn<bool>("closing");
-        QTest::newRow("closing append, removal refused") << true << true;
-        QTest::newRow("closing modify, removal refused") << false << true;
-        QTest::newRow("append, commit kept from finishing") << true << false;
-        QTest::newRow("modify, commit kept from finishing") << false << false;
+        QTest::addColumn<bool>("outOfMemory");
+        QTest::newRow("closing append, removal refused") << true << true << false;
+        QTest::newRow("closing modify, removal refused") << false << true << false;
+        QTest::newRow("append, commit kept from finishing") << true << false << false;
+        QTest::newRow("modify, commit kept from finishing") << false << false << false;
+        QTest::newRow("closing append, out of memory") << true << true << true;
+        QTest::newRow("append, out of memory") << true << false << true;
+        QTest::newRow("modify, out of memory") << false << false << true;
     }
 
     void aFailedSaveLeavesEverythingAsItWas()
     {
         QFETCH(bool, append);
         QFETCH(bool, closing);
+        QFETCH(bool, outOfMemory);
         const QString path = m_fx->path();
         const QStringList before = stored(path, DeviceKind::Host);
         SecondConnection other(path);
-        if (closing) {
+        if (outOfMemory) {
+            m_fx->db().setBeforeCommitForTests([] { throw std::bad_alloc(); });
+        } else if (closing) {
             QVERIFY(other.exec(
                 u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
                     Schema::quotedName(tableOf(DeviceKind::Host)))));
@@ -233,12 +241,19 @@ private slots:
         m_registry.HostStatus(4) = UnderMaintenance;
         auto records = m_fx->db().OpenRecordset(tableOf(DeviceKind::Host));
 
-        const std::optional<AppError> failure = failureOf([&] {
-            m_cases->save(append ? Edit::Append : Edit::Modify, DeviceKind::Host, records.get(),
-                          texts(u"4"_s, d1, {}, closing ? d3 : QString()));
-        });
-        QVERIFY(failure);
-        if (!closing)
+        bool ranOut = false;
+        std::optional<AppError> failure;
+        try {
+            failure = failureOf([&] {
+                m_cases->save(append ? Edit::Append : Edit::Modify, DeviceKind::Host, records.get(),
+                              texts(u"4"_s, d1, {}, closing ? d3 : QString()));
+            });
+        } catch (const std::bad_alloc&) {
+            ranOut = true;
+        }
+        QCOMPARE(ranOut, outOfMemory);
+        QVERIFY(failure || ranOut);
+        if (!closing && !outOfMemory)
             QVERIFY(other.exec(u"ROLLBACK"_s));
         QVERIFY(!m_fx->db().inTransaction());
         QCOMPARE(stored(path, DeviceKind::Host), before);
