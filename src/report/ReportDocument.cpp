@@ -465,59 +465,68 @@ qreal legend(Page& page, const SideColumn& column, qreal y, const Sheet& sheet)
     return y;
 }
 
-// The counts from y down, hosts, monitors and printers in that order; then how many cases are open
-// and how many were closed in the period.
-void countsAndSummary(Page& page, const ReportContent::Content& content, const SideColumn& column, qreal y,
-                      const Sheet& sheet)
+// The counts from y down, hosts, monitors and printers in that order. Returns where they end.
+qreal counts(Page& page, const ReportContent::Content& content, const SideColumn& column, qreal y,
+             const Sheet& sheet)
 {
     const Units u = sheet.u;
     const QFont headingFont = fontOf(headingPointSize);
-    const QFont textFont = fontOf(textPointSize);
     const QFontMetricsF headingMetrics(headingFont, sheet.device);
-    const QFontMetricsF textMetrics(textFont, sheet.device);
-    const qreal countsHeadingY = y + headingMetrics.ascent();
+    const qreal headingY = y + headingMetrics.ascent();
     y += headingMetrics.lineSpacing() + u(4);
-    auto counts = std::make_shared<Table>(std::vector<Column>{{u"種類"_s, 1.5},
-                                                              {u"正常"_s, 1, true},
-                                                              {u"故障"_s, 1, true},
-                                                              {u"維修中"_s, 1.1, true},
-                                                              {u"合計"_s, 1, true}},
-                                          column.width, sheet.device, u);
+    auto table = std::make_shared<Table>(std::vector<Column>{{u"種類"_s, 1.5},
+                                                             {u"正常"_s, 1, true},
+                                                             {u"故障"_s, 1, true},
+                                                             {u"維修中"_s, 1.1, true},
+                                                             {u"合計"_s, 1, true}},
+                                         column.width, sheet.device, u);
     auto rows = std::make_shared<std::vector<Table::Row>>();
     for (std::size_t k = 0; k < allDeviceKinds.size(); ++k) {
         const ReportContent::Counts& c = content.counts[k];
-        rows->push_back(counts->layRow({CaseHistory::kindText(allDeviceKinds[k]), QString::number(c.inOrder),
-                                        QString::number(c.faulty), QString::number(c.underMaintenance),
-                                        QString::number(c.total())}));
+        rows->push_back(table->layRow({CaseHistory::kindText(allDeviceKinds[k]), QString::number(c.inOrder),
+                                       QString::number(c.faulty), QString::number(c.underMaintenance),
+                                       QString::number(c.total())}));
     }
-    const qreal countsTop = y;
-    y += counts->headerHeight();
+    const qreal tableTop = y;
+    y += table->headerHeight();
     for (const Table::Row& row : *rows)
-        y += counts->heightOf(row.lines);
-    const QString closedIn =
-        u"%1 至 %2 結案："_s.arg(dayText(content.period.since), dayText(content.period.until));
-    const QStringList summary{
-        u"未結案的維修記錄：%1 筆"_s.arg(content.open.size()),
-        content.closedFailure.isEmpty() ? closedIn + u"%1 筆"_s.arg(content.closed.size())
-                                        : closedIn + u"無法讀取"_s,
-    };
-    const qreal summaryTop = y + u(14);
+        y += table->heightOf(row.lines);
     const qreal columnLeft = column.left;
     page.pieces.push_back([=](QPainter& p) {
         p.setPen(Qt::black);
         p.setFont(headingFont);
-        p.drawText(QPointF(columnLeft, countsHeadingY), u"設備數量"_s);
-        qreal top = countsTop;
-        counts->paintRow(p, columnLeft, top, counts->header(), 0, counts->header().lines, true);
-        top += counts->headerHeight();
+        p.drawText(QPointF(columnLeft, headingY), u"設備數量"_s);
+        qreal top = tableTop;
+        table->paintRow(p, columnLeft, top, table->header(), 0, table->header().lines, true);
+        top += table->headerHeight();
         for (const Table::Row& row : *rows) {
-            counts->paintRow(p, columnLeft, top, row, 0, row.lines, false);
-            top += counts->heightOf(row.lines);
+            table->paintRow(p, columnLeft, top, row, 0, row.lines, false);
+            top += table->heightOf(row.lines);
         }
+    });
+    return y;
+}
+
+// From y down: how many cases are open and how many were closed in the period.
+void summary(Page& page, const ReportContent::Content& content, const SideColumn& column, qreal y,
+             const Sheet& sheet)
+{
+    const Units u = sheet.u;
+    const QFont textFont = fontOf(textPointSize);
+    const QFontMetricsF textMetrics(textFont, sheet.device);
+    const QString closedIn =
+        u"%1 至 %2 結案："_s.arg(dayText(content.period.since), dayText(content.period.until));
+    const QStringList lines{
+        u"未結案的維修記錄：%1 筆"_s.arg(content.open.size()),
+        content.closedFailure.isEmpty() ? closedIn + u"%1 筆"_s.arg(content.closed.size())
+                                        : closedIn + u"無法讀取"_s,
+    };
+    const qreal columnLeft = column.left;
+    page.pieces.push_back([=](QPainter& p) {
         p.setPen(Qt::black);
         p.setFont(textFont);
-        top = summaryTop;
-        for (const QString& line : summary) {
+        qreal top = y;
+        for (const QString& line : lines) {
             p.drawText(QPointF(columnLeft, top + textMetrics.ascent()), line);
             top += textMetrics.lineSpacing() + u(2);
         }
@@ -532,8 +541,9 @@ void mapPage(std::vector<Page>& pages, const ReportContent::Content& content, co
     Page& page = pages.back();
     titleAndMap(page, content.madeAt, map, sheet);
     const SideColumn column = sideColumnOf(sheet);
-    const qreal y = legend(page, column, sheet.u(marginPt + titleBlockPt), sheet);
-    countsAndSummary(page, content, column, y, sheet);
+    qreal y = legend(page, column, sheet.u(marginPt + titleBlockPt), sheet);
+    y = counts(page, content, column, y, sheet);
+    summary(page, content, column, y + sheet.u(14), sheet);
 }
 
 // Every open case.
