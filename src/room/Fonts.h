@@ -1,5 +1,5 @@
-// The classroom font 新細明體, with the faces that stand in for it where it is not installed: the font of the
-// windows and of the map the room's painter paints.
+// The classroom font 新細明體, with the faces that stand in for it where it is not installed:
+// the font of the windows and of the map the room's painter paints.
 #pragma once
 
 #include <QFont>
