@@ -68,12 +68,39 @@ QRect deviceBoxRect(const BoxPlace& place)
     return twipsRect(place.left, place.top, boxWidth, boxHeight);
 }
 
+void paintPicture(QPainter& painter, const QRect& frame, const QImage& picture)
+{
+    painter.save();
+    if (picture.isNull()) {
+        painter.drawImage(frame.topLeft(), Artwork::placeholder(frame.size()));
+    } else {
+        // Stretched to the frame, as the window's pictures are.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(frame, picture);
+    }
+    painter.restore();
+}
+
+void paintLabel(QPainter& painter, const QRect& frame, const QColor& back, const QFont& font,
+                const QString& caption)
+{
+    painter.save();
+    // A caption taller than its frame is cut at the frame's edge, as in the window.
+    painter.setClipRect(frame, Qt::IntersectClip);
+    painter.fillRect(frame, back);
+    painter.setFont(font);
+    painter.setPen(textColor);
+    painter.drawText(frame, Qt::AlignLeft | Qt::AlignTop | Qt::TextForceLeftToRight, caption);
+    painter.restore();
+}
+
 } // namespace
 
 MapPainter::MapPainter(const Module1& statuses)
-    : m_numberFont(QGuiApplication::font()), m_titleFont(Fonts::classroomFont(titlePointSize))
-{
     // The window's numbers have no font of their own: the application's.
+    : m_numberFont(QGuiApplication::font()), m_titleFont(Fonts::classroomFont(titlePointSize)),
+      m_banner(Artwork::banner())
+{
     for (const SeatPlace& place : seatPlaces) {
         const QString caption = QString::number(place.group);
         const QRect frame = twipsRect(place.labelLeft, place.labelTop, place.labelWidth, numberHeight);
@@ -93,7 +120,13 @@ MapPainter::MapPainter(const Module1& statuses)
     m_title = twipsRect(titleLeft, titleTop, titleWidth, titleHeight);
     m_title.setWidth(
         qMax(m_title.width(), fittedToCaption(m_title, m_titleFont, titleCaption(), false).width()));
+    readPictures();
+    const QRect client(0, 0, twips(clientWidth), twips(clientHeight));
+    m_source = paintedRect().adjusted(-marginPixels, -marginPixels, marginPixels, marginPixels) & client;
+}
 
+void MapPainter::readPictures()
+{
     for (const std::vector<Place>* places : {&m_seats, &m_printers}) {
         for (const Place& place : *places) {
             if (!m_pictures.contains(place.file)) {
@@ -103,23 +136,24 @@ MapPainter::MapPainter(const Module1& statuses)
             }
         }
     }
+}
 
-    QRect used(QPoint(0, 0), Artwork::banner().size());
+QRect MapPainter::paintedRect() const
+{
+    QRect painted(QPoint(0, 0), m_banner.size());
     for (const LinePlace& place : linePlaces) {
         if (place.part == LinePart::Room)
-            used |= lineBounds(lineOf(place), place.width);
+            painted |= lineBounds(lineOf(place), place.width);
     }
     for (const StubPlace& stub : stubPlaces())
-        used |= lineBounds(lineOf(stub), stubWidth);
+        painted |= lineBounds(lineOf(stub), stubWidth);
     for (const BoxPlace& place : deviceBoxPlaces)
-        used |= deviceBoxRect(place);
+        painted |= deviceBoxRect(place);
     for (const std::vector<Place>* places : {&m_seats, &m_printers}) {
         for (const Place& place : *places)
-            used |= place.picture | place.number;
+            painted |= place.picture | place.number;
     }
-    used |= m_title;
-    const QRect client(0, 0, twips(clientWidth), twips(clientHeight));
-    m_source = used.adjusted(-marginPixels, -marginPixels, marginPixels, marginPixels) & client;
+    return painted | m_title;
 }
 
 QRect MapPainter::seatNumberRect(int group) const
@@ -150,7 +184,7 @@ void MapPainter::paint(QPainter& painter) const
 
     // Bottom to top, as the window stacks its controls: the lines lie under the pictures they join.
     painter.fillRect(m_source, vbColor(formBackColor));
-    painter.drawImage(0, 0, Artwork::banner());
+    painter.drawImage(0, 0, m_banner);
     for (const LinePlace& place : linePlaces) {
         if (place.part == LinePart::Room)
             paintLine(painter, lineOf(place), place.color, place.width);
@@ -175,30 +209,4 @@ void MapPainter::paint(QPainter& painter) const
 QImage MapPainter::pictureOf(const QString& file) const
 {
     return m_pictures.value(file);
-}
-
-void MapPainter::paintPicture(QPainter& painter, const QRect& frame, const QImage& picture) const
-{
-    painter.save();
-    if (picture.isNull()) {
-        painter.drawImage(frame.topLeft(), Artwork::placeholder(frame.size()));
-    } else {
-        // Stretched to the frame, as the window's pictures are.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(frame, picture);
-    }
-    painter.restore();
-}
-
-void MapPainter::paintLabel(QPainter& painter, const QRect& frame, const QColor& back, const QFont& font,
-                            const QString& caption) const
-{
-    painter.save();
-    // A caption taller than its frame is cut at the frame's edge, as in the window.
-    painter.setClipRect(frame, Qt::IntersectClip);
-    painter.fillRect(frame, back);
-    painter.setFont(font);
-    painter.setPen(textColor);
-    painter.drawText(frame, Qt::AlignLeft | Qt::AlignTop | Qt::TextForceLeftToRight, caption);
-    painter.restore();
 }

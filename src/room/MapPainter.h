@@ -48,13 +48,14 @@ private:
         QString caption;
     };
 
+    void readPictures();
+    // Everything painted, without the margin.
+    QRect paintedRect() const;
     QImage pictureOf(const QString& file) const;
-    void paintPicture(QPainter& painter, const QRect& frame, const QImage& picture) const;
-    void paintLabel(QPainter& painter, const QRect& frame, const QColor& back, const QFont& font,
-                    const QString& caption) const;
 
     QFont m_numberFont;
     QFont m_titleFont;
+    QImage m_banner;
     std::vector<Place> m_seats;
     std::vector<Place> m_printers;
     QRect m_title;
