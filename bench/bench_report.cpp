@@ -1,12 +1,11 @@
-// The status report as classroom-assets-admin report makes it (the off-screen map, the content read
-// from the file, every page laid out and written as PDF), beside Qt alone writing one PDF page of
-// the same text.
+// The status report as classroom-assets-admin report makes it (the content read from the file, the
+// room map painted, every page laid out and written as PDF), beside Qt alone writing one PDF page
+// of the same text.
 #include "BenchData.h"
 #include "TableReporter.h"
-#include "controls/Fonts.h"
-#include "main_window/ReportMap.h"
 #include "report/ReportContent.h"
 #include "report/ReportDocument.h"
+#include "room/Fonts.h"
 #include "storage/Database.h"
 
 #include <QBuffer>
@@ -38,9 +37,7 @@ void reportProgram(benchmark::State& state)
     const auto db = Database::open(fileFor(state), Database::OpenMode::ReadOnly);
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const ReportContent::Content content = contentOf(*db);
-        const ReportMap map(*db, content.statuses);
-        const ReportDocument document(content, map.map());
+        const ReportDocument document(contentOf(*db));
         bytes = document.pdf().size();
         benchmark::DoNotOptimize(bytes);
     }

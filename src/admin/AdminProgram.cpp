@@ -4,21 +4,21 @@
 #include "admin/ReportCommand.h"
 #include "admin/StandardStream.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
 
 int AdminProgram::main(int argc, char* argv[])
 {
-    // The report paints the main window's map, which takes a QApplication; every other command
-    // runs on the core application alone and needs no display.
+    // The report paints its pages and the room map with QPainter, which takes a QGuiApplication;
+    // every other command runs on the core application alone and needs no display.
     const bool paints = argc > 1 && qstrcmp(argv[1], "report") == 0;
     std::unique_ptr<QCoreApplication> app;
     if (paints) {
         ReportCommand::prepareHeadless();
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

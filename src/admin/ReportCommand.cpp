@@ -1,10 +1,9 @@
 #include "admin/ReportCommand.h"
 
-#include "main_window/ReportMap.h"
 #include "report/ReportDocument.h"
 #include "storage/AppError.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,15 +20,13 @@ void prepareHeadless()
 
 bool canPaint()
 {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 Written make(Database& database, const ReportContent::Period& period, const QDateTime& madeAt)
 {
     // The map's statuses read afresh, in the same read as the lists.
-    const ReportContent::Content content = ReportContent::read(database, nullptr, madeAt, period);
-    const ReportMap map(database, content.statuses);
-    const ReportDocument document(content, map.map());
+    const ReportDocument document(ReportContent::read(database, nullptr, madeAt, period));
     QString why;
     Written written;
     written.pdf = document.pdf(&why);

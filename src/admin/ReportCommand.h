@@ -1,6 +1,6 @@
-// The status report written by classroom-assets-admin report: the main window's map, painted off
-// screen with the statuses read afresh from the maintenance tables (as the program shows them at
-// its start), the open cases and the cases closed in a period.
+// The status report written by classroom-assets-admin report: the room map, painted by the room's
+// painter with the statuses read afresh from the maintenance tables (as the program shows them at
+// its start), the open cases and the cases closed in a period. No widgets.
 #pragma once
 
 #include "report/ReportContent.h"
@@ -17,7 +17,7 @@ namespace ReportCommand {
 // may have no display, the offscreen one, so the report needs none.
 void prepareHeadless();
 
-// Whether this process can paint the report: it has a QApplication.
+// Whether this process can paint the report: it has a QGuiApplication.
 bool canPaint();
 
 struct Written

@@ -1,6 +1,6 @@
 #include "controls/CommandButton.h"
 
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QPainter>
 #include <QShortcutEvent>

@@ -1,6 +1,6 @@
 #include "controls/FlexGrid.h"
 
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

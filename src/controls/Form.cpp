@@ -2,7 +2,7 @@
 
 #include "controls/Application.h"
 #include "controls/MessageService.h"
-#include "controls/Twips.h"
+#include "room/Twips.h"
 #include "storage/AppError.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "controls/Label.h"
 
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "controls/Line.h"
 
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "controls/OptionButton.h"
 
 #include "controls/Label.h"
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>

@@ -1,7 +1,7 @@
 #include "controls/PictureBox.h"
 
 #include "assets/Placeholder.h"
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QImageReader>
 #include <QMouseEvent>

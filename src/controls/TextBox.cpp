@@ -1,6 +1,6 @@
 #include "controls/TextBox.h"
 
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 
 #include "cases/CaseHistory.h"
 #include "cases/Module1.h"
-#include "controls/Fonts.h"
 #include "controls/ToolTipText.h"
-#include "controls/Twips.h"
+#include "room/Fonts.h"
+#include "room/Twips.h"
 #include "storage/ValueConversion.h"
 
 #include <QAbstractTableModel>

@@ -6,12 +6,13 @@
 #include "cases/Module1.h"
 #include "controls/CommandButton.h"
 #include "controls/FlexGrid.h"
-#include "controls/Fonts.h"
 #include "controls/Label.h"
 #include "controls/Line.h"
 #include "controls/PictureBox.h"
 #include "main_window/ReportActions.h"
 #include "maintenance_window/Form2.h"
+#include "room/Fonts.h"
+#include "room/RoomDrawing.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
@@ -21,177 +22,14 @@
 #include <QCoreApplication>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace RoomDrawing;
+
+static_assert(std::size(seatPlaces) == Form1::seatCount && std::size(printerPlaces) == Form1::printerCount);
 
 namespace {
 
-// Every position and size below is in twips, every colour &H00BBGGRR, as the room's drawing gives
-// them; Twips.h turns them into pixels.
-
-constexpr int clientWidth = 10680;
-constexpr int clientHeight = 8550;
-constexpr quint32 formBackColor = 0x00FFC0FF;
-
-struct SeatPlace
-{
-    int group;
-    int pictureLeft, pictureTop;
-    int labelLeft, labelTop, labelWidth;
-};
-constexpr int seatWidth = 360;
-constexpr int seatHeight = 390;
-constexpr int numberHeight = 250;
-constexpr quint32 seatNumberColor = 0x0080FFFF;
-
-// Within a column the lowest seat comes first and each next one stands 420 higher.
-// clang-format off
-constexpr SeatPlace seatPlaces[Form1::seatCount] = {
-    // group  picture left, top   label left, top, width
-    { 1,       930, 4590,          780, 4620,  90},
-    { 2,       930, 4170,          780, 4230,  90},
-    { 3,       930, 3750,          780, 3810,  90},
-    { 4,       930, 3330,          780, 3390,  90},
-    { 5,       930, 2910,          780, 2970,  90},
-    { 6,       930, 2490,          780, 2550,  90},
-    { 7,       930, 2070,          780, 2130,  90},
-    { 8,       930, 1650,          780, 1710,  90},
-    { 9,      2280, 4560,         2040, 4650,  90},
-    {10,      2280, 4170,         2040, 4230, 180},
-    {11,      2280, 3750,         2040, 3810, 180},
-    {12,      2280, 3330,         2040, 3390, 180},
-    {13,      2280, 2910,         2040, 2970, 180},
-    {14,      2280, 2490,         2040, 2550, 180},
-    {15,      2280, 2070,         2040, 2130, 180},
-    {16,      2280, 1650,         2040, 1710, 180},
-    {17,      2910, 4590,         3300, 4650, 180},
-    {18,      2910, 4170,         3300, 4230, 180},
-    {19,      2910, 3750,         3300, 3810, 180},
-    {20,      2910, 3330,         3300, 3390, 180},
-    {21,      2910, 2910,         3300, 2970, 180},
-    {22,      2910, 2490,         3300, 2550, 180},
-    {23,      2910, 2070,         3300, 2130, 180},
-    {24,      2910, 1650,         3300, 1710, 180},
-    {25,      4590, 4590,         4410, 4650, 180},
-    {26,      4590, 4170,         4410, 4230, 180},
-    {27,      4590, 3750,         4410, 3810, 180},
-    {28,      4590, 3330,         4410, 3390, 180},
-    {29,      4590, 2910,         4410, 2970, 180},
-    {30,      4590, 2490,         4410, 2550, 180},
-    {31,      4590, 2070,         4410, 2130, 180},
-    {32,      4590, 1650,         4410, 1710, 180},
-    {33,      5250, 4590,         5640, 4650, 180},
-    {34,      5250, 4170,         5640, 4230, 180},
-    {35,      5250, 3750,         5640, 3810, 180},
-    {36,      5250, 3330,         5640, 3390, 180},
-    {37,      5250, 2910,         5640, 2970, 180},
-    {38,      5250, 2490,         5640, 2550, 180},
-    {39,      5250, 2070,         5640, 2130, 180},
-    {40,      5250, 1650,         5640, 1710, 180},
-    {41,      6600, 5460,         7050, 5580, 180},
-    {42,      6600, 5040,         7050, 5160, 180},
-    {43,      6600, 4620,         7050, 4740, 180},
-    {44,      6600, 4200,         7050, 4320, 180},
-    {45,      6600, 3780,         7050, 3900, 180},
-    {46,      6600, 3360,         7050, 3480, 180},
-    {47,      6600, 2940,         7050, 3060, 180},
-    {48,      6600, 2520,         7050, 2640, 180},
-    {49,      6600, 2070,         7050, 2130, 180},
-    {50,      6600, 1620,         7050, 1710, 180},
-    {51,      3960, 5760,         4320, 5880, 180},
-};
-// clang-format on
-
-struct PrinterPlace
-{
-    int printer;
-    int pictureLeft, pictureTop;
-    int labelLeft, labelTop;
-};
-constexpr int printerSize = 285;
-constexpr int printerNumberWidth = 90;
-constexpr quint32 printerNumberColor = 0x00FFFFC0;
-
-constexpr PrinterPlace printerPlaces[Form1::printerCount] = {
-    {1, 1320, 1440, 1080, 1440}, {2, 3360, 1440, 3120, 1440}, {3, 4920, 1440, 4680, 1440},
-    {4, 7290, 1440, 7080, 1440}, {5, 3480, 5880, 3360, 5880},
-};
-
-struct BoxPlace
-{
-    int left, top;
-};
-constexpr int boxWidth = 480;
-constexpr int boxHeight = 510;
-constexpr BoxPlace deviceBoxPlaces[Form1::deviceBoxCount] = {
-    {960, 4770}, {4890, 4800}, {2550, 4740}, {3840, 5040}};
-
-namespace LineColor {
-constexpr quint32 blue = 0x00FF0000;
-constexpr quint32 red = 0x000000FF;
-constexpr quint32 darkRed = 0x000000C0;
-constexpr quint32 green = 0x0000FF00;
-constexpr quint32 darkGreen = 0x0000C000;
-constexpr quint32 brown = 0x000040C0;
-constexpr quint32 paleCyan = 0x00FFFF80;
-constexpr quint32 cyan = 0x00FFFF00;
-} // namespace LineColor
-
-struct NamedLine
-{
-    const char16_t* name;
-    int x1, y1, x2, y2;
-    quint32 color;
-    int width; // pixels
-};
-
-// clang-format off
-constexpr NamedLine namedLines[] = {
-    // Trunks of the seat columns.
-    {u"Line10(1)",  1320, 1860,  1320, 5010,  LineColor::blue,      4},
-    {u"Line10(0)",  2760, 1770,  2760, 4980,  LineColor::blue,      4},
-    {u"Line10(2)",  5070, 1800,  5070, 5010,  LineColor::blue,      4},
-    {u"Line2",      6360, 1800,  6360, 5880,  LineColor::blue,      4},
-    // Connectors at the foot of the room.
-    {u"Line1",      3000, 5160,  4920, 5160,  LineColor::red,       4},
-    {u"Line3",      1440, 5160,  2640, 5160,  LineColor::darkRed,   4},
-    {u"Line12",     5400, 5160,  6360, 5160,  LineColor::blue,      4},
-    {u"Line4",      4320, 5400,  6360, 5400,  LineColor::blue,      4},
-    {u"Line13",     1320, 5280,  1320, 5400,  LineColor::green,     4},
-    {u"Line14",     1320, 5400,  3840, 5400,  LineColor::green,     4},
-    {u"Line15",     4200, 5520,  4200, 5760,  LineColor::blue,      4},
-    {u"Line27",      780, 4920,   990, 4920,  LineColor::green,     2},
-    {u"Line29",     4380, 4890,  4650, 4890,  LineColor::green,     1},
-    // Printer connectors.
-    {u"Line5",      1440, 1680,  1440, 1800,  LineColor::paleCyan,  2},
-    {u"Line6",      1200, 1800,  1440, 1800,  LineColor::paleCyan,  2},
-    {u"Line7",      3120, 1560,  3120, 1680,  LineColor::paleCyan,  2},
-    {u"Line28",     3120, 1560,  3450, 1560,  LineColor::paleCyan,  2},
-    {u"Line8",      4800, 1680,  4800, 1560,  LineColor::paleCyan,  2},
-    {u"Line9",      4800, 1560,  4920, 1560,  LineColor::paleCyan,  2},
-    {u"Line30",     6840, 1680,  7320, 1680,  LineColor::paleCyan,  2},
-    {u"Line31",     3720, 6000,  3870, 6000,  LineColor::paleCyan,  2},
-    // Frame and dividers of the button panel, and the rule above the title.
-    {u"Line16",     7680, 1080,  9600, 1080,  LineColor::brown,     3},
-    {u"Line17",     7680, 5880,  7680, 1080,  LineColor::brown,     3},
-    {u"Line18",     9600, 5880,  9600, 1080,  LineColor::brown,     3},
-    {u"Line19",     7680, 5880,  9600, 5880,  LineColor::brown,     3},
-    {u"Line21",     7680, 3240,  9600, 3240,  LineColor::darkGreen, 3},
-    {u"Line20",     7680, 4800,  9600, 4800,  LineColor::darkGreen, 3},
-    {u"Line22",      360, 6480,  9600, 6480,  LineColor::darkGreen, 6},
-};
-// clang-format on
-
-// Line11: one cyan stub per seat 1 to 50, from the picture to its column's trunk, at the middle
-// height of the picture.
-struct StubRun
-{
-    int firstGroup, lastGroup;
-    int x1, x2;
-};
-constexpr StubRun stubRuns[] = {
-    {1, 7, 1200, 1350},   {8, 8, 840, 990},     {9, 16, 2580, 2730},  {17, 24, 2760, 2970},
-    {25, 32, 4890, 5040}, {33, 40, 5070, 5280}, {41, 50, 6420, 6630},
-};
-constexpr int stubDrop = seatHeight / 2;
+// The panel's places in twips and its colours &H00BBGGRR; the room's own are its drawing's
+// (room/RoomDrawing.h). Twips.h turns them into pixels.
 
 struct ButtonPlace
 {
@@ -205,14 +43,7 @@ constexpr quint32 buttonBackColor = 0x00FF80FF;
 constexpr qreal buttonPointSize = 12;
 
 constexpr int image4Left = 7920, image4Top = 3480, image4Width = 1500, image4Height = 1200;
-constexpr int label3Left = 1560, label3Top = 6600, label3Width = 5055, label3Height = 375;
-constexpr qreal label3PointSize = 14.25;
 constexpr int gridLeft = 3840, gridTop = 7080, gridWidth = 1515, gridHeight = 765;
-
-const QString inOrderPicture = u"pc04.ico"_s;
-const QString faultyPicture = u"broken01.ico"_s;
-const QString maintenancePicture = u"maintain01.ico"_s;
-const QString printerPicture = u"print.bmp"_s;
 
 } // namespace
 
@@ -241,23 +72,19 @@ Form1::~Form1() = default;
 
 void Form1::createLines()
 {
-    for (const NamedLine& l : namedLines) {
+    for (const LinePlace& l : linePlaces) {
         auto* line = new Line(this, l.x1, l.y1, l.x2, l.y2, l.color, l.width);
         const QString name = QString::fromUtf16(l.name);
         line->setObjectName(name);
         m_lines.insert(name, line);
     }
     int index = 0;
-    for (const StubRun& run : stubRuns) {
-        for (int group = run.firstGroup; group <= run.lastGroup; ++group) {
-            const int y = seatPlaces[group - 1].pictureTop + stubDrop;
-            auto* stub = new Line(this, run.x1, y, run.x2, y, LineColor::cyan, 1);
-            const QString name = u"Line11(%1)"_s.arg(index++);
-            stub->setObjectName(name);
-            m_lines.insert(name, stub);
-        }
+    for (const StubPlace& s : stubPlaces()) {
+        auto* stub = new Line(this, s.x1, s.y, s.x2, s.y, stubColor, stubWidth);
+        const QString name = u"Line11(%1)"_s.arg(index++);
+        stub->setObjectName(name);
+        m_lines.insert(name, stub);
     }
-    Q_ASSERT(index == stubCount);
 }
 
 void Form1::createSeats()
@@ -278,8 +105,7 @@ void Form1::createSeats()
         number->setObjectName(u"Label1(%1)"_s.arg(k));
         number->setBackColor(seatNumberColor);
         number->setFrame(place.labelLeft, place.labelTop, place.labelWidth, numberHeight);
-        const bool leftOfPicture = place.labelLeft < place.pictureLeft;
-        number->setAutoSize(true, leftOfPicture ? Qt::AlignRight : Qt::AlignLeft);
+        number->setAutoSize(true, numberGrowsLeft(place) ? Qt::AlignRight : Qt::AlignLeft);
         number->setCaption(QString::number(place.group));
         m_Label1[static_cast<std::size_t>(k)] = number;
 
@@ -307,7 +133,7 @@ void Form1::createPrinters()
         number->setObjectName(u"Label2(%1)"_s.arg(k));
         number->setBackColor(printerNumberColor);
         number->setFrame(place.labelLeft, place.labelTop, printerNumberWidth, numberHeight);
-        number->setAutoSize(true, Qt::AlignRight); // every printer number stands left of its picture
+        number->setAutoSize(true, numberGrowsLeft(place) ? Qt::AlignRight : Qt::AlignLeft);
         number->setCaption(QString::number(place.printer));
         m_Label2[static_cast<std::size_t>(k)] = number;
 
@@ -335,10 +161,10 @@ void Form1::createPanel()
 {
     m_Label3 = new Label(this);
     m_Label3->setObjectName(u"Label3"_s);
-    m_Label3->setFrame(label3Left, label3Top, label3Width, label3Height);
+    m_Label3->setFrame(titleLeft, titleTop, titleWidth, titleHeight);
     m_Label3->setBackColor(formBackColor);
-    m_Label3->setFont(Fonts::classroomFont(label3PointSize));
-    m_Label3->setCaption(u"Computer Class Asset Management System"_s);
+    m_Label3->setFont(Fonts::classroomFont(titlePointSize));
+    m_Label3->setCaption(titleCaption());
     // The faces standing in for 新細明體 set Latin letters wider than it does: the title may grow
     // to the right, into free space, rather than lose its last word.
     m_Label3->resize(qMax(m_Label3->width(), m_Label3->sizeHint().width()), m_Label3->height());
@@ -421,21 +247,11 @@ void Form1::paintMap()
     // Every picture is read from its file on every activation: a picture replaced in the data
     // folder shows at once, and one that was missing is tried again.
     for (int i = 1; i <= seatCount; ++i) {
-        const qint16 shown = MapStatus::seatStatus(m_registry.HostStatus(i), m_registry.MonitorStatus(i));
-        QString file = inOrderPicture;
-        if (shown == UnderMaintenance)
-            file = maintenancePicture;
-        else if (shown == Faulty)
-            file = faultyPicture;
+        const QString file = pictureOfSeat(m_registry.HostStatus(i), m_registry.MonitorStatus(i));
         m_Image1[static_cast<std::size_t>(i - 1)]->LoadPicture(DataFolder::filePath(file));
     }
     for (int i = 1; i <= printerCount; ++i) {
-        const qint16 p = m_registry.PrinterStatus(i);
-        QString file = printerPicture;
-        if (p == UnderMaintenance)
-            file = maintenancePicture;
-        else if (p == Faulty)
-            file = faultyPicture;
+        const QString file = pictureOfPrinter(m_registry.PrinterStatus(i));
         m_Image2[static_cast<std::size_t>(i - 1)]->LoadPicture(DataFolder::filePath(file));
     }
 }

@@ -5,6 +5,7 @@
 #include "controls/DataControl.h"
 #include "controls/Form.h"
 #include "main_window/DeviceCardWindow.h"
+#include "room/RoomDrawing.h"
 #include "storage/Schema.h"
 
 #include <QList>
@@ -30,8 +31,8 @@ class Form1 : public Form
 public:
     static constexpr int seatCount = ClassroomSize::seatCount;
     static constexpr int printerCount = ClassroomSize::printerCount;
-    static constexpr int deviceBoxCount = 4;
-    static constexpr int stubCount = 50;
+    static constexpr int deviceBoxCount = static_cast<int>(std::size(RoomDrawing::deviceBoxPlaces));
+    static constexpr int stubCount = RoomDrawing::stubCount;
 
     // Builds every control and opens the six record sources; throws AppError when a table cannot
     // be opened.
@@ -55,10 +56,6 @@ public:
     // What hovering over a seat or a printer shows: its status and its open cases.
     QString seatToolTip(int group);
     QString printerToolTip(int printer);
-
-    // Paints the map from the registry alone, as an activation that does not rescan: for a
-    // Form1 that is never shown, the printed report's map (ReportMap.cpp).
-    void paintMapFromRegistry() { paintMap(); }
 
     // The controls, by the names of the layout; control arrays take the index from 0.
     PictureBox* Image1(int index) const { return m_Image1.at(static_cast<std::size_t>(index)); }

@@ -3,7 +3,6 @@
 #include "controls/FlexGrid.h"
 #include "controls/MessageService.h"
 #include "main_window/Form1.h"
-#include "main_window/ReportMap.h"
 #include "maintenance_window/Form2.h"
 #include "report/ReportContent.h"
 #include "report/ReportDocument.h"
@@ -139,19 +138,12 @@ void guarded(QWidget* parent, const std::function<void()>& work)
 }
 
 // The report of the running program: the map and the counts from the live registry, the lists
-// read at one moment.
-struct LiveReport
+// read at one moment; the map painted by the room's painter, as the window shows it.
+ReportDocument liveReport(Database& database, const Module1& registry)
 {
-    LiveReport(Database& database, const Module1& registry)
-        : content(ReportContent::read(database, &registry, QDateTime::currentDateTime(),
-                                      ReportContent::defaultPeriod(QDate::currentDate()))),
-          map(database, content.statuses), document(content, map.map())
-    {
-    }
-    ReportContent::Content content;
-    ReportMap map;
-    ReportDocument document;
-};
+    return ReportDocument(ReportContent::read(database, &registry, QDateTime::currentDateTime(),
+                                              ReportContent::defaultPeriod(QDate::currentDate())));
+}
 
 } // namespace
 
@@ -196,13 +188,13 @@ void print(Form1& form, Database& database, const Module1& registry)
         // driver writes (printing to a file on Windows) is the system's to write.
         if (!printer.outputFileName().isEmpty() && !mayWrite(printer.outputFileName(), &form))
             return;
-        LiveReport report(database, registry);
+        const ReportDocument report = liveReport(database, registry);
         if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-            printToFile(printer, report.document, &form);
+            printToFile(printer, report, &form);
             return;
         }
         QString why;
-        if (!report.document.paint(printer, &why))
+        if (!report.paint(printer, &why))
             showFailure(u"無法列印報告：%1"_s.arg(why), &form);
     });
 }
@@ -230,9 +222,9 @@ void saveAsPdf(Form1& form, Database& database, const Module1& registry)
                                  MessageService::Icon::Question, MessageService::Buttons::YesNo,
                                  MessageService::Answer::No, &form) != MessageService::Answer::Yes)
             return;
-        LiveReport report(database, registry);
+        const ReportDocument report = liveReport(database, registry);
         QString why;
-        const QByteArray bytes = report.document.pdf(&why);
+        const QByteArray bytes = report.pdf(&why);
         if (bytes.isEmpty() || !FilePlacement::writeWhole(path, bytes, true, &why))
             showFailure(u"無法寫入「%1」：%2"_s.arg(shownPath, why), &form);
     });

@@ -2,7 +2,8 @@
 
 #include "assets/MapPictures.h"
 #include "cases/CaseHistory.h"
-#include "controls/Fonts.h"
+#include "room/Fonts.h"
+#include "room/MapPainter.h"
 #include "storage/DataFolder.h"
 #include "storage/ValueConversion.h"
 
@@ -374,10 +375,273 @@ QSizeF pageSizeOf(const QPagedPaintDevice& device, QPageLayout::Orientation orie
     return layout.paintRectPixels(static_cast<int>(dpi)).size();
 }
 
+// What every page is laid out against: the device, its units, the paint areas of both orientations.
+struct Sheet
+{
+    QPaintDevice* device;
+    Units u;
+    QSizeF landscape;
+    QSizeF portrait;
+};
+
+// The first page's column beside the map: where it begins and how wide it is.
+struct SideColumn
+{
+    qreal left;
+    qreal width;
+};
+
+SideColumn sideColumnOf(const Sheet& sheet)
+{
+    const Units& u = sheet.u;
+    const qreal left = u(marginPt) + (sheet.landscape.width() - 2 * u(marginPt)) * mapShare + u(columnGapPt);
+    return SideColumn{left, sheet.landscape.width() - u(marginPt) - left};
+}
+
+// The title, when the report was made, and the room map under them.
+void titleAndMap(Page& page, const QDateTime& madeAt, const MapPainter& map, const Sheet& sheet)
+{
+    const Units u = sheet.u;
+    const QFont titleFont = fontOf(titlePointSize);
+    const QFont textFont = fontOf(textPointSize);
+    const QString madeAtText =
+        u"製表時間：%1"_s.arg(madeAt.toString(ValueConversion::shortDateFormat() + u" HH:mm"_s));
+    const QRectF mapRect = ReportDocument::mapPlacement(map.sourceRect().size(), sheet.landscape, u.dpi);
+    const MapPainter* painted = &map;
+    page.pieces.push_back([=](QPainter& p) {
+        p.setPen(Qt::black);
+        p.setFont(titleFont);
+        p.drawText(QPointF(u(marginPt), u(marginPt + 20)), ReportDocument::title());
+        p.setFont(textFont);
+        p.drawText(QPointF(u(marginPt), u(marginPt + 38)), madeAtText);
+        if (!mapRect.isEmpty())
+            painted->paint(p, mapRect);
+    });
+}
+
+// The legend, from y down: the three statuses with the pictures the map shows for them. Returns
+// where the next part begins.
+qreal legend(Page& page, const SideColumn& column, qreal y, const Sheet& sheet)
+{
+    const Units u = sheet.u;
+    const QFont headingFont = fontOf(headingPointSize);
+    const QFont textFont = fontOf(textPointSize);
+    const QFontMetricsF headingMetrics(headingFont, sheet.device);
+    const QFontMetricsF textMetrics(textFont, sheet.device);
+    struct LegendEntry
+    {
+        QString text;
+        std::vector<QImage> pictures;
+    };
+    const std::vector<LegendEntry> entries{
+        {u"正常"_s, {mapPicture(0), mapPicture(3)}},
+        {u"故障"_s, {mapPicture(1)}},
+        {u"維修中"_s, {mapPicture(2)}},
+    };
+    const qreal pictureSize = u(22);
+    const qreal headingY = y + headingMetrics.ascent();
+    y += headingMetrics.lineSpacing() + u(4);
+    const qreal legendTop = y;
+    y += static_cast<qreal>(entries.size()) * (pictureSize + u(6)) + u(14);
+    const qreal columnLeft = column.left;
+    page.pieces.push_back([=](QPainter& p) {
+        p.setPen(Qt::black);
+        p.setFont(headingFont);
+        p.drawText(QPointF(columnLeft, headingY), u"圖例"_s);
+        p.setFont(textFont);
+        qreal top = legendTop;
+        for (const LegendEntry& entry : entries) {
+            qreal x = columnLeft;
+            for (const QImage& picture : entry.pictures) {
+                p.drawImage(QRectF(x, top, pictureSize, pictureSize), picture);
+                x += pictureSize + u(4);
+            }
+            x = columnLeft + 2 * (pictureSize + u(4)) + u(4);
+            p.drawText(QPointF(x, top + (pictureSize + textMetrics.ascent() - textMetrics.descent()) / 2),
+                       entry.text);
+            top += pictureSize + u(6);
+        }
+    });
+    return y;
+}
+
+// The counts from y down, hosts, monitors and printers in that order. Returns where they end.
+qreal counts(Page& page, const ReportContent::Content& content, const SideColumn& column, qreal y,
+             const Sheet& sheet)
+{
+    const Units u = sheet.u;
+    const QFont headingFont = fontOf(headingPointSize);
+    const QFontMetricsF headingMetrics(headingFont, sheet.device);
+    const qreal headingY = y + headingMetrics.ascent();
+    y += headingMetrics.lineSpacing() + u(4);
+    auto table = std::make_shared<Table>(std::vector<Column>{{u"種類"_s, 1.5},
+                                                             {u"正常"_s, 1, true},
+                                                             {u"故障"_s, 1, true},
+                                                             {u"維修中"_s, 1.1, true},
+                                                             {u"合計"_s, 1, true}},
+                                         column.width, sheet.device, u);
+    auto rows = std::make_shared<std::vector<Table::Row>>();
+    for (std::size_t k = 0; k < allDeviceKinds.size(); ++k) {
+        const ReportContent::Counts& c = content.counts[k];
+        rows->push_back(table->layRow({CaseHistory::kindText(allDeviceKinds[k]), QString::number(c.inOrder),
+                                       QString::number(c.faulty), QString::number(c.underMaintenance),
+                                       QString::number(c.total())}));
+    }
+    const qreal tableTop = y;
+    y += table->headerHeight();
+    for (const Table::Row& row : *rows)
+        y += table->heightOf(row.lines);
+    const qreal columnLeft = column.left;
+    page.pieces.push_back([=](QPainter& p) {
+        p.setPen(Qt::black);
+        p.setFont(headingFont);
+        p.drawText(QPointF(columnLeft, headingY), u"設備數量"_s);
+        qreal top = tableTop;
+        table->paintRow(p, columnLeft, top, table->header(), 0, table->header().lines, true);
+        top += table->headerHeight();
+        for (const Table::Row& row : *rows) {
+            table->paintRow(p, columnLeft, top, row, 0, row.lines, false);
+            top += table->heightOf(row.lines);
+        }
+    });
+    return y;
+}
+
+// From y down: how many cases are open and how many were closed in the period.
+void summary(Page& page, const ReportContent::Content& content, const SideColumn& column, qreal y,
+             const Sheet& sheet)
+{
+    const Units u = sheet.u;
+    const QFont textFont = fontOf(textPointSize);
+    const QFontMetricsF textMetrics(textFont, sheet.device);
+    const QString closedIn =
+        u"%1 至 %2 結案："_s.arg(dayText(content.period.since), dayText(content.period.until));
+    const QStringList lines{
+        u"未結案的維修記錄：%1 筆"_s.arg(content.open.size()),
+        content.closedFailure.isEmpty() ? closedIn + u"%1 筆"_s.arg(content.closed.size())
+                                        : closedIn + u"無法讀取"_s,
+    };
+    const qreal columnLeft = column.left;
+    page.pieces.push_back([=](QPainter& p) {
+        p.setPen(Qt::black);
+        p.setFont(textFont);
+        qreal top = y;
+        for (const QString& line : lines) {
+            p.drawText(QPointF(columnLeft, top + textMetrics.ascent()), line);
+            top += textMetrics.lineSpacing() + u(2);
+        }
+    });
+}
+
+// The first page, landscape: the title, when it was made, the map, its legend and the counts.
+void mapPage(std::vector<Page>& pages, const ReportContent::Content& content, const MapPainter& map,
+             const Sheet& sheet)
+{
+    pages.push_back(Page{QPageLayout::Landscape, {}});
+    Page& page = pages.back();
+    titleAndMap(page, content.madeAt, map, sheet);
+    const SideColumn column = sideColumnOf(sheet);
+    qreal y = legend(page, column, sheet.u(marginPt + titleBlockPt), sheet);
+    y = counts(page, content, column, y, sheet);
+    summary(page, content, column, y + sheet.u(14), sheet);
+}
+
+// Every open case.
+void openCasesPages(Flow& flow, const ReportContent::Content& content, const Sheet& sheet)
+{
+    auto table = std::make_shared<Table>(std::vector<Column>{{u"種類"_s, 58},
+                                                             {u"組別"_s, 34, true},
+                                                             {Schema::FaultDate, 64},
+                                                             {Schema::FaultCause, 150},
+                                                             {Schema::MaintenanceDate, 64},
+                                                             {Schema::MaintenanceNote, 170},
+                                                             {u"經過天數"_s, 52, true}},
+                                         flow.width(), sheet.device, sheet.u);
+    std::vector<Table::Row> rows;
+    rows.reserve(content.open.size());
+    for (const OpenCase& c : content.open)
+        rows.push_back(table->layRow({CaseHistory::kindText(c.kind), c.group, c.faultDate, c.faultCause,
+                                      c.maintenanceDate, c.maintenanceNote, daysText(c.daysOpen)}));
+    const QString title = u"未結案的維修記錄（共 %1 筆）"_s.arg(content.open.size());
+    if (rows.empty()) {
+        flow.heading(title, 0);
+        flow.text(u"沒有未結案的維修記錄。"_s);
+    } else {
+        flow.table(table, std::move(rows), title, u"未結案的維修記錄（續）"_s);
+    }
+}
+
+// The cases closed in the period, and how many of each kind.
+void closedCasesPages(Flow& flow, const ReportContent::Content& content, const Sheet& sheet)
+{
+    const QString period = u"%1 至 %2"_s.arg(dayText(content.period.since), dayText(content.period.until));
+    auto table = std::make_shared<Table>(std::vector<Column>{{u"種類"_s, 50},
+                                                             {u"組別"_s, 30, true},
+                                                             {Schema::FaultDate, 60},
+                                                             {Schema::FaultCause, 96},
+                                                             {Schema::RepairDate, 60},
+                                                             {Schema::RepairNote, 100},
+                                                             {u"結案"_s, 32},
+                                                             {u"結案時間"_s, 90},
+                                                             {u"天數"_s, 32, true}},
+                                         flow.width(), sheet.device, sheet.u);
+    if (!content.closedFailure.isEmpty()) {
+        flow.heading(u"%1 結案的維修記錄"_s.arg(period), 0);
+        flow.paragraph(u"無法讀取這段期間結案的維修記錄：%1"_s.arg(content.closedFailure));
+        return;
+    }
+    std::vector<Table::Row> rows;
+    rows.reserve(content.closed.size());
+    for (const ClosedCase& c : content.closed)
+        rows.push_back(table->layRow({c.kindText, c.group, c.faultDate, c.faultCause, c.repairDate,
+                                      c.repairNote, c.endingText, c.closedAt, daysText(c.days)}));
+    const QString title = u"%1 結案的維修記錄（共 %2 筆）"_s.arg(period).arg(content.closed.size());
+    if (rows.empty()) {
+        flow.heading(title, 0);
+        flow.text(u"這段期間沒有結案的維修記錄。"_s);
+    } else {
+        flow.table(table, std::move(rows), title, u"%1 結案的維修記錄（續）"_s.arg(period));
+    }
+    closedTotals(flow, content.closedTotals, period, sheet.device, sheet.u);
+}
+
+// "第 N 頁，共 M 頁" at the foot of a page of size.
+void pageNumber(QPainter& painter, int number, int count, const QSizeF& size, const Units& u)
+{
+    painter.setFont(fontOf(footerPointSize));
+    painter.setPen(Qt::black);
+    const QRectF footer(0, size.height() - u(marginPt), size.width(), u(marginPt) * 0.6);
+    painter.drawText(footer, Qt::AlignCenter, u"第 %1 頁，共 %2 頁"_s.arg(number).arg(count));
+}
+
+// Paints every page, each after the first on a new page of its orientation, with its number.
+// False, with why, when the device cannot begin a page.
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const std::vector<Page>& pages,
+                const Sheet& sheet, QString* why)
+{
+    const int count = static_cast<int>(pages.size());
+    for (int i = 0; i < count; ++i) {
+        const Page& page = pages[static_cast<std::size_t>(i)];
+        if (i > 0) {
+            device.setPageOrientation(page.orientation);
+            if (!device.newPage()) {
+                if (why)
+                    *why = u"無法開始報告的第 %1 頁。"_s.arg(i + 1);
+                return false;
+            }
+        }
+        for (const Paint& piece : page.pieces)
+            piece(painter);
+        pageNumber(painter, i + 1, count,
+                   page.orientation == QPageLayout::Landscape ? sheet.landscape : sheet.portrait, sheet.u);
+    }
+    return true;
+}
+
 } // namespace
 
-ReportDocument::ReportDocument(ReportContent::Content content, Map map)
-    : m_content(std::move(content)), m_map(std::move(map))
+ReportDocument::ReportDocument(ReportContent::Content content)
+    : m_content(std::move(content)), m_map(m_content.statuses)
 {
 }
 
@@ -411,208 +675,20 @@ bool ReportDocument::paint(QPagedPaintDevice& device, QString* why) const
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     const qreal dpi = device.logicalDpiY();
-    const Units u{dpi};
-    const QSizeF landscape = pageSizeOf(device, QPageLayout::Landscape, dpi);
-    const QSizeF portrait = pageSizeOf(device, QPageLayout::Portrait, dpi);
+    const Sheet sheet{&device, Units{dpi}, pageSizeOf(device, QPageLayout::Landscape, dpi),
+                      pageSizeOf(device, QPageLayout::Portrait, dpi)};
+
     std::vector<Page> pages;
+    mapPage(pages, m_content, m_map, sheet);
+    Flow flow(pages, sheet.portrait, sheet.u, &device);
+    openCasesPages(flow, m_content, sheet);
+    closedCasesPages(flow, m_content, sheet);
 
-    // The first page: the title, when it was made, the map, its legend and the counts.
-    pages.push_back(Page{QPageLayout::Landscape, {}});
-    {
-        const QFont titleFont = fontOf(titlePointSize);
-        const QFont textFont = fontOf(textPointSize);
-        const QString madeAt = u"製表時間：%1"_s.arg(
-            m_content.madeAt.toString(ValueConversion::shortDateFormat() + u" HH:mm"_s));
-        const QRectF mapRect = mapPlacement(m_map.size, landscape, dpi);
-        pages.back().pieces.push_back([=, this](QPainter& p) {
-            p.setPen(Qt::black);
-            p.setFont(titleFont);
-            p.drawText(QPointF(u(marginPt), u(marginPt + 20)), title());
-            p.setFont(textFont);
-            p.drawText(QPointF(u(marginPt), u(marginPt + 38)), madeAt);
-            if (m_map.paint && !mapRect.isEmpty()) {
-                p.save();
-                m_map.paint(p, mapRect);
-                p.restore();
-            }
-        });
-
-        const qreal columnLeft =
-            u(marginPt) + (landscape.width() - 2 * u(marginPt)) * mapShare + u(columnGapPt);
-        const qreal columnWidth = landscape.width() - u(marginPt) - columnLeft;
-        const QFont headingFont = fontOf(headingPointSize);
-        const QFontMetricsF headingMetrics(headingFont, &device);
-        const QFontMetricsF textMetrics(textFont, &device);
-        qreal y = u(marginPt + titleBlockPt);
-
-        // The legend: the three statuses with the pictures the map shows for them.
-        struct LegendEntry
-        {
-            QString text;
-            std::vector<QImage> pictures;
-        };
-        const std::vector<LegendEntry> legend{
-            {u"正常"_s, {mapPicture(0), mapPicture(3)}},
-            {u"故障"_s, {mapPicture(1)}},
-            {u"維修中"_s, {mapPicture(2)}},
-        };
-        const qreal pictureSize = u(22);
-        const qreal headingY = y + headingMetrics.ascent();
-        y += headingMetrics.lineSpacing() + u(4);
-        const qreal legendTop = y;
-        y += static_cast<qreal>(legend.size()) * (pictureSize + u(6)) + u(14);
-        pages.back().pieces.push_back([=](QPainter& p) {
-            p.setPen(Qt::black);
-            p.setFont(headingFont);
-            p.drawText(QPointF(columnLeft, headingY), u"圖例"_s);
-            p.setFont(textFont);
-            qreal top = legendTop;
-            for (const LegendEntry& entry : legend) {
-                qreal x = columnLeft;
-                for (const QImage& picture : entry.pictures) {
-                    p.drawImage(QRectF(x, top, pictureSize, pictureSize), picture);
-                    x += pictureSize + u(4);
-                }
-                x = columnLeft + 2 * (pictureSize + u(4)) + u(4);
-                p.drawText(QPointF(x, top + (pictureSize + textMetrics.ascent() - textMetrics.descent()) / 2),
-                           entry.text);
-                top += pictureSize + u(6);
-            }
-        });
-
-        // The counts, hosts, monitors and printers in that order.
-        const qreal countsHeadingY = y + headingMetrics.ascent();
-        y += headingMetrics.lineSpacing() + u(4);
-        auto counts = std::make_shared<Table>(std::vector<Column>{{u"種類"_s, 1.5},
-                                                                  {u"正常"_s, 1, true},
-                                                                  {u"故障"_s, 1, true},
-                                                                  {u"維修中"_s, 1.1, true},
-                                                                  {u"合計"_s, 1, true}},
-                                              columnWidth, &device, u);
-        auto rows = std::make_shared<std::vector<Table::Row>>();
-        for (std::size_t k = 0; k < allDeviceKinds.size(); ++k) {
-            const ReportContent::Counts& c = m_content.counts[k];
-            rows->push_back(
-                counts->layRow({CaseHistory::kindText(allDeviceKinds[k]), QString::number(c.inOrder),
-                                QString::number(c.faulty), QString::number(c.underMaintenance),
-                                QString::number(c.total())}));
-        }
-        const qreal countsTop = y;
-        y += counts->headerHeight();
-        for (const Table::Row& row : *rows)
-            y += counts->heightOf(row.lines);
-        const QString closedIn =
-            u"%1 至 %2 結案："_s.arg(dayText(m_content.period.since), dayText(m_content.period.until));
-        const QStringList summary{
-            u"未結案的維修記錄：%1 筆"_s.arg(m_content.open.size()),
-            m_content.closedFailure.isEmpty() ? closedIn + u"%1 筆"_s.arg(m_content.closed.size())
-                                              : closedIn + u"無法讀取"_s,
-        };
-        const qreal summaryTop = y + u(14);
-        pages.back().pieces.push_back([=](QPainter& p) {
-            p.setPen(Qt::black);
-            p.setFont(headingFont);
-            p.drawText(QPointF(columnLeft, countsHeadingY), u"設備數量"_s);
-            qreal top = countsTop;
-            counts->paintRow(p, columnLeft, top, counts->header(), 0, counts->header().lines, true);
-            top += counts->headerHeight();
-            for (const Table::Row& row : *rows) {
-                counts->paintRow(p, columnLeft, top, row, 0, row.lines, false);
-                top += counts->heightOf(row.lines);
-            }
-            p.setPen(Qt::black);
-            p.setFont(textFont);
-            top = summaryTop;
-            for (const QString& line : summary) {
-                p.drawText(QPointF(columnLeft, top + textMetrics.ascent()), line);
-                top += textMetrics.lineSpacing() + u(2);
-            }
-        });
+    if (!paintPages(painter, device, pages, sheet, why)) {
+        painter.end();
+        return false;
     }
-
-    Flow flow(pages, portrait, u, &device);
-
-    // Every open case.
-    {
-        auto table = std::make_shared<Table>(std::vector<Column>{{u"種類"_s, 58},
-                                                                 {u"組別"_s, 34, true},
-                                                                 {Schema::FaultDate, 64},
-                                                                 {Schema::FaultCause, 150},
-                                                                 {Schema::MaintenanceDate, 64},
-                                                                 {Schema::MaintenanceNote, 170},
-                                                                 {u"經過天數"_s, 52, true}},
-                                             flow.width(), &device, u);
-        std::vector<Table::Row> rows;
-        rows.reserve(m_content.open.size());
-        for (const OpenCase& c : m_content.open)
-            rows.push_back(table->layRow({CaseHistory::kindText(c.kind), c.group, c.faultDate, c.faultCause,
-                                          c.maintenanceDate, c.maintenanceNote, daysText(c.daysOpen)}));
-        const QString title = u"未結案的維修記錄（共 %1 筆）"_s.arg(m_content.open.size());
-        if (rows.empty()) {
-            flow.heading(title, 0);
-            flow.text(u"沒有未結案的維修記錄。"_s);
-        } else {
-            flow.table(table, std::move(rows), title, u"未結案的維修記錄（續）"_s);
-        }
-    }
-
-    // The cases closed in the period, and how many of each kind.
-    {
-        const QString period =
-            u"%1 至 %2"_s.arg(dayText(m_content.period.since), dayText(m_content.period.until));
-        auto table = std::make_shared<Table>(std::vector<Column>{{u"種類"_s, 50},
-                                                                 {u"組別"_s, 30, true},
-                                                                 {Schema::FaultDate, 60},
-                                                                 {Schema::FaultCause, 96},
-                                                                 {Schema::RepairDate, 60},
-                                                                 {Schema::RepairNote, 100},
-                                                                 {u"結案"_s, 32},
-                                                                 {u"結案時間"_s, 90},
-                                                                 {u"天數"_s, 32, true}},
-                                             flow.width(), &device, u);
-        if (!m_content.closedFailure.isEmpty()) {
-            flow.heading(u"%1 結案的維修記錄"_s.arg(period), 0);
-            flow.paragraph(u"無法讀取這段期間結案的維修記錄：%1"_s.arg(m_content.closedFailure));
-        } else {
-            std::vector<Table::Row> rows;
-            rows.reserve(m_content.closed.size());
-            for (const ClosedCase& c : m_content.closed)
-                rows.push_back(table->layRow({c.kindText, c.group, c.faultDate, c.faultCause, c.repairDate,
-                                              c.repairNote, c.endingText, c.closedAt, daysText(c.days)}));
-            const QString title = u"%1 結案的維修記錄（共 %2 筆）"_s.arg(period).arg(m_content.closed.size());
-            if (rows.empty()) {
-                flow.heading(title, 0);
-                flow.text(u"這段期間沒有結案的維修記錄。"_s);
-            } else {
-                flow.table(table, std::move(rows), title, u"%1 結案的維修記錄（續）"_s.arg(period));
-            }
-            closedTotals(flow, m_content.closedTotals, period, &device, u);
-        }
-    }
-
-    // Every page, its number.
-    const QFont footerFont = fontOf(footerPointSize);
-    const int count = static_cast<int>(pages.size());
-    for (int i = 0; i < count; ++i) {
-        const Page& page = pages[static_cast<std::size_t>(i)];
-        if (i > 0) {
-            device.setPageOrientation(page.orientation);
-            if (!device.newPage()) {
-                painter.end();
-                if (why)
-                    *why = u"無法開始報告的第 %1 頁。"_s.arg(i + 1);
-                return false;
-            }
-        }
-        for (const Paint& piece : page.pieces)
-            piece(painter);
-        const QSizeF size = page.orientation == QPageLayout::Landscape ? landscape : portrait;
-        painter.setFont(footerFont);
-        painter.setPen(Qt::black);
-        const QRectF footer(0, size.height() - u(marginPt), size.width(), u(marginPt) * 0.6);
-        painter.drawText(footer, Qt::AlignCenter, u"第 %1 頁，共 %2 頁"_s.arg(i + 1).arg(count));
-    }
-    m_pageCount = count;
+    m_pageCount = static_cast<int>(pages.size());
     if (!painter.end()) {
         if (why)
             *why = u"無法寫完報告的頁面。"_s;

@@ -3,32 +3,25 @@
 #pragma once
 
 #include "report/ReportContent.h"
+#include "room/MapPainter.h"
 
 #include <QByteArray>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <functional>
 
 class QPagedPaintDevice;
-class QPainter;
 
 class ReportDocument
 {
 public:
-    // The room map: its size in its own pixels, and what paints it into a rectangle of that
-    // shape on the page (the painter's units are the device's).
-    struct Map
-    {
-        QSizeF size;
-        std::function<void(QPainter&, const QRectF&)> paint;
-    };
-
-    // The resolution the pages are laid out at: the windows' own, so the map's widgets paint
-    // on the page with the metrics they were laid out with.
+    // The resolution the pages are laid out at: the windows' own, so the map's numbers and title
+    // are set on the page with the metrics the window lays them out with.
     static constexpr int resolution = 96;
 
-    ReportDocument(ReportContent::Content content, Map map);
+    // The report of content; its map shows content's statuses, painted by the room's painter with
+    // the pictures the data folder holds now.
+    explicit ReportDocument(ReportContent::Content content);
 
     static QString title(); // 電腦教室設備狀態報告
 
@@ -49,6 +42,6 @@ public:
 
 private:
     ReportContent::Content m_content;
-    Map m_map;
+    MapPainter m_map;
     mutable int m_pageCount = 0;
 };

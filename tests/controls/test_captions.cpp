@@ -1,9 +1,9 @@
 // Option and label captions break at spaces onto the lines of their frame and show whole, at the
 // windows' real sizes and in the font really used.
-#include "controls/Fonts.h"
 #include "controls/Label.h"
 #include "controls/OptionButton.h"
-#include "controls/Twips.h"
+#include "room/Fonts.h"
+#include "room/Twips.h"
 
 #include <QLabel>
 #include <QRadioButton>

@@ -1,6 +1,6 @@
 // A button's access key presses it at once while its window takes input; its colour and picture are drawn.
 #include "controls/CommandButton.h"
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QSignalSpy>
 #include <QWidget>

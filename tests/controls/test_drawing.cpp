@@ -1,7 +1,7 @@
 // Labels that size themselves to their text, and lines that are drawn but never take the mouse.
 #include "controls/Label.h"
 #include "controls/Line.h"
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

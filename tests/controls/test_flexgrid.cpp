@@ -1,7 +1,7 @@
 // The grid keeps its texts through count changes, draws its headings in the button colour, raises
 // Click for a click anywhere in it, and can be filled cell by cell quickly.
 #include "controls/FlexGrid.h"
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -7,7 +7,7 @@
 #include "controls/Label.h"
 #include "controls/Line.h"
 #include "controls/PictureBox.h"
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QFontInfo>
 #include <QtTest>

@@ -7,7 +7,7 @@
 #include "controls/OptionButton.h"
 #include "controls/PictureBox.h"
 #include "controls/TextBox.h"
-#include "controls/Twips.h"
+#include "room/Twips.h"
 
 #include <QDir>
 #include <QSignalSpy>

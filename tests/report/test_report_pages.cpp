@@ -8,10 +8,10 @@
 #include "cases/CaseHistory.h"
 #include "cases/MaintenanceCases.h"
 #include "cases/Module1.h"
-#include "controls/PictureBox.h"
-#include "main_window/Form1.h"
-#include "main_window/ReportMap.h"
 #include "report/ReportDocument.h"
+#include "room/MapPainter.h"
+#include "room/RoomDrawing.h"
+#include "room/Twips.h"
 #include "sample/SampleClassroom.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -190,13 +190,14 @@ private slots:
         QVERIFY(qAbs(page.width() - a4.width()) <= 1 && qAbs(page.height() - a4.height()) <= 1);
 
         auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
-        const ReportMap map(*db, ReportContent::statusesOf(*db));
+        const MapPainter map(ReportContent::statusesOf(*db));
         const QRectF placed = ReportDocument::mapPlacement(map.sourceRect().size(), a4, dpi);
         const qreal scale = placed.width() / map.sourceRect().width();
-        const auto colourAt = [&](const PictureBox* picture) {
+        // At the middle of a picture's frame, as the window places it.
+        const auto colourAt = [&](int left, int top, int width, int height) {
+            const QRect picture = twipsRect(left, top, width, height);
             const QPointF centre =
-                placed.topLeft() +
-                (QRectF(picture->geometry()).center() - QPointF(map.sourceRect().topLeft())) * scale;
+                placed.topLeft() + (QRectF(picture).center() - QPointF(map.sourceRect().topLeft())) * scale;
             return page.pixelColor(centre.toPoint());
         };
         const QMap<int, QColor> seats{{3, faultyColor},
@@ -204,15 +205,19 @@ private slots:
                                       {12, maintenanceColor},
                                       {20, maintenanceColor},
                                       {51, faultyColor}};
-        for (int seat = 1; seat <= Form1::seatCount; ++seat) {
-            const QColor shown = colourAt(map.form().Image1(seat - 1));
+        for (const RoomDrawing::SeatPlace& place : RoomDrawing::seatPlaces) {
+            const int seat = place.group;
+            const QColor shown = colourAt(place.pictureLeft, place.pictureTop, RoomDrawing::seatWidth,
+                                          RoomDrawing::seatHeight);
             const QColor expected = seats.value(seat, inOrderColor);
             QVERIFY2(near(shown, expected),
                      qPrintable(u"seat %1: %2, not %3"_s.arg(seat).arg(shown.name(), expected.name())));
         }
         const QMap<int, QColor> printers{{2, faultyColor}, {4, maintenanceColor}};
-        for (int printer = 1; printer <= Form1::printerCount; ++printer) {
-            const QColor shown = colourAt(map.form().Image2(printer - 1));
+        for (const RoomDrawing::PrinterPlace& place : RoomDrawing::printerPlaces) {
+            const int printer = place.printer;
+            const QColor shown = colourAt(place.pictureLeft, place.pictureTop, RoomDrawing::printerSize,
+                                          RoomDrawing::printerSize);
             QVERIFY2(near(shown, printers.value(printer, printerColor)),
                      qPrintable(u"printer %1: %2"_s.arg(printer).arg(shown.name())));
         }

@@ -1,4 +1,5 @@
-// The windows' font 新細明體, with the faces that stand in for it where it is not installed.
+// The classroom font 新細明體, with the faces that stand in for it where it is not installed:
+// the font of the windows and of the map the room's painter paints.
 #pragma once
 
 #include <QFont>

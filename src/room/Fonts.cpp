@@ -1,4 +1,4 @@
-#include "controls/Fonts.h"
+#include "room/Fonts.h"
 
 #include <QStringList>
 
