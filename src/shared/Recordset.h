@@ -129,6 +129,9 @@ private:
     void databaseClosing() override;
     void positionOn(qint64 rowid);
     bool isEmpty();
+    // After the write of one row that began at changesBefore: the table counts as changed, and
+    // the block takes the row in when nothing else changed.
+    void storedRow(qint64 rowid, qint64 changesBefore, bool removed);
 
     // Visiting order is ascending rowid over the visible rows: every row up to m_maxRowidAtOpen,
     // and the rows this record set added (all above it, ascending).

@@ -12,7 +12,8 @@ struct sqlite3_stmt;
 // Every existing row with a rowid in [low(), high()], as of the table's change counter when the
 // block was filled, with the cells of the columns asked for so far: a walk that reads three fields
 // fetches and converts three, not all of them. A change stored in the table since makes the block
-// stale (isCurrent() false), and the next cover() fills it again.
+// stale (isCurrent() false), and the next cover() fills it again; a change of one row that the
+// block's own record set stored is taken into the block instead (rowWritten).
 class RowBlock
 {
 public:
@@ -103,12 +104,23 @@ public:
     // The value as the Qt driver would give it, Null as an invalid QVariant.
     QVariant valueOf(const Cell& cell) const;
 
+    // After the record set stored a change of the one row rowid (and the engine says nothing else
+    // in the file changed): a block that was current right before it reads that row again, as a
+    // fill would, when it lies in the block's range (removed: it is gone), and stays current. Any
+    // other block stays stale. A failure of the read leaves the block stale, for the next read to
+    // report.
+    void rowWritten(qint64 rowid, bool removed);
+
     // Before the connection closes: the engine refuses to close with statements still open.
     void releaseStatements();
 
 private:
     void fill(qint64 rowid, Direction direction);
-    sqlite3_stmt* blockStatement(Direction direction);
+    // Appends the cells of the statement's current row (its columns after the rowid) to cells,
+    // and their bytes to m_bytes.
+    void readCells(sqlite3_stmt* statement, std::vector<Cell>& cells);
+    enum class Statement { Forward, Backward, OneRow };
+    sqlite3_stmt* blockStatement(Statement kind);
 
     struct Finalize
     {
@@ -134,7 +146,9 @@ private:
     quint64 m_filledAt = 0; // the change counter at the last fill
     bool m_valid = false;
     qsizetype m_hint = 0;
+    std::size_t m_unusedBytes = 0; // of m_bytes: those of cells that rowWritten replaced or removed
 
     NativeStatement m_forwardStatement;
     NativeStatement m_backwardStatement;
+    NativeStatement m_rowStatement;
 };
