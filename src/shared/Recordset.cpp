@@ -250,6 +250,13 @@ void Recordset::MovePrevious()
     m_eof = !stoodOnRecord && isEmpty();
 }
 
+QVariant Recordset::ScannedRecord::value(std::size_t field) const
+{
+    if (!m_row)
+        return m_fields[field].field.Value();
+    return m_rs.readForm(m_fields[field].field.m_column, m_rs.m_block.valueOf(cell(field)));
+}
+
 bool Recordset::hasCurrentRecord() const
 {
     return m_onRecord;

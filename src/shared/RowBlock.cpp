@@ -74,7 +74,7 @@ sqlite3_stmt* RowBlock::blockStatement(Statement kind)
     return prepared;
 }
 
-void RowBlock::readCells(sqlite3_stmt* statement, std::vector<Cell>& cells)
+inline void RowBlock::readCells(sqlite3_stmt* statement, Cell* cells)
 {
     const std::size_t width = m_columns.size();
     for (std::size_t slot = 0; slot < width; ++slot) {
@@ -112,7 +112,7 @@ void RowBlock::readCells(sqlite3_stmt* statement, std::vector<Cell>& cells)
         default:
             break;
         }
-        cells.push_back(cell);
+        cells[slot] = cell;
     }
 }
 
@@ -134,14 +134,18 @@ void RowBlock::fill(qint64 rowid, Direction direction)
     sqlite3_bind_int(statement, 3, rows);
 
     const std::size_t width = m_columns.size();
-    m_rowids.reserve(std::size_t(rows));
-    m_cells.reserve(std::size_t(rows) * width);
+    m_rowids.resize(std::size_t(rows));
+    m_cells.resize(std::size_t(rows) * width);
     m_unusedBytes = 0;
+    std::size_t count = 0;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        m_rowids.push_back(sqlite3_column_int64(statement, 0));
-        readCells(statement, m_cells);
+        m_rowids[count] = sqlite3_column_int64(statement, 0);
+        readCells(statement, m_cells.data() + count * width);
+        ++count;
     }
+    m_rowids.resize(count);
+    m_cells.resize(count * width);
     // Reset at once: a statement left open would hold the read lock and keep others from writing.
     sqlite3_reset(statement);
     if (rc != SQLITE_DONE) {
@@ -158,7 +162,6 @@ void RowBlock::fill(qint64 rowid, Direction direction)
     } else {
         std::reverse(m_rowids.begin(), m_rowids.end());
         if (width > 0) {
-            const std::size_t count = m_rowids.size();
             for (std::size_t r = 0; r < count / 2; ++r)
                 std::swap_ranges(m_cells.begin() + static_cast<std::ptrdiff_t>(r * width),
                                  m_cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
@@ -241,7 +244,7 @@ void RowBlock::rowWritten(qint64 rowid, bool removed)
         const bool held = at != m_rowids.end() && *at == rowid;
         // The row as the engine now holds it, read as a fill reads it (the column's type may make
         // a number of a text, a trigger may have set a field), and nothing else.
-        std::vector<Cell> cells;
+        std::vector<Cell> cells(width);
         bool exists = false;
         if (!removed) {
             sqlite3_stmt* statement = nullptr;
@@ -254,7 +257,7 @@ void RowBlock::rowWritten(qint64 rowid, bool removed)
             const std::size_t bytesBefore = m_bytes.size();
             int rc = sqlite3_step(statement);
             if (rc == SQLITE_ROW) {
-                readCells(statement, cells);
+                readCells(statement, cells.data());
                 exists = true;
                 rc = sqlite3_step(statement);
             }

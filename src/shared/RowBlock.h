@@ -90,6 +90,12 @@ public:
         return m_cells[static_cast<std::size_t>(index) * m_columns.size() +
                        static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])];
     }
+    // The place of a column the block holds in a row's cells, and the cells of a row.
+    int slotOf(int column) const { return m_slotOf[static_cast<std::size_t>(column)]; }
+    const Cell* rowCells(qsizetype index) const
+    {
+        return m_cells.data() + static_cast<std::size_t>(index) * m_columns.size();
+    }
     // The hinted row's cell of the column when the block holds it for the use (and the column
     // exists); null otherwise. Says nothing of whether the hinted row is the one wanted.
     const Cell* hintedCell(int column, ColumnUse use) const
@@ -116,9 +122,9 @@ public:
 
 private:
     void fill(qint64 rowid, Direction direction);
-    // Appends the cells of the statement's current row (its columns after the rowid) to cells,
-    // and their bytes to m_bytes.
-    void readCells(sqlite3_stmt* statement, std::vector<Cell>& cells);
+    // The cells of the statement's current row (its columns after the rowid) into cells, their
+    // bytes appended to m_bytes.
+    void readCells(sqlite3_stmt* statement, Cell* cells);
     enum class Statement { Forward, Backward, OneRow };
     sqlite3_stmt* blockStatement(Statement kind);
 

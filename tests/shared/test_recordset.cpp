@@ -763,6 +763,103 @@ private slots:
         QCOMPARE(all, expected);
     }
 
+    // scan() reads records straight from the block where it holds them: it must visit what a
+    // walk of MoveNext visits and read what its fields read, past others' additions and
+    // deletions, through the record set's own additions, and for values of every kind.
+    void scanAgreesWithAWalk_data()
+    {
+        QTest::addColumn<int>("stored");         // records in the table at the opening
+        QTest::addColumn<QStringList>("others"); // changes by another record set after the opening
+        QTest::addColumn<int>("ownAdditions");
+
+        QTest::newRow("as opened") << 1100 << QStringList() << 0;
+        QTest::newRow("others' additions and deletions")
+            << 1100 << QStringList{u"add"_s, u"delete 1"_s, u"delete 512"_s, u"delete 513"_s, u"add"_s} << 0;
+        QTest::newRow("own additions after others'") << 1100 << QStringList{u"add"_s} << 3;
+        QTest::newRow("own additions only") << 0 << QStringList{u"add"_s} << 2;
+        QTest::newRow("none at all") << 0 << QStringList() << 0;
+    }
+
+    void scanAgreesWithAWalk()
+    {
+        QFETCH(int, stored);
+        QFETCH(QStringList, others);
+        QFETCH(int, ownAdditions);
+        const auto deletions = int(std::count_if(others.begin(), others.end(),
+                                                 [](const QString& c) { return c.startsWith(u"delete"_s); }));
+        // Values as another tool may store them, among group numbers, notes and dates.
+        const QStringList groups{u"7"_s,   u"'7'"_s,  u"' 12 '"_s, u"'abc'"_s,
+                                 u"7.5"_s, u"NULL"_s, u"X'01'"_s,  u"70000"_s};
+        const QStringList notes{u"NULL"_s, u"''"_s, u"'note'"_s, u"X''"_s, u"0"_s};
+        const QStringList dates{u"'2026-12-18'"_s, u"'not a date'"_s, u"NULL"_s, u"20261218"_s};
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"BEGIN"_s));
+            for (int n = 0; n < stored; ++n)
+                QVERIFY(tool.exec(
+                    u"INSERT INTO 螢幕維護 (組別編號, 故障日期, 故障原因, 維修說明) VALUES (%1, %2, %3, %4)"_s
+                        .arg(n % 3 ? QString::number(n % 51 + 1) : groups.at(n / 3 % groups.size()),
+                             dates.at(n % dates.size()), notes.at(n % notes.size()),
+                             notes.at(n / 5 % notes.size()))));
+            QVERIFY(tool.exec(u"COMMIT"_s));
+        }
+        Database& db = m_fx->open();
+        auto rs = db.OpenRecordset(monitors);
+        auto other = db.OpenRecordset(monitors);
+        for (const QString& change : others) {
+            if (change == u"add"_s) {
+                other->AddNew();
+                other->Fields(group).setValue(u"9"_s);
+                other->Update();
+            } else {
+                other->MoveFirst();
+                for (int n = change.section(u' ', 1).toInt(); n > 1; --n)
+                    other->MoveNext();
+                other->Delete();
+            }
+        }
+        for (int n = 0; n < ownAdditions; ++n) {
+            rs->AddNew();
+            rs->Fields(group).setValue(QString::number(n + 1));
+            rs->Fields(Schema::MaintenanceNote).setValue(n % 2 ? u"note"_s : QString());
+            rs->Update();
+        }
+
+        const Field fieldsRead[] = {rs->Fields(group), rs->Fields(Schema::MaintenanceNote),
+                                    rs->Fields(Schema::FaultCause), rs->Fields(Schema::FaultDate)};
+        const auto shown = [](const QVariant& v, bool empty, std::optional<qint64> whole) {
+            return QString::fromLatin1(v.isValid() ? v.typeName() : "Null") + u' ' + v.toString() +
+                   (empty ? u" empty"_s : QString()) + (whole ? u" whole"_s : QString());
+        };
+        // Twice each: the second time the block holds the fields from the start.
+        for (int round = 0; round < 2; ++round) {
+            QStringList walked;
+            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+                const QVariant g = fieldsRead[0].Value();
+                walked.append(shown(g, fieldsRead[1].isEmpty(),
+                                    g.typeId() == QMetaType::LongLong ? std::optional<qint64>(g.toLongLong())
+                                                                      : std::nullopt) +
+                              u" | "_s + shown(QVariant(fieldsRead[2].isEmpty()), false, std::nullopt) +
+                              u" | "_s + shown(fieldsRead[3].Value(), false, std::nullopt));
+            }
+            QStringList scanned;
+            using Use = RowBlock::ColumnUse;
+            const std::vector<Recordset::ScanField> fields{{fieldsRead[0], Use::Value},
+                                                           {fieldsRead[1], Use::Emptiness},
+                                                           {fieldsRead[2], Use::Emptiness},
+                                                           {fieldsRead[3], Use::Value}};
+            rs->scan(fields, [&](const Recordset::ScannedRecord& record) {
+                scanned.append(shown(record.value(0), record.isEmpty(1), record.wholeNumber(0)) + u" | "_s +
+                               shown(QVariant(record.isEmpty(2)), false, std::nullopt) + u" | "_s +
+                               shown(record.value(3), false, std::nullopt));
+            });
+            QCOMPARE(scanned, walked);
+            QVERIFY(rs->Eof());
+            QCOMPARE(rs->Bof(), walked.isEmpty());
+            QCOMPARE(walked.size(), stored - deletions + ownAdditions);
+        }
+    }
+
     void isEmptyAgreesWithTheValue_data()
     {
         QTest::addColumn<QString>("stored"); // as another tool may have stored it
