@@ -134,18 +134,17 @@ void RowBlock::fill(qint64 rowid, Direction direction)
     sqlite3_bind_int(statement, 3, rows);
 
     const std::size_t width = m_columns.size();
-    m_rowids.resize(std::size_t(rows));
-    m_cells.resize(std::size_t(rows) * width);
+    m_rowids.reserve(std::size_t(rows));
+    m_cells.reserve(std::size_t(rows) * width);
     m_unusedBytes = 0;
-    std::size_t count = 0;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        m_rowids[count] = sqlite3_column_int64(statement, 0);
-        readCells(statement, m_cells.data() + count * width);
-        ++count;
+        m_rowids.push_back(sqlite3_column_int64(statement, 0));
+        const std::size_t at = m_cells.size();
+        m_cells.resize(at + width);
+        readCells(statement, m_cells.data() + at);
     }
-    m_rowids.resize(count);
-    m_cells.resize(count * width);
+    const std::size_t count = m_rowids.size();
     // Reset at once: a statement left open would hold the read lock and keep others from writing.
     sqlite3_reset(statement);
     if (rc != SQLITE_DONE) {
