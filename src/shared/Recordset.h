@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Recordset;
