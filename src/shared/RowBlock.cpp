@@ -42,13 +42,15 @@ void RowBlock::releaseStatements()
     m_forwardStatement.reset();
     m_backwardStatement.reset();
     m_rowStatement.reset();
+    m_betweenStatement.reset();
 }
 
 sqlite3_stmt* RowBlock::blockStatement(Statement kind)
 {
     NativeStatement& statement = kind == Statement::Forward    ? m_forwardStatement
                                  : kind == Statement::Backward ? m_backwardStatement
-                                                               : m_rowStatement;
+                                 : kind == Statement::OneRow   ? m_rowStatement
+                                                               : m_betweenStatement;
     if (statement)
         return statement.get();
     // Only the names the table itself reported, quoted: never anything typed.
@@ -61,7 +63,9 @@ sqlite3_stmt* RowBlock::blockStatement(Statement kind)
             ? u"SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?3"_s.arg(columns, table)
         : kind == Statement::Backward
             ? u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT ?3"_s.arg(columns, table)
-            : u"SELECT %1 FROM %2 WHERE rowid = ?1"_s.arg(columns, table);
+        : kind == Statement::OneRow
+            ? u"SELECT %1 FROM %2 WHERE rowid = ?1"_s.arg(columns, table)
+            : u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid < ?2 LIMIT 1"_s.arg(table);
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
     const int rc = sqlite3_prepare_v3(m_table.nativeHandle(), utf8.constData(), int(utf8.size()),
@@ -236,6 +240,23 @@ void RowBlock::rowWritten(qint64 rowid, bool removed)
     constexpr std::size_t mostUnusedBytes = 1 << 20;
     if (m_unusedBytes > mostUnusedBytes)
         return;
+    // A new row past the block's last (a new row gets a rowid above all, and a save goes on to
+    // it): the block reaches to it when no row lies between.
+    if (!removed && rowid > m_high && m_high != highestRowid) {
+        sqlite3_stmt* between = nullptr;
+        try {
+            between = blockStatement(Statement::Between);
+        } catch (const AppError&) {
+            return;
+        }
+        sqlite3_bind_int64(between, 1, m_high);
+        sqlite3_bind_int64(between, 2, rowid);
+        const int rc = sqlite3_step(between);
+        sqlite3_reset(between);
+        if (rc != SQLITE_DONE)
+            return; // a row between, or a failure: the block stays stale
+        m_high = rowid;
+    }
     if (rowid >= m_low && rowid <= m_high) {
         const std::size_t width = m_columns.size();
         const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);

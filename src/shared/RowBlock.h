@@ -113,8 +113,8 @@ public:
     // After the record set stored a change of the one row rowid (and the engine says nothing else
     // in the file changed): a block that was current right before it reads that row again, as a
     // fill would, when it lies in the block's range (removed: it is gone), and stays current. Any
-    // other block stays stale. A failure of the read leaves the block stale, for the next read to
-    // report.
+    // other block stays stale. A new row just past the block's end joins it when no row lies
+    // between. A failure of the read leaves the block stale, for the next read to report.
     void rowWritten(qint64 rowid, bool removed);
 
     // Before the connection closes: the engine refuses to close with statements still open.
@@ -125,7 +125,7 @@ private:
     // The cells of the statement's current row (its columns after the rowid) into cells, their
     // bytes appended to m_bytes.
     void readCells(sqlite3_stmt* statement, Cell* cells);
-    enum class Statement { Forward, Backward, OneRow };
+    enum class Statement { Forward, Backward, OneRow, Between };
     sqlite3_stmt* blockStatement(Statement kind);
 
     struct Finalize
@@ -157,4 +157,5 @@ private:
     NativeStatement m_forwardStatement;
     NativeStatement m_backwardStatement;
     NativeStatement m_rowStatement;
+    NativeStatement m_betweenStatement;
 };
