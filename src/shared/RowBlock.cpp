@@ -78,9 +78,8 @@ sqlite3_stmt* RowBlock::blockStatement(Statement kind)
     return prepared;
 }
 
-inline void RowBlock::readCells(sqlite3_stmt* statement, Cell* cells)
+Q_ALWAYS_INLINE void RowBlock::readCells(sqlite3_stmt* statement, std::size_t width, std::vector<Cell>& cells)
 {
-    const std::size_t width = m_columns.size();
     for (std::size_t slot = 0; slot < width; ++slot) {
         // The column's value object, read without a call per property through the statement;
         // this connection is only ever used from one thread.
@@ -116,7 +115,7 @@ inline void RowBlock::readCells(sqlite3_stmt* statement, Cell* cells)
         default:
             break;
         }
-        cells[slot] = cell;
+        cells.push_back(cell);
     }
 }
 
@@ -144,9 +143,7 @@ void RowBlock::fill(qint64 rowid, Direction direction)
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         m_rowids.push_back(sqlite3_column_int64(statement, 0));
-        const std::size_t at = m_cells.size();
-        m_cells.resize(at + width);
-        readCells(statement, m_cells.data() + at);
+        readCells(statement, width, m_cells);
     }
     const std::size_t count = m_rowids.size();
     // Reset at once: a statement left open would hold the read lock and keep others from writing.
@@ -264,7 +261,8 @@ void RowBlock::rowWritten(qint64 rowid, bool removed)
         const bool held = at != m_rowids.end() && *at == rowid;
         // The row as the engine now holds it, read as a fill reads it (the column's type may make
         // a number of a text, a trigger may have set a field), and nothing else.
-        std::vector<Cell> cells(width);
+        std::vector<Cell> cells;
+        cells.reserve(width);
         bool exists = false;
         if (!removed) {
             sqlite3_stmt* statement = nullptr;
@@ -277,7 +275,7 @@ void RowBlock::rowWritten(qint64 rowid, bool removed)
             const std::size_t bytesBefore = m_bytes.size();
             int rc = sqlite3_step(statement);
             if (rc == SQLITE_ROW) {
-                readCells(statement, cells.data());
+                readCells(statement, width, cells);
                 exists = true;
                 rc = sqlite3_step(statement);
             }

@@ -122,9 +122,9 @@ public:
 
 private:
     void fill(qint64 rowid, Direction direction);
-    // The cells of the statement's current row (its columns after the rowid) into cells, their
-    // bytes appended to m_bytes.
-    void readCells(sqlite3_stmt* statement, Cell* cells);
+    // Appends the cells of the statement's current row (its width columns after the rowid) to
+    // cells, and their bytes to m_bytes.
+    void readCells(sqlite3_stmt* statement, std::size_t width, std::vector<Cell>& cells);
     enum class Statement { Forward, Backward, OneRow, Between };
     sqlite3_stmt* blockStatement(Statement kind);
 
