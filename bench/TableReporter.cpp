@@ -38,7 +38,7 @@ const Row rows[] = {
     {"closing save with its history row",    "close/program",          "close/engine",          GoalKind::AtMostTimesEngine, 1.5},
     {"device card of a seat, 1,000 closed cases",     "card/program/1000",    "card/engine/1000",    GoalKind::Below, 16.7 * ms},
     {"device card of a seat, 1,000,000 closed cases", "card/program/1000000", "card/engine/1000000", GoalKind::Below, 50 * ms},
-    {"start to first painted map, sample",   "startup/program",        "startup/engine",        GoalKind::Below, 300 * ms},
+    {"start to first painted map, sample",   "startup/program",        "startup/engine",        GoalKind::AtMostTimesEngine, 1.5},
     {"open 1,000,000 records (quick_check)", "open/program/1000000",   "open/engine/1000000",   GoalKind::None, 0},
     {"peak memory, 1,000,000 records",       "memory/program",         "memory/engine",         GoalKind::Below, 200 * MB},
     {"import-access, 100,000 records",       "import/program/100000",  "import/mdb-export/100000", GoalKind::AtMostTimesEngine, 2.0},

@@ -13,24 +13,25 @@ void rescan(Recordset& records, StatusArray& status)
 {
     if (records.RecordCount() <= 0)
         return;
-    // Looked up once: a field stands for its column whichever record is current.
-    const Field group = records.Fields(Schema::GroupNumber);
-    const Field note = records.Fields(Schema::MaintenanceNote);
-    const Field cause = records.Fields(Schema::FaultCause);
-    records.MoveFirst();
-    while (!records.Eof()) {
+    // Only whether the notes hold anything counts, so their texts are never read.
+    using Use = RowBlock::ColumnUse;
+    const std::vector<Recordset::ScanField> fields{{records.Fields(Schema::GroupNumber), Use::Value},
+                                                   {records.Fields(Schema::MaintenanceNote), Use::Emptiness},
+                                                   {records.Fields(Schema::FaultCause), Use::Emptiness}};
+    constexpr std::size_t group = 0, note = 1, cause = 2;
+    records.scan(fields, [&status](const Recordset::ScannedRecord& record) {
         // A group number that is missing, not a number, beyond 16 bits or without an entry has
         // no place on the map; the record is passed over and the others still count.
-        const std::optional<qint16> n = NumberReading::fieldToInt16(group.Value());
+        const std::optional<qint64> whole = record.wholeNumber(group);
+        const std::optional<qint16> n =
+            whole ? NumberReading::toInt16(*whole) : NumberReading::fieldToInt16(record.value(group));
         if (n && status.hasEntry(*n)) {
-            // Only whether the notes hold anything counts, so their texts are never read.
-            if (!note.isEmpty())
+            if (!record.isEmpty(note))
                 status(*n) = UnderMaintenance;
-            else if (!cause.isEmpty())
+            else if (!record.isEmpty(cause))
                 status(*n) = Faulty;
         }
-        records.MoveNext();
-    }
+    });
 }
 
 qint16 seatStatus(qint16 host, qint16 monitor)

@@ -6,23 +6,10 @@ using namespace Qt::Literals::StringLiterals;
 
 StatusArray::StatusArray(int upperBound) : m_entries(static_cast<std::size_t>(upperBound), InOrder) {}
 
-qint16& StatusArray::operator()(int index)
+void StatusArray::outOfRange(int index) const
 {
-    check(index);
-    return m_entries[static_cast<std::size_t>(index - 1)];
-}
-
-qint16 StatusArray::operator()(int index) const
-{
-    check(index);
-    return m_entries[static_cast<std::size_t>(index - 1)];
-}
-
-void StatusArray::check(int index) const
-{
-    if (!hasEntry(index))
-        throw AppError(ErrorNumber::SubscriptOutOfRange,
-                       u"註標超出範圍：%1 不在 1 到 %2 之間。"_s.arg(index).arg(upperBound()));
+    throw AppError(ErrorNumber::SubscriptOutOfRange,
+                   u"註標超出範圍：%1 不在 1 到 %2 之間。"_s.arg(index).arg(upperBound()));
 }
 
 StatusArray& Module1::statusOf(DeviceKind kind)

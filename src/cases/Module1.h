@@ -16,13 +16,27 @@ class StatusArray
 public:
     explicit StatusArray(int upperBound);
 
-    qint16& operator()(int index);
-    qint16 operator()(int index) const;
+    qint16& operator()(int index)
+    {
+        check(index);
+        return m_entries[static_cast<std::size_t>(index - 1)];
+    }
+    qint16 operator()(int index) const
+    {
+        check(index);
+        return m_entries[static_cast<std::size_t>(index - 1)];
+    }
     bool hasEntry(int index) const { return index >= 1 && index <= upperBound(); }
     int upperBound() const { return static_cast<int>(m_entries.size()); }
 
 private:
-    void check(int index) const;
+    // Inline: the rescan writes an entry per record.
+    void check(int index) const
+    {
+        if (!hasEntry(index))
+            outOfRange(index);
+    }
+    [[noreturn]] void outOfRange(int index) const;
     std::vector<qint16> m_entries;
 };
 

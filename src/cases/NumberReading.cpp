@@ -186,12 +186,8 @@ AppError overflowOf(const QString& text)
 std::optional<qint16> fieldToInt16(const QVariant& value)
 {
     // The common case first, without the general conversion: the rescan reads one per record.
-    if (value.typeId() == QMetaType::LongLong) {
-        const qlonglong whole = *static_cast<const qlonglong*>(value.constData());
-        if (whole < -32768 || whole > 32767)
-            return std::nullopt;
-        return static_cast<qint16>(whole);
-    }
+    if (value.typeId() == QMetaType::LongLong)
+        return toInt16(*static_cast<const qlonglong*>(value.constData()));
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     switch (value.typeId()) {

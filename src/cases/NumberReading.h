@@ -26,6 +26,14 @@ qint16 readInt16(const QString& text);
 // The failure of a number typed as text that lies outside the 16-bit range.
 AppError overflowOf(const QString& text);
 
+// A whole number as a 16-bit integer; nullopt beyond -32768..32767.
+inline std::optional<qint16> toInt16(qint64 whole)
+{
+    if (whole < -32768 || whole > 32767)
+        return std::nullopt;
+    return static_cast<qint16>(whole);
+}
+
 // A stored field value as a 16-bit integer (numbers rounded half to even; a text only when it is
 // a number as a whole, so "7abc" gives none); nullopt for Null, empty, non-numeric text or a
 // value beyond 16 bits.

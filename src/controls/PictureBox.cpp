@@ -3,6 +3,8 @@
 #include "assets/Placeholder.h"
 #include "room/Twips.h"
 
+#include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,11 +25,48 @@ void PictureBox::setSizing(Sizing sizing)
     update();
 }
 
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes of a file and the picture they made.
+struct Decoded
+{
+    QByteArray bytes;
+    QImage image;
+};
+
+// The map loads the same four files for its 56 pictures at every activation: the file is read
+// each time, and only decoding it again is spared while it holds the same bytes.
+QImage decodedPicture(const QString& path)
+{
+    const QByteArray bytes = fileBytes(path);
+    static QHash<QString, Decoded> decoded;
+    if (const auto known = decoded.constFind(path); known != decoded.constEnd() && known->bytes == bytes)
+        return known->image;
+    // Read by its path, which picks the format by the suffix and else by the content.
+    QImage image = QImageReader(path).read();
+    // Kept only when the file held the same bytes after the reading as before it.
+    if (fileBytes(path) == bytes) {
+        // A few files in the usual run; a program that loads many keeps only the latest.
+        constexpr qsizetype mostFiles = 16;
+        if (decoded.size() >= mostFiles)
+            decoded.clear();
+        decoded.insert(path, {bytes, image});
+    }
+    return image;
+}
+
+} // namespace
+
 void PictureBox::LoadPicture(const QString& path)
 {
-    // QImageReader rather than QPixmap::load: the pixmap cache would hand back yesterday's file.
-    QImageReader reader(path);
-    QImage image = reader.read();
+    // Not QPixmap::load: the pixmap cache would hand back yesterday's file.
+    QImage image = decodedPicture(path);
     m_sourceFile = path;
     m_placeholder = image.isNull();
     m_image = std::move(image);

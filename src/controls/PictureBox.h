@@ -20,7 +20,8 @@ public:
     Sizing sizing() const { return m_sizing; }
 
     // Reads the file (an .ico or .bmp, or any format Qt reads) anew on every call: a picture
-    // replaced on disk shows at the next load. A file that is missing or unreadable shows the
+    // replaced on disk shows at the next load (only a file that holds the same bytes as at the
+    // last load of its path is not decoded again). A file that is missing or unreadable shows the
     // placeholder; the next call tries again.
     void LoadPicture(const QString& path);
     // A picture held in memory (built-in artwork); no file.

@@ -119,8 +119,10 @@ Database::~Database()
         observer->databaseClosing();
     m_observers.clear();
     // The engine refuses to close a connection with a statement still prepared.
-    sqlite3_finalize(m_dataVersionQuery);
-    m_dataVersionQuery = nullptr;
+    for (sqlite3_stmt** statement : {&m_dataVersionQuery, &m_schemaVersionQuery, &m_replacingQuery}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
     // Anything not committed is given up, as when the program ends. The connection closes with
     // m_connection.
     if (m_inTransaction && connection().isOpen())
@@ -525,24 +527,91 @@ void Database::touchAll()
         ++m_generation[table];
 }
 
+namespace {
+
+// Prepared once on the engine's own handle, for statements that run at every walk or write.
+sqlite3_stmt* preparedOnce(sqlite3* db, sqlite3_stmt*& statement, const char* sql)
+{
+    if (!statement &&
+        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+    return statement;
+}
+
+// The one integer the statement gives, reset at once (a statement left open holds the read lock).
+std::optional<qint64> singleNumber(sqlite3_stmt* statement)
+{
+    if (!statement)
+        return std::nullopt;
+    std::optional<qint64> number;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        number = sqlite3_column_int64(statement, 0);
+    sqlite3_reset(statement);
+    return number;
+}
+
+} // namespace
+
+std::optional<qint64> Database::dataVersionNow()
+{
+    return singleNumber(preparedOnce(m_native, m_dataVersionQuery, "PRAGMA data_version"));
+}
+
 void Database::checkExternalChanges()
 {
-    // Prepared once on the engine's own handle: this runs at the start of every walk and search.
-    if (!m_dataVersionQuery &&
-        sqlite3_prepare_v3(m_native, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
-                           &m_dataVersionQuery, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(m_dataVersionQuery);
-        m_dataVersionQuery = nullptr;
+    // This runs at the start of every walk and search.
+    const std::optional<qint64> version = dataVersionNow();
+    if (!version)
         return;
-    }
-    const bool read = sqlite3_step(m_dataVersionQuery) == SQLITE_ROW;
-    const qint64 version = read ? sqlite3_column_int64(m_dataVersionQuery, 0) : -1;
-    sqlite3_reset(m_dataVersionQuery);
-    if (!read)
-        return;
-    if (m_dataVersion >= 0 && version != m_dataVersion)
+    if (m_dataVersion >= 0 && *version != m_dataVersion)
         touchAll();
-    m_dataVersion = version;
+    m_dataVersion = *version;
+}
+
+qint64 Database::changesSoFar() const
+{
+    return sqlite3_total_changes64(m_native);
+}
+
+bool Database::writeChangedOnlyItsRow(const QString& table, qint64 changesBefore)
+{
+    // Only looked at, not taken in: the other tables hear of another program's change where a
+    // walk or a search begins, as always.
+    return sqlite3_total_changes64(m_native) == changesBefore + 1 && m_dataVersion >= 0 &&
+           dataVersionNow() == m_dataVersion && !mayReplaceRows(table);
+}
+
+bool Database::mayReplaceRows(const QString& table)
+{
+    // Read again whenever the schema changed, by this program or another.
+    const std::optional<qint64> schema =
+        singleNumber(preparedOnce(m_native, m_schemaVersionQuery, "PRAGMA schema_version"));
+    if (!schema)
+        return true;
+    if (*schema != m_replacingSchema) {
+        m_mayReplace.clear();
+        m_replacingSchema = *schema;
+    }
+    if (const auto known = m_mayReplace.constFind(table); known != m_mayReplace.constEnd())
+        return *known;
+    // An index the engine made for a UNIQUE or PRIMARY KEY constraint ('u', 'pk'), or a primary
+    // key column (an INTEGER PRIMARY KEY is the rowid itself).
+    sqlite3_stmt* statement =
+        preparedOnce(m_native, m_replacingQuery,
+                     "SELECT (SELECT count(*) FROM pragma_index_list(?1) WHERE origin <> 'c') + "
+                     "(SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0)");
+    if (!statement)
+        return true;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const std::optional<qint64> constraints = singleNumber(statement);
+    if (!constraints)
+        return true;
+    const bool replaces = *constraints > 0;
+    m_mayReplace.insert(table, replaces);
+    return replaces;
 }
 
 qint64 Database::nextRowid(const QString& table)

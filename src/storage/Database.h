@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -136,6 +137,8 @@ private:
     // A record set reaches its database only through a TableAccess, which says what these do.
     friend class TableAccess;
     void checkExternalChanges();
+    qint64 changesSoFar() const;
+    bool writeChangedOnlyItsRow(const QString& table, qint64 changesBefore);
     qint64 nextRowid(const QString& table);
     void noteRowid(const QString& table, qint64 rowid);
     [[noreturn]] void failNative(int resultCode, const QString& doing) const;
@@ -146,11 +149,23 @@ private:
     void applySettings();
     void touchAll();
     void abandonAllEdits();
+    // The engine's data_version now: it changes when another connection commits. Nullopt when it
+    // cannot be read.
+    std::optional<qint64> dataVersionNow();
+    // Whether a conflict of a write to the table may delete other rows (a UNIQUE or PRIMARY KEY
+    // constraint, which may say ON CONFLICT REPLACE, or a column that is the rowid), as of the
+    // schema now; true when that cannot be read.
+    bool mayReplaceRows(const QString& table);
     bool execFixed(const QString& sql, QSqlError* error = nullptr);
 
     ScopedConnection m_connection;
     sqlite3* m_native = nullptr;
     sqlite3_stmt* m_dataVersionQuery = nullptr;
+    sqlite3_stmt* m_schemaVersionQuery = nullptr;
+    sqlite3_stmt* m_replacingQuery = nullptr;
+    // What mayReplaceRows found per table, as of the schema version m_replacingSchema.
+    QHash<QString, bool> m_mayReplace;
+    qint64 m_replacingSchema = -1;
     QString m_path;
     int m_busyTimeout = 5000;
     qint64 m_dataVersion = -1;

@@ -170,6 +170,14 @@ void Recordset::positionOn(qint64 rowid)
 
 bool Recordset::isEmpty()
 {
+    // A current block that holds a record of this set answers without a read.
+    if (m_block.isCurrent()) {
+        for (const qint64 rowid : m_block.rowids()) {
+            if ((m_hadRowsAtOpen && rowid <= m_maxRowidAtOpen) ||
+                std::binary_search(m_added.begin(), m_added.end(), rowid))
+                return false;
+        }
+    }
     return !seekForward(lowestRowid).has_value();
 }
 
@@ -240,6 +248,13 @@ void Recordset::MovePrevious()
     m_onRecord = false;
     m_bof = true;
     m_eof = !stoodOnRecord && isEmpty();
+}
+
+QVariant Recordset::ScannedRecord::value(std::size_t field) const
+{
+    if (!m_row)
+        return m_fields[field].field.Value();
+    return m_rs.readForm(m_fields[field].field.m_column, m_rs.m_block.valueOf(cell(field)));
 }
 
 bool Recordset::hasCurrentRecord() const
@@ -650,11 +665,12 @@ void Recordset::Update()
         query.addBindValue(rowid);
         for (const QVariant& v : values)
             query.addBindValue(v);
+        const qint64 changesBefore = m_access.changesSoFar();
         execOrFail(m_access, query, doing);
         m_added.push_back(rowid);
         if (m_access.inTransaction())
             ++m_addedInTransaction;
-        m_access.touch();
+        storedRow(rowid, changesBefore, false);
         abandonEdit();
         return;
     }
@@ -671,10 +687,11 @@ void Recordset::Update()
     for (const QVariant& v : values)
         query.addBindValue(v);
     query.addBindValue(m_editRowid);
+    const qint64 changesBefore = m_access.changesSoFar();
     execOrFail(m_access, query, doing);
     if (query.numRowsAffected() == 0)
         throw recordDeleted();
-    m_access.touch();
+    storedRow(m_editRowid, changesBefore, false);
     abandonEdit();
 }
 
@@ -697,11 +714,21 @@ void Recordset::Delete()
     prepareOrFail(m_access, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(Schema::quotedName(m_table)),
                   doing);
     query.addBindValue(m_rowid);
+    const qint64 changesBefore = m_access.changesSoFar();
     execOrFail(m_access, query, doing);
     // Either way the record is gone; m_rowid keeps its place so MoveNext goes on after it.
     m_onRecord = false;
     if (query.numRowsAffected() == 0)
         throw recordDeleted();
     m_deleteUncommitted = m_access.inTransaction();
+    storedRow(m_rowid, changesBefore, true);
+}
+
+void Recordset::storedRow(qint64 rowid, qint64 changesBefore, bool removed)
+{
+    // Every record set of the table reads it again, but this one needs only the row it wrote
+    // when that is all that changed: a save reads no block again for its own change.
     m_access.touch();
+    if (m_access.writeChangedOnlyItsRow(changesBefore))
+        m_block.rowWritten(rowid, removed);
 }

@@ -9,7 +9,9 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Recordset;
@@ -84,6 +86,42 @@ public:
     void CancelUpdate();
     void Delete();
 
+    // A walk over every record, first to last, that reads the same few fields of each (the map's
+    // rescan): scan() calls visit(record) once per record, as a loop of MoveFirst, the fields'
+    // reads and MoveNext until Eof would, and leaves the record set on Eof. visit must not use the
+    // record set itself. Where the block holds the fields, the records it holds are visited
+    // straight from it, without a look at the record set's state per record or per field.
+    struct ScanField
+    {
+        Field field;
+        // Value, or Emptiness for a field only asked whether it is empty.
+        RowBlock::ColumnUse use;
+    };
+    class ScannedRecord
+    {
+    public:
+        // The field at that place of scan()'s list, as Field::Value() and Field::isEmpty() give it.
+        QVariant value(std::size_t field) const;
+        bool isEmpty(std::size_t field) const
+        {
+            return m_row ? cell(field).isEmpty() : m_fields[field].field.isEmpty();
+        }
+        // The value when it is stored as a whole number; nullopt for any other, which value() gives.
+        std::optional<qint64> wholeNumber(std::size_t field) const;
+
+    private:
+        friend class Recordset;
+        ScannedRecord(Recordset& rs, const std::vector<ScanField>& fields) : m_rs(rs), m_fields(fields) {}
+        const RowBlock::Cell& cell(std::size_t field) const { return m_row[m_slots[field]]; }
+        Recordset& m_rs;
+        const std::vector<ScanField>& m_fields;
+        // The record's cells in the block, and each field's place among them, when the block
+        // holds every field for its use; null when the fields are read through the record set.
+        const RowBlock::Cell* m_row = nullptr;
+        std::vector<int> m_slots;
+    };
+    template <typename Visit> void scan(const std::vector<ScanField>& fields, Visit&& visit);
+
     QString table() const { return m_table; }
     bool hasCurrentRecord() const;
 
@@ -129,6 +167,9 @@ private:
     void databaseClosing() override;
     void positionOn(qint64 rowid);
     bool isEmpty();
+    // After the write of one row that began at changesBefore: the table counts as changed, and
+    // the block takes the row in when nothing else changed.
+    void storedRow(qint64 rowid, qint64 changesBefore, bool removed);
 
     // Visiting order is ascending rowid over the visible rows: every row up to m_maxRowidAtOpen,
     // and the rows this record set added (all above it, ascending).
@@ -146,6 +187,8 @@ private:
     const RowBlock::Cell* hintedCell(int column, ColumnUse use) const;
     // The current record is the block's hinted row, with no record begun: the walk's case.
     bool onHintedRow() const;
+    // The walk's case, and the block holds every field for its use.
+    bool blockHolds(const std::vector<ScanField>& fields) const;
 
     TableAccess m_access;
     QString m_table;
@@ -241,4 +284,68 @@ inline void Recordset::MoveNext()
         return;
     }
     moveNextElsewhere();
+}
+
+inline bool Recordset::blockHolds(const std::vector<ScanField>& fields) const
+{
+    if (!onHintedRow())
+        return false;
+    for (const ScanField& f : fields) {
+        if (static_cast<std::size_t>(f.field.m_column) >= m_columns.size() ||
+            !m_block.holds(f.field.m_column, f.use))
+            return false;
+    }
+    return true;
+}
+
+template <typename Visit> void Recordset::scan(const std::vector<ScanField>& fields, Visit&& visit)
+{
+    MoveFirst();
+    ScannedRecord record(*this, fields);
+    while (!m_eof) {
+        if (!blockHolds(fields)) {
+            visit(std::as_const(record));
+            MoveNext();
+            continue;
+        }
+        // From the current record on, the block's rows of the opening are the records MoveNext
+        // goes to one by one (a visit changes nothing): visited in a row, and the record set then
+        // stands on the last of them.
+        const std::vector<qint64>& rowids = m_block.rowids();
+        const auto first = static_cast<std::size_t>(m_block.hint());
+        std::size_t end = first + 1;
+        if (m_hadRowsAtOpen && rowids[first] <= m_maxRowidAtOpen)
+            end =
+                static_cast<std::size_t>(std::upper_bound(rowids.begin() + static_cast<std::ptrdiff_t>(first),
+                                                          rowids.end(), m_maxRowidAtOpen) -
+                                         rowids.begin());
+        record.m_slots.clear();
+        for (const ScanField& f : fields)
+            record.m_slots.push_back(m_block.slotOf(f.field.m_column));
+        for (std::size_t index = first; index < end; ++index) {
+            record.m_row = m_block.rowCells(static_cast<qsizetype>(index));
+            visit(std::as_const(record));
+        }
+        record.m_row = nullptr;
+        if (end - 1 > first) {
+            m_deleteUncommitted = false;
+            m_block.setHint(static_cast<qsizetype>(end - 1));
+            m_rowid = rowids[end - 1];
+        }
+        MoveNext();
+    }
+}
+
+inline std::optional<qint64> Recordset::ScannedRecord::wholeNumber(std::size_t field) const
+{
+    if (!m_row) {
+        const QVariant v = value(field);
+        if (v.typeId() == QMetaType::LongLong)
+            return v.toLongLong();
+        return std::nullopt;
+    }
+    const RowBlock::Cell& c = cell(field);
+    if (c.type == RowBlock::Cell::integer)
+        return c.number;
+    return std::nullopt;
 }

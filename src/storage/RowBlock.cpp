@@ -1,5 +1,6 @@
 #include "storage/RowBlock.h"
 
+#include "storage/AppError.h"
 #include "storage/Schema.h"
 #include "storage/TableAccess.h"
 
@@ -40,11 +41,16 @@ void RowBlock::releaseStatements()
 {
     m_forwardStatement.reset();
     m_backwardStatement.reset();
+    m_rowStatement.reset();
+    m_betweenStatement.reset();
 }
 
-sqlite3_stmt* RowBlock::blockStatement(Direction direction)
+sqlite3_stmt* RowBlock::blockStatement(Statement kind)
 {
-    NativeStatement& statement = direction == Direction::Forward ? m_forwardStatement : m_backwardStatement;
+    NativeStatement& statement = kind == Statement::Forward    ? m_forwardStatement
+                                 : kind == Statement::Backward ? m_backwardStatement
+                                 : kind == Statement::OneRow   ? m_rowStatement
+                                                               : m_betweenStatement;
     if (statement)
         return statement.get();
     // Only the names the table itself reported, quoted: never anything typed.
@@ -53,9 +59,13 @@ sqlite3_stmt* RowBlock::blockStatement(Direction direction)
         columns += u", "_s + Schema::quotedName(m_names[static_cast<std::size_t>(column)]);
     const QString table = Schema::quotedName(m_table.table());
     const QString sql =
-        direction == Direction::Forward
+        kind == Statement::Forward
             ? u"SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?3"_s.arg(columns, table)
-            : u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT ?3"_s.arg(columns, table);
+        : kind == Statement::Backward
+            ? u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT ?3"_s.arg(columns, table)
+        : kind == Statement::OneRow
+            ? u"SELECT %1 FROM %2 WHERE rowid = ?1"_s.arg(columns, table)
+            : u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid < ?2 LIMIT 1"_s.arg(table);
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
     const int rc = sqlite3_prepare_v3(m_table.nativeHandle(), utf8.constData(), int(utf8.size()),
@@ -66,6 +76,47 @@ sqlite3_stmt* RowBlock::blockStatement(Direction direction)
     }
     statement.reset(prepared);
     return prepared;
+}
+
+Q_ALWAYS_INLINE void RowBlock::readCells(sqlite3_stmt* statement, std::size_t width, std::vector<Cell>& cells)
+{
+    for (std::size_t slot = 0; slot < width; ++slot) {
+        // The column's value object, read without a call per property through the statement;
+        // this connection is only ever used from one thread.
+        sqlite3_value* value = sqlite3_column_value(statement, int(slot) + 1);
+        Cell cell;
+        cell.type = sqlite3_value_type(value);
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.number = sqlite3_value_int64(value);
+            break;
+        case SQLITE_FLOAT: {
+            const double real = sqlite3_value_double(value);
+            std::memcpy(&cell.number, &real, sizeof real);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            if (!m_slotKeepsBytes[slot]) {
+                // Only whether it is empty is asked: the length, without the bytes. The file
+                // holds UTF-8, so the length needs no conversion of the text.
+                cell.length = sqlite3_value_bytes(value);
+                break;
+            }
+            const auto* bytes = cell.type == SQLITE_TEXT
+                                    ? reinterpret_cast<const char*>(sqlite3_value_text(value))
+                                    : static_cast<const char*>(sqlite3_value_blob(value));
+            cell.length = sqlite3_value_bytes(value);
+            cell.number = qint64(m_bytes.size());
+            if (cell.length > 0)
+                m_bytes.insert(m_bytes.end(), bytes, bytes + cell.length);
+            break;
+        }
+        default:
+            break;
+        }
+        cells.push_back(cell);
+    }
 }
 
 void RowBlock::fill(qint64 rowid, Direction direction)
@@ -81,54 +132,20 @@ void RowBlock::fill(qint64 rowid, Direction direction)
     m_hint = 0;
     // No upper bound in the query (it costs a comparison per row): rows past what a record set
     // visits may come along in the last block and are passed over by its seeks.
-    sqlite3_stmt* statement = blockStatement(direction);
+    sqlite3_stmt* statement = blockStatement(forward ? Statement::Forward : Statement::Backward);
     sqlite3_bind_int64(statement, 1, rowid);
     sqlite3_bind_int(statement, 3, rows);
 
     const std::size_t width = m_columns.size();
     m_rowids.reserve(std::size_t(rows));
     m_cells.reserve(std::size_t(rows) * width);
+    m_unusedBytes = 0;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         m_rowids.push_back(sqlite3_column_int64(statement, 0));
-        for (std::size_t slot = 0; slot < width; ++slot) {
-            // The column's value object, read without a call per property through the statement;
-            // this connection is only ever used from one thread.
-            sqlite3_value* value = sqlite3_column_value(statement, int(slot) + 1);
-            Cell cell;
-            cell.type = sqlite3_value_type(value);
-            switch (cell.type) {
-            case SQLITE_INTEGER:
-                cell.number = sqlite3_value_int64(value);
-                break;
-            case SQLITE_FLOAT: {
-                const double real = sqlite3_value_double(value);
-                std::memcpy(&cell.number, &real, sizeof real);
-                break;
-            }
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                if (!m_slotKeepsBytes[slot]) {
-                    // Only whether it is empty is asked: the length, without the bytes. The file
-                    // holds UTF-8, so the length needs no conversion of the text.
-                    cell.length = sqlite3_value_bytes(value);
-                    break;
-                }
-                const auto* bytes = cell.type == SQLITE_TEXT
-                                        ? reinterpret_cast<const char*>(sqlite3_value_text(value))
-                                        : static_cast<const char*>(sqlite3_value_blob(value));
-                cell.length = sqlite3_value_bytes(value);
-                cell.number = qint64(m_bytes.size());
-                if (cell.length > 0)
-                    m_bytes.insert(m_bytes.end(), bytes, bytes + cell.length);
-                break;
-            }
-            default:
-                break;
-            }
-            m_cells.push_back(cell);
-        }
+        readCells(statement, width, m_cells);
     }
+    const std::size_t count = m_rowids.size();
     // Reset at once: a statement left open would hold the read lock and keep others from writing.
     sqlite3_reset(statement);
     if (rc != SQLITE_DONE) {
@@ -145,7 +162,6 @@ void RowBlock::fill(qint64 rowid, Direction direction)
     } else {
         std::reverse(m_rowids.begin(), m_rowids.end());
         if (width > 0) {
-            const std::size_t count = m_rowids.size();
             for (std::size_t r = 0; r < count / 2; ++r)
                 std::swap_ranges(m_cells.begin() + static_cast<std::ptrdiff_t>(r * width),
                                  m_cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
@@ -209,6 +225,90 @@ qsizetype RowBlock::firstFrom(qint64 rowid) const
 qsizetype RowBlock::lastUpTo(qint64 rowid) const
 {
     return (std::upper_bound(m_rowids.begin(), m_rowids.end(), rowid) - m_rowids.begin()) - 1;
+}
+
+void RowBlock::rowWritten(qint64 rowid, bool removed)
+{
+    // Current right before this one change: every other row of the block still holds.
+    if (!m_valid || m_filledAt + 1 != *m_changes)
+        return;
+    // The bytes of replaced cells stay behind in m_bytes until the next fill: a long run of
+    // changes is read again at some point instead.
+    constexpr std::size_t mostUnusedBytes = 1 << 20;
+    if (m_unusedBytes > mostUnusedBytes)
+        return;
+    // A new row past the block's last (a new row gets a rowid above all, and a save goes on to
+    // it): the block reaches to it when no row lies between.
+    if (!removed && rowid > m_high && m_high != highestRowid) {
+        sqlite3_stmt* between = nullptr;
+        try {
+            between = blockStatement(Statement::Between);
+        } catch (const AppError&) {
+            return;
+        }
+        sqlite3_bind_int64(between, 1, m_high);
+        sqlite3_bind_int64(between, 2, rowid);
+        const int rc = sqlite3_step(between);
+        sqlite3_reset(between);
+        if (rc != SQLITE_DONE)
+            return; // a row between, or a failure: the block stays stale
+        m_high = rowid;
+    }
+    if (rowid >= m_low && rowid <= m_high) {
+        const std::size_t width = m_columns.size();
+        const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
+        const auto index = static_cast<std::size_t>(at - m_rowids.begin());
+        const bool held = at != m_rowids.end() && *at == rowid;
+        // The row as the engine now holds it, read as a fill reads it (the column's type may make
+        // a number of a text, a trigger may have set a field), and nothing else.
+        std::vector<Cell> cells;
+        cells.reserve(width);
+        bool exists = false;
+        if (!removed) {
+            sqlite3_stmt* statement = nullptr;
+            try {
+                statement = blockStatement(Statement::OneRow);
+            } catch (const AppError&) {
+                return;
+            }
+            sqlite3_bind_int64(statement, 1, rowid);
+            const std::size_t bytesBefore = m_bytes.size();
+            int rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW) {
+                readCells(statement, width, cells);
+                exists = true;
+                rc = sqlite3_step(statement);
+            }
+            sqlite3_reset(statement);
+            if (rc != SQLITE_DONE) {
+                m_bytes.resize(bytesBefore);
+                return;
+            }
+        }
+        const auto cellsAt = m_cells.begin() + static_cast<std::ptrdiff_t>(index * width);
+        if (held) {
+            for (std::size_t slot = 0; slot < width; ++slot) {
+                const Cell& old = cellsAt[static_cast<std::ptrdiff_t>(slot)];
+                if (m_slotKeepsBytes[slot] && (old.type == Cell::text || old.type == Cell::blob))
+                    m_unusedBytes += static_cast<std::size_t>(old.length);
+            }
+        }
+        if (held && exists) {
+            std::copy(cells.begin(), cells.end(), cellsAt);
+        } else if (held) {
+            m_cells.erase(cellsAt, cellsAt + static_cast<std::ptrdiff_t>(width));
+            m_rowids.erase(at);
+            if (static_cast<std::size_t>(m_hint) > index)
+                --m_hint;
+        } else if (exists) {
+            const bool hintHeld = static_cast<std::size_t>(m_hint) < m_rowids.size();
+            m_cells.insert(cellsAt, cells.begin(), cells.end());
+            m_rowids.insert(at, rowid);
+            if (hintHeld && static_cast<std::size_t>(m_hint) >= index)
+                ++m_hint;
+        }
+    }
+    m_filledAt = *m_changes;
 }
 
 QVariant RowBlock::valueOf(const Cell& cell) const

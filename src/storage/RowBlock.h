@@ -12,7 +12,8 @@ struct sqlite3_stmt;
 // Every existing row with a rowid in [low(), high()], as of the table's change counter when the
 // block was filled, with the cells of the columns asked for so far: a walk that reads three fields
 // fetches and converts three, not all of them. A change stored in the table since makes the block
-// stale (isCurrent() false), and the next cover() fills it again.
+// stale (isCurrent() false), and the next cover() fills it again; a change of one row that the
+// block's own record set stored is taken into the block instead (rowWritten).
 class RowBlock
 {
 public:
@@ -89,6 +90,12 @@ public:
         return m_cells[static_cast<std::size_t>(index) * m_columns.size() +
                        static_cast<std::size_t>(m_slotOf[static_cast<std::size_t>(column)])];
     }
+    // The place of a column the block holds in a row's cells, and the cells of a row.
+    int slotOf(int column) const { return m_slotOf[static_cast<std::size_t>(column)]; }
+    const Cell* rowCells(qsizetype index) const
+    {
+        return m_cells.data() + static_cast<std::size_t>(index) * m_columns.size();
+    }
     // The hinted row's cell of the column when the block holds it for the use (and the column
     // exists); null otherwise. Says nothing of whether the hinted row is the one wanted.
     const Cell* hintedCell(int column, ColumnUse use) const
@@ -103,12 +110,23 @@ public:
     // The value as the Qt driver would give it, Null as an invalid QVariant.
     QVariant valueOf(const Cell& cell) const;
 
+    // After the record set stored a change of the one row rowid (and the engine says nothing else
+    // in the file changed): a block that was current right before it reads that row again, as a
+    // fill would, when it lies in the block's range (removed: it is gone), and stays current. Any
+    // other block stays stale. A new row just past the block's end joins it when no row lies
+    // between. A failure of the read leaves the block stale, for the next read to report.
+    void rowWritten(qint64 rowid, bool removed);
+
     // Before the connection closes: the engine refuses to close with statements still open.
     void releaseStatements();
 
 private:
     void fill(qint64 rowid, Direction direction);
-    sqlite3_stmt* blockStatement(Direction direction);
+    // Appends the cells of the statement's current row (its width columns after the rowid) to
+    // cells, and their bytes to m_bytes.
+    void readCells(sqlite3_stmt* statement, std::size_t width, std::vector<Cell>& cells);
+    enum class Statement { Forward, Backward, OneRow, Between };
+    sqlite3_stmt* blockStatement(Statement kind);
 
     struct Finalize
     {
@@ -134,7 +152,10 @@ private:
     quint64 m_filledAt = 0; // the change counter at the last fill
     bool m_valid = false;
     qsizetype m_hint = 0;
+    std::size_t m_unusedBytes = 0; // of m_bytes: those of cells that rowWritten replaced or removed
 
     NativeStatement m_forwardStatement;
     NativeStatement m_backwardStatement;
+    NativeStatement m_rowStatement;
+    NativeStatement m_betweenStatement;
 };

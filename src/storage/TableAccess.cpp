@@ -22,6 +22,16 @@ void TableAccess::checkExternalChanges()
     m_db->checkExternalChanges();
 }
 
+qint64 TableAccess::changesSoFar() const
+{
+    return m_db->changesSoFar();
+}
+
+bool TableAccess::writeChangedOnlyItsRow(qint64 changesBefore)
+{
+    return m_db->writeChangedOnlyItsRow(m_table, changesBefore);
+}
+
 qint64 TableAccess::nextRowid()
 {
     return m_db->nextRowid(m_table);

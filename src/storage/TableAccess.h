@@ -32,6 +32,16 @@ public:
     // table counts as changed. Cheap (one pragma); called where a walk or a search begins.
     void checkExternalChanges();
 
+    // How many rows the connection has inserted, changed or deleted so far, triggers' changes
+    // included: taken before a write of one row, for writeChangedOnlyItsRow.
+    qint64 changesSoFar() const;
+    // After a write of one row of the table that began at changesBefore: true when that row is all
+    // the file changed meanwhile, so that what a record set read of the table's other rows still
+    // holds. False when a trigger changed other rows, when the table has a constraint that may
+    // replace (delete) other rows on a conflict, or when another program committed since the
+    // database last looked.
+    bool writeChangedOnlyItsRow(qint64 changesBefore);
+
     // The rowid for a new row: above every rowid any record set of this run has seen or given out,
     // so a new row is never taken for a deleted one.
     qint64 nextRowid();

@@ -16,6 +16,39 @@ namespace {
 const QString monitors = Schema::maintenanceTable(DeviceKind::Monitor);
 const QString& group = Schema::GroupNumber;
 
+// One record as the program reads it: its place, and every field's type and value.
+struct ReadRecord
+{
+    qint64 rowid = 0;
+    QString fields;
+    bool operator==(const ReadRecord&) const = default;
+};
+
+char* toString(const ReadRecord& record)
+{
+    return QTest::toString(u"%1: %2"_s.arg(record.rowid).arg(record.fields));
+}
+
+// Every record from where rs stands (the current record first, when there is one) to the end or
+// back to the beginning, with every field read.
+QList<ReadRecord> readOnFrom(Recordset& rs, bool forward)
+{
+    QList<ReadRecord> records;
+    if (!rs.hasCurrentRecord())
+        forward ? rs.MoveNext() : rs.MovePrevious();
+    while (forward ? !rs.Eof() : !rs.Bof()) {
+        QStringList fields;
+        for (int c = 0; c < rs.fieldCount(); ++c) {
+            const QVariant value = rs.Fields(c).Value();
+            fields.append(QString::fromLatin1(value.isValid() ? value.typeName() : "Null") + u' ' +
+                          value.toString());
+        }
+        records.append({rs.position().rowid, fields.join(u" | "_s)});
+        forward ? rs.MoveNext() : rs.MovePrevious();
+    }
+    return records;
+}
+
 QVariantList numbers(std::initializer_list<qlonglong> values)
 {
     QVariantList list;
@@ -582,6 +615,249 @@ private slots:
         QCOMPARE(mainView->Fields(group).Value().toLongLong(), 2000);
         mainView->MoveNext();
         QCOMPARE(mainView->Fields(group).Value().toLongLong(), 2001);
+    }
+
+    // A record set keeps its block from the one row it wrote, when that row is all that changed:
+    // what it reads afterwards must be what a fresh connection reads, at the edges of its blocks,
+    // and also where a write changes more than its row.
+    void writeThenReadAgreesWithAFreshRead_data()
+    {
+        QTest::addColumn<QString>("write");     // add, edit or delete
+        QTest::addColumn<qlonglong>("standOn"); // the record the set stands on, by its number
+        QTest::addColumn<bool>("fromTheEnd");   // reached by MoveLast, else by a walk from the first
+        QTest::addColumn<bool>(
+            "blockFromStart"); // its block begins at the first record, else ends at the last
+        QTest::addColumn<QStringList>("schema"); // another tool's table, before it is filled
+        QTest::addColumn<QStringList>("after");  // run once the table is filled
+        QTest::addColumn<QString>("meanwhile");  // another program's change before the write
+
+        // 1,100 records: the first block of a walk holds 1 to 512, the next 513 to the end; the
+        // block of a MoveLast ends at 1,100.
+        const QStringList none;
+        for (const QString& write : {u"add"_s, u"edit"_s, u"delete"_s}) {
+            const auto row = [&](const char* place) -> QTestData& {
+                return QTest::addRow("%s, %s", qPrintable(write), place);
+            };
+            row("first record") << write << qlonglong(1) << false << true << none << none << QString();
+            row("last of a full block")
+                << write << qlonglong(512) << false << true << none << none << QString();
+            row("first of the block to the end")
+                << write << qlonglong(513) << false << false << none << none << QString();
+            row("last record, from the end")
+                << write << qlonglong(1100) << true << false << none << none << QString();
+        }
+
+        // The note's column is a number column there: the text 123 is stored as the number.
+        QTest::newRow("edit, a note the column makes a number")
+            << u"edit"_s << qlonglong(512) << false << true
+            << QStringList{u"DROP TABLE 螢幕維護"_s,
+                           u"CREATE TABLE 螢幕維護 (組別編號 INTEGER, 故障日期 TEXT, 故障原因 TEXT, "
+                           u"維修日期 TEXT, 維修說明 INTEGER, 修復日期 TEXT, 修復說明 TEXT)"_s}
+            << none << QString();
+        // Each write marks the record before it too.
+        const QStringList triggers{
+            u"CREATE TRIGGER marks_insert AFTER INSERT ON 螢幕維護 BEGIN "
+            u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = 2; END"_s,
+            u"CREATE TRIGGER marks_update AFTER UPDATE ON 螢幕維護 BEGIN "
+            u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = new.rowid - 1; END"_s,
+            u"CREATE TRIGGER marks_delete AFTER DELETE ON 螢幕維護 BEGIN "
+            u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = old.rowid - 1; END"_s};
+        for (const QString& write : {u"add"_s, u"edit"_s, u"delete"_s})
+            QTest::addRow("%s, a trigger that changes another record", qPrintable(write))
+                << write << qlonglong(512) << false << true << none << triggers << QString();
+        // Every write stores the fault cause of record 2, which this constraint makes it delete.
+        const QStringList replacing{
+            u"DROP TABLE 螢幕維護"_s,
+            u"CREATE TABLE 螢幕維護 (組別編號 INTEGER, 故障日期 TEXT, 故障原因 TEXT UNIQUE ON CONFLICT "
+            u"REPLACE, 維修日期 TEXT, 維修說明 TEXT, 修復日期 TEXT, 修復說明 TEXT)"_s};
+        for (const QString& write : {u"add"_s, u"edit"_s})
+            QTest::addRow("%s, a constraint that replaces another record", qPrintable(write))
+                << write << qlonglong(512) << false << true << replacing << none << QString();
+        QTest::newRow("edit, another program changed a record of the block")
+            << u"edit"_s << qlonglong(512) << false << true << none << none
+            << u"UPDATE 螢幕維護 SET 故障原因 = 'from elsewhere' WHERE rowid = 300"_s;
+    }
+
+    void writeThenReadAgreesWithAFreshRead()
+    {
+        QFETCH(QString, write);
+        QFETCH(qlonglong, standOn);
+        QFETCH(bool, fromTheEnd);
+        QFETCH(bool, blockFromStart);
+        QFETCH(QStringList, schema);
+        QFETCH(QStringList, after);
+        QFETCH(QString, meanwhile);
+        constexpr int total = 1100;
+        {
+            SecondConnection tool(m_fx->path());
+            for (const QString& sql : schema)
+                QVERIFY(tool.exec(sql));
+        }
+        QVERIFY(m_fx->insertNumbered(monitors, total, [](int n) { return u"cause %1"_s.arg(n); }));
+        {
+            SecondConnection tool(m_fx->path());
+            for (const QString& sql : after)
+                QVERIFY(tool.exec(sql));
+        }
+        Database& db = m_fx->open();
+        auto rs = db.OpenRecordset(monitors);
+        // Every field read on the way, as the maintenance window shows each record, so that the
+        // block holds them all when the write comes.
+        const auto readAll = [&] {
+            for (int c = 0; c < rs->fieldCount(); ++c)
+                rs->Fields(c).Value();
+            return rs->Fields(group).Value().toLongLong();
+        };
+        if (fromTheEnd) {
+            rs->MoveLast();
+        } else {
+            rs->MoveFirst();
+            while (readAll() != standOn)
+                rs->MoveNext();
+        }
+        QCOMPARE(readAll(), standOn);
+        if (!meanwhile.isEmpty()) {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(meanwhile));
+        }
+
+        db.BeginTrans();
+        if (write == u"delete"_s) {
+            rs->Delete();
+        } else {
+            if (write == u"add"_s) {
+                rs->AddNew();
+                rs->Fields(group).setValue(u"5000"_s);
+            } else {
+                rs->Edit();
+            }
+            rs->Fields(Schema::FaultCause).setValue(u"cause 2"_s);
+            rs->Fields(Schema::MaintenanceNote).setValue(u"123"_s);
+            rs->Fields(Schema::RepairDate).setValue(u"2026/12/20"_s);
+            rs->Update();
+        }
+        db.CommitTrans();
+        // First through the block the record set holds, to the end of the table it reaches, and back
+        // over everything from there (across the place of the record written); then both ways
+        // over all again.
+        const qint64 stoodOn = rs->position().rowid;
+        const QList<ReadRecord> toTheEnd = readOnFrom(*rs, !blockFromStart);
+        const QList<ReadRecord> back = readOnFrom(*rs, blockFromStart);
+        rs->MoveLast();
+        const QList<ReadRecord> backwards = readOnFrom(*rs, false);
+        rs->MoveFirst();
+        const QList<ReadRecord> all = readOnFrom(*rs, true);
+
+        const auto fresh = Database::open(m_fx->path(), Database::OpenMode::ReadOnly);
+        auto freshRs = fresh->OpenRecordset(monitors);
+        const QList<ReadRecord> expected = readOnFrom(*freshRs, true);
+        const QList<ReadRecord> reversed(expected.rbegin(), expected.rend());
+        QList<ReadRecord> expectedToTheEnd;
+        for (const ReadRecord& r : blockFromStart ? reversed : expected) {
+            if (blockFromStart ? r.rowid <= stoodOn : r.rowid >= stoodOn)
+                expectedToTheEnd.append(r);
+        }
+        QCOMPARE(toTheEnd, expectedToTheEnd);
+        QCOMPARE(back, blockFromStart ? expected : reversed);
+        QCOMPARE(backwards, reversed);
+        QCOMPARE(all, expected);
+    }
+
+    // scan() reads records straight from the block where it holds them: it must visit what a
+    // walk of MoveNext visits and read what its fields read, past others' additions and
+    // deletions, through the record set's own additions, and for values of every kind.
+    void scanAgreesWithAWalk_data()
+    {
+        QTest::addColumn<int>("stored");         // records in the table at the opening
+        QTest::addColumn<QStringList>("others"); // changes by another record set after the opening
+        QTest::addColumn<int>("ownAdditions");
+
+        QTest::newRow("as opened") << 1100 << QStringList() << 0;
+        QTest::newRow("others' additions and deletions")
+            << 1100 << QStringList{u"add"_s, u"delete 1"_s, u"delete 512"_s, u"delete 513"_s, u"add"_s} << 0;
+        QTest::newRow("own additions after others'") << 1100 << QStringList{u"add"_s} << 3;
+        QTest::newRow("own additions only") << 0 << QStringList{u"add"_s} << 2;
+        QTest::newRow("none at all") << 0 << QStringList() << 0;
+    }
+
+    void scanAgreesWithAWalk()
+    {
+        QFETCH(int, stored);
+        QFETCH(QStringList, others);
+        QFETCH(int, ownAdditions);
+        const auto deletions = int(std::count_if(others.begin(), others.end(),
+                                                 [](const QString& c) { return c.startsWith(u"delete"_s); }));
+        // Values as another tool may store them, among group numbers, notes and dates.
+        const QStringList groups{u"7"_s,   u"'7'"_s,  u"' 12 '"_s, u"'abc'"_s,
+                                 u"7.5"_s, u"NULL"_s, u"X'01'"_s,  u"70000"_s};
+        const QStringList notes{u"NULL"_s, u"''"_s, u"'note'"_s, u"X''"_s, u"0"_s};
+        const QStringList dates{u"'2026-12-18'"_s, u"'not a date'"_s, u"NULL"_s, u"20261218"_s};
+        {
+            SecondConnection tool(m_fx->path());
+            QVERIFY(tool.exec(u"BEGIN"_s));
+            for (int n = 0; n < stored; ++n)
+                QVERIFY(tool.exec(
+                    u"INSERT INTO 螢幕維護 (組別編號, 故障日期, 故障原因, 維修說明) VALUES (%1, %2, %3, %4)"_s
+                        .arg(n % 3 ? QString::number(n % 51 + 1) : groups.at(n / 3 % groups.size()),
+                             dates.at(n % dates.size()), notes.at(n % notes.size()),
+                             notes.at(n / 5 % notes.size()))));
+            QVERIFY(tool.exec(u"COMMIT"_s));
+        }
+        Database& db = m_fx->open();
+        auto rs = db.OpenRecordset(monitors);
+        auto other = db.OpenRecordset(monitors);
+        for (const QString& change : others) {
+            if (change == u"add"_s) {
+                other->AddNew();
+                other->Fields(group).setValue(u"9"_s);
+                other->Update();
+            } else {
+                other->MoveFirst();
+                for (int n = change.section(u' ', 1).toInt(); n > 1; --n)
+                    other->MoveNext();
+                other->Delete();
+            }
+        }
+        for (int n = 0; n < ownAdditions; ++n) {
+            rs->AddNew();
+            rs->Fields(group).setValue(QString::number(n + 1));
+            rs->Fields(Schema::MaintenanceNote).setValue(n % 2 ? u"note"_s : QString());
+            rs->Update();
+        }
+
+        const Field fieldsRead[] = {rs->Fields(group), rs->Fields(Schema::MaintenanceNote),
+                                    rs->Fields(Schema::FaultCause), rs->Fields(Schema::FaultDate)};
+        const auto shown = [](const QVariant& v, bool empty, std::optional<qint64> whole) {
+            return QString::fromLatin1(v.isValid() ? v.typeName() : "Null") + u' ' + v.toString() +
+                   (empty ? u" empty"_s : QString()) + (whole ? u" whole"_s : QString());
+        };
+        // Twice each: the second time the block holds the fields from the start.
+        for (int round = 0; round < 2; ++round) {
+            QStringList walked;
+            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+                const QVariant g = fieldsRead[0].Value();
+                walked.append(shown(g, fieldsRead[1].isEmpty(),
+                                    g.typeId() == QMetaType::LongLong ? std::optional<qint64>(g.toLongLong())
+                                                                      : std::nullopt) +
+                              u" | "_s + shown(QVariant(fieldsRead[2].isEmpty()), false, std::nullopt) +
+                              u" | "_s + shown(fieldsRead[3].Value(), false, std::nullopt));
+            }
+            QStringList scanned;
+            using Use = RowBlock::ColumnUse;
+            const std::vector<Recordset::ScanField> fields{{fieldsRead[0], Use::Value},
+                                                           {fieldsRead[1], Use::Emptiness},
+                                                           {fieldsRead[2], Use::Emptiness},
+                                                           {fieldsRead[3], Use::Value}};
+            rs->scan(fields, [&](const Recordset::ScannedRecord& record) {
+                scanned.append(shown(record.value(0), record.isEmpty(1), record.wholeNumber(0)) + u" | "_s +
+                               shown(QVariant(record.isEmpty(2)), false, std::nullopt) + u" | "_s +
+                               shown(record.value(3), false, std::nullopt));
+            });
+            QCOMPARE(scanned, walked);
+            QVERIFY(rs->Eof());
+            QCOMPARE(rs->Bof(), walked.isEmpty());
+            QCOMPARE(walked.size(), stored - deletions + ownAdditions);
+        }
     }
 
     void isEmptyAgreesWithTheValue_data()
