@@ -252,6 +252,9 @@ void Recordset::MovePrevious()
 
 QVariant Recordset::ScannedRecord::value(std::size_t field) const
 {
+    // A field asked only whether it is empty keeps no texts in the block.
+    if (m_fields[field].use != RowBlock::ColumnUse::Value)
+        return {};
     if (!m_row)
         return m_fields[field].field.Value();
     return m_rs.readForm(m_fields[field].field.m_column, m_rs.m_block.valueOf(cell(field)));

@@ -101,6 +101,8 @@ public:
     {
     public:
         // The field at that place of scan()'s list, as Field::Value() and Field::isEmpty() give it.
+        // value() and wholeNumber() only for a field listed for its Value: one listed for its
+        // emptiness reads as Null there (its texts are not read).
         QVariant value(std::size_t field) const;
         bool isEmpty(std::size_t field) const
         {
@@ -338,6 +340,8 @@ template <typename Visit> void Recordset::scan(const std::vector<ScanField>& fie
 
 inline std::optional<qint64> Recordset::ScannedRecord::wholeNumber(std::size_t field) const
 {
+    if (m_fields[field].use != RowBlock::ColumnUse::Value)
+        return std::nullopt;
     if (!m_row) {
         const QVariant v = value(field);
         if (v.typeId() == QMetaType::LongLong)

@@ -58,14 +58,13 @@ sqlite3_stmt* RowBlock::blockStatement(Statement kind)
     for (const int column : m_columns)
         columns += u", "_s + Schema::quotedName(m_names[static_cast<std::size_t>(column)]);
     const QString table = Schema::quotedName(m_table.table());
-    const QString sql =
-        kind == Statement::Forward
-            ? u"SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?3"_s.arg(columns, table)
-        : kind == Statement::Backward
-            ? u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC LIMIT ?3"_s.arg(columns, table)
-        : kind == Statement::OneRow
-            ? u"SELECT %1 FROM %2 WHERE rowid = ?1"_s.arg(columns, table)
-            : u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid < ?2 LIMIT 1"_s.arg(table);
+    const QString sql = kind == Statement::Forward
+                            ? u"SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid"_s.arg(columns, table)
+                        : kind == Statement::Backward
+                            ? u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC"_s.arg(columns, table)
+                        : kind == Statement::OneRow
+                            ? u"SELECT %1 FROM %2 WHERE rowid = ?1"_s.arg(columns, table)
+                            : u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid < ?2 LIMIT 1"_s.arg(table);
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
     const int rc = sqlite3_prepare_v3(m_table.nativeHandle(), utf8.constData(), int(utf8.size()),
@@ -131,20 +130,22 @@ void RowBlock::fill(qint64 rowid, Direction direction)
     m_bytes.clear();
     m_hint = 0;
     // No upper bound in the query (it costs a comparison per row): rows past what a record set
-    // visits may come along in the last block and are passed over by its seeks.
+    // visits may come along in the last block and are passed over by its seeks. No LIMIT either
+    // (a count per row in the engine): the reading stops at the rows asked for.
     sqlite3_stmt* statement = blockStatement(forward ? Statement::Forward : Statement::Backward);
     sqlite3_bind_int64(statement, 1, rowid);
-    sqlite3_bind_int(statement, 3, rows);
 
     const std::size_t width = m_columns.size();
     m_rowids.reserve(std::size_t(rows));
     m_cells.reserve(std::size_t(rows) * width);
     m_unusedBytes = 0;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    int rc = SQLITE_DONE;
+    for (int row = 0; row < rows && (rc = sqlite3_step(statement)) == SQLITE_ROW; ++row) {
         m_rowids.push_back(sqlite3_column_int64(statement, 0));
         readCells(statement, width, m_cells);
     }
+    if (rc == SQLITE_ROW)
+        rc = SQLITE_DONE; // stopped at the rows asked for
     const std::size_t count = m_rowids.size();
     // Reset at once: a statement left open would hold the read lock and keep others from writing.
     sqlite3_reset(statement);

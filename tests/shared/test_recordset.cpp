@@ -852,6 +852,9 @@ private slots:
                 scanned.append(shown(record.value(0), record.isEmpty(1), record.wholeNumber(0)) + u" | "_s +
                                shown(QVariant(record.isEmpty(2)), false, std::nullopt) + u" | "_s +
                                shown(record.value(3), false, std::nullopt));
+                // A field listed for its emptiness has no value to give, never another's bytes.
+                if (record.value(1).isValid() || record.wholeNumber(2))
+                    scanned.append(u"a value of a field listed for its emptiness"_s);
             });
             QCOMPARE(scanned, walked);
             QVERIFY(rs->Eof());
