@@ -4,7 +4,7 @@
 #include "PlainSqlite.h"
 #include "controls/Application.h"
 #include "controls/PictureBox.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "main_window/Startup.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "BenchData.h"
 #include "PlainSqlite.h"
 #include "cases/DeviceCard.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "main_window/DeviceCardWindow.h"
 
 #include <QDate>

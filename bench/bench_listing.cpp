@@ -3,9 +3,9 @@
 #include "BenchData.h"
 #include "PlainSqlite.h"
 #include "TableReporter.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/FlexGrid.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "storage/Database.h"
 
 #include <QApplication>
@@ -19,8 +19,8 @@ namespace {
 void listingProgram(benchmark::State& state)
 {
     const auto db = Database::open(BenchData::assetFile(int(state.range(0))));
-    Module1 registry;
-    Form1 form(*db, registry);
+    StatusRegistry registry;
+    MainWindow form(*db, registry);
     form.load();
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
@@ -30,13 +30,13 @@ void listingProgram(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        form.Command1_Click();
+        form.assetDetailClicked();
         QApplication::processEvents(); // the grid's layout and first paint
         state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
-        form.MSFlexGrid1_Click();
+        form.assetGridClicked();
         QApplication::processEvents();
     }
-    if (form.MSFlexGrid1()->Rows() < state.range(0) + 1)
+    if (form.assetGrid()->rowCount() < state.range(0) + 1)
         state.SkipWithError("the grid lists fewer rows than there are assets");
 }
 

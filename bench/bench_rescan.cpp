@@ -5,7 +5,7 @@
 #include "TableReporter.h"
 #include "cases/ClassroomSize.h"
 #include "cases/MapStatus.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
 #include "storage/Schema.h"
@@ -22,10 +22,10 @@ void rescanProgram(benchmark::State& state)
     const int records = int(state.range(0));
     const auto db = Database::open(BenchData::maintenanceFile(records));
     const auto rs = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
-    Module1 registry;
+    StatusRegistry registry;
     for (auto _ : state) {
-        MapStatus::rescan(*rs, registry.HostStatus);
-        benchmark::DoNotOptimize(registry.HostStatus(1));
+        MapStatus::rescan(*rs, registry.hostStatus);
+        benchmark::DoNotOptimize(registry.hostStatus(1));
     }
     state.SetItemsProcessed(state.iterations() * records);
 }
@@ -38,7 +38,7 @@ void rescanAfterSave(benchmark::State& state)
     const auto db = Database::open(BenchData::maintenanceCopy(records, u"after-save"_s));
     const auto rs = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
     const auto editing = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
-    Module1 registry;
+    StatusRegistry registry;
     for (auto _ : state) {
         state.PauseTiming();
         db->BeginTrans();
@@ -47,8 +47,8 @@ void rescanAfterSave(benchmark::State& state)
         editing->Update();
         db->CommitTrans();
         state.ResumeTiming();
-        MapStatus::rescan(*rs, registry.HostStatus);
-        benchmark::DoNotOptimize(registry.HostStatus(1));
+        MapStatus::rescan(*rs, registry.hostStatus);
+        benchmark::DoNotOptimize(registry.hostStatus(1));
     }
     state.SetItemsProcessed(state.iterations() * records);
 }

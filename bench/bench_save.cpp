@@ -6,7 +6,7 @@
 #include "TableReporter.h"
 #include "cases/CaseHistory.h"
 #include "cases/MaintenanceCases.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
 #include "storage/Schema.h"
@@ -97,7 +97,7 @@ void closeProgram(benchmark::State& state)
 {
     const auto db = Database::open(BenchData::maintenanceCopy(startRecords, u"close-program"_s));
     const auto rs = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
-    Module1 registry;
+    StatusRegistry registry;
     MaintenanceCases cases(*db, registry);
     MaintenanceCases::Texts texts;
     for (int i = 0; i < MaintenanceCases::fieldCount; ++i)

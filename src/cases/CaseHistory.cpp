@@ -1,7 +1,7 @@
 #include "cases/CaseHistory.h"
 
-#include "cases/Module1.h"
 #include "cases/NumberReading.h"
+#include "cases/StatusRegistry.h"
 #include "storage/Database.h"
 
 #include <QDateTime>
@@ -307,7 +307,7 @@ CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool fo
     // Read as every window reads a stored group number: a record of none, or of a number that
     // names no device, would be back in its table where no window could show it.
     const std::optional<qint16> group = NumberReading::fieldToInt16(result.row.fields.value(0));
-    if (!group || !Module1().statusOf(*kind).hasEntry(*group))
+    if (!group || !StatusRegistry().statusOf(*kind).hasEntry(*group))
         return refuse(RestoreRefusal::NoSuchDevice);
     const QString table = quoted(Schema::maintenanceTable(*kind));
     if (!force) {

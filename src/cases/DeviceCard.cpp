@@ -2,8 +2,8 @@
 
 #include "cases/CaseHistory.h"
 #include "cases/ElapsedDays.h"
-#include "cases/Module1.h"
 #include "cases/NumberReading.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/ScopedConnection.h"

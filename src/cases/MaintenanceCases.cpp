@@ -68,7 +68,7 @@ private:
 
 } // namespace
 
-MaintenanceCases::MaintenanceCases(Database& database, Module1& registry)
+MaintenanceCases::MaintenanceCases(Database& database, StatusRegistry& registry)
     : m_database(database), m_registry(registry)
 {
 }

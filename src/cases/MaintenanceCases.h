@@ -3,7 +3,7 @@
 // leaves in the registry. Widget-free: it answers, the maintenance window shows.
 #pragma once
 
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/Schema.h"
 
@@ -41,7 +41,7 @@ public:
         explicit AfterCommit(const AppError& error) : AppError(error) {}
     };
 
-    MaintenanceCases(Database& database, Module1& registry);
+    MaintenanceCases(Database& database, StatusRegistry& registry);
 
     // The device a number typed for a lookup names: the leading number of the text, rounded to
     // the nearest integer (a half to the even neighbour), when the kind has a device of that
@@ -75,5 +75,5 @@ public:
 
 private:
     Database& m_database;
-    Module1& m_registry;
+    StatusRegistry& m_registry;
 };

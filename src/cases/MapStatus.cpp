@@ -1,7 +1,7 @@
 #include "cases/MapStatus.h"
 
-#include "cases/Module1.h"
 #include "cases/NumberReading.h"
+#include "cases/StatusRegistry.h"
 #include "storage/Recordset.h"
 #include "storage/Schema.h"
 

@@ -14,7 +14,7 @@ public:
     void setFrame(int left, int top, int width, int height); // twips
     // "&" marks the access key: Alt and the letter press the button while its window takes input.
     void setCaption(const QString& caption) { setText(caption); }
-    QString Caption() const { return text(); }
+    QString caption() const { return text(); }
     void setBackColor(quint32 bbggrr);
     QColor backColor() const { return m_backColor; }
     // Centred on the face, under the caption, which stays centred too; cut to the face when larger.

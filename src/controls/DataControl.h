@@ -22,8 +22,8 @@ public:
     // open; throws AppError when the table cannot be opened, and the old one then stays.
     void reopen(Database& database);
 
-    QString Caption() const { return m_caption; }
-    QString RecordSource() const { return m_table; }
+    QString caption() const { return m_caption; }
+    QString recordSource() const { return m_table; }
     // Only while open.
     Recordset& recordset() const;
 

@@ -59,7 +59,7 @@ public:
         }
     }
 
-    void setRows(int rows)
+    void setRowCount(int rows)
     {
         if (rows == m_rows)
             return;
@@ -83,7 +83,7 @@ public:
         }
     }
 
-    void setCols(int cols)
+    void setColumnCount(int cols)
     {
         if (cols == m_cols)
             return;
@@ -226,27 +226,27 @@ FlexGrid::FlexGrid(QWidget* parent)
 
 FlexGrid::~FlexGrid() = default;
 
-int FlexGrid::Rows() const
+int FlexGrid::rowCount() const
 {
     return m_cells->rows();
 }
 
-int FlexGrid::Cols() const
+int FlexGrid::columnCount() const
 {
     return m_cells->cols();
 }
 
-int FlexGrid::FixedRows() const
+int FlexGrid::fixedRowCount() const
 {
     return m_cells->fixedRows();
 }
 
-int FlexGrid::FixedCols() const
+int FlexGrid::fixedColumnCount() const
 {
     return m_cells->fixedCols();
 }
 
-void FlexGrid::setRows(int rows)
+void FlexGrid::setRowCount(int rows)
 {
     if (rows < 0) {
         qWarning("FlexGrid: refused a row count of %d", rows);
@@ -255,14 +255,14 @@ void FlexGrid::setRows(int rows)
     {
         // The view moves its current index as rows go; the current cell is ours to keep.
         const QScopedValueRollback<bool> guard(m_followingCode, true);
-        m_cells->setRows(rows);
+        m_cells->setRowCount(rows);
     }
     m_row = std::clamp(m_row, 0, std::max(0, rows - 1));
     applyLayout();
     showCurrentCell();
 }
 
-void FlexGrid::setCols(int cols)
+void FlexGrid::setColumnCount(int cols)
 {
     if (cols < 0) {
         qWarning("FlexGrid: refused a column count of %d", cols);
@@ -270,7 +270,7 @@ void FlexGrid::setCols(int cols)
     }
     {
         const QScopedValueRollback<bool> guard(m_followingCode, true);
-        m_cells->setCols(cols);
+        m_cells->setColumnCount(cols);
     }
     m_colWidths.resize(std::size_t(cols), defaultColWidth);
     m_col = std::clamp(m_col, 0, std::max(0, cols - 1));
@@ -278,34 +278,34 @@ void FlexGrid::setCols(int cols)
     showCurrentCell();
 }
 
-void FlexGrid::setFixedRows(int rows)
+void FlexGrid::setFixedRowCount(int rows)
 {
     {
         const QScopedValueRollback<bool> guard(m_followingCode, true);
-        m_cells->setFixed(rows, FixedCols());
+        m_cells->setFixed(rows, fixedColumnCount());
     }
     applyLayout();
     showCurrentCell();
 }
 
-void FlexGrid::setFixedCols(int cols)
+void FlexGrid::setFixedColumnCount(int cols)
 {
     {
         const QScopedValueRollback<bool> guard(m_followingCode, true);
-        m_cells->setFixed(FixedRows(), cols);
+        m_cells->setFixed(fixedRowCount(), cols);
     }
     applyLayout();
     showCurrentCell();
 }
 
-int FlexGrid::ColWidth(int col) const
+int FlexGrid::columnWidthTwips(int col) const
 {
-    return col >= 0 && col < Cols() ? m_colWidths[std::size_t(col)] : 0;
+    return col >= 0 && col < columnCount() ? m_colWidths[std::size_t(col)] : 0;
 }
 
-void FlexGrid::setColWidth(int col, int twipsWidth)
+void FlexGrid::setColumnWidthTwips(int col, int twipsWidth)
 {
-    if (col < 0 || col >= Cols()) {
+    if (col < 0 || col >= columnCount()) {
         qWarning("FlexGrid: no column %d for a width", col);
         return;
     }
@@ -313,29 +313,29 @@ void FlexGrid::setColWidth(int col, int twipsWidth)
     applyLayout();
 }
 
-void FlexGrid::setRow(int row)
+void FlexGrid::setCurrentRow(int row)
 {
-    if (row < 0 || row >= Rows()) {
-        qWarning("FlexGrid: no row %d (the grid has %d)", row, Rows());
+    if (row < 0 || row >= rowCount()) {
+        qWarning("FlexGrid: no row %d (the grid has %d)", row, rowCount());
         return;
     }
     m_row = row;
     showCurrentCell();
 }
 
-void FlexGrid::setCol(int col)
+void FlexGrid::setCurrentColumn(int col)
 {
-    if (col < 0 || col >= Cols()) {
-        qWarning("FlexGrid: no column %d (the grid has %d)", col, Cols());
+    if (col < 0 || col >= columnCount()) {
+        qWarning("FlexGrid: no column %d (the grid has %d)", col, columnCount());
         return;
     }
     m_col = col;
     showCurrentCell();
 }
 
-QString FlexGrid::Text() const
+QString FlexGrid::text() const
 {
-    return TextMatrix(m_row, m_col);
+    return cellText(m_row, m_col);
 }
 
 void FlexGrid::setText(const QString& text)
@@ -349,7 +349,7 @@ void FlexGrid::setText(const QString& text)
         m_corner->setText(m_cells->cornerText());
 }
 
-QString FlexGrid::TextMatrix(int row, int col) const
+QString FlexGrid::cellText(int row, int col) const
 {
     return m_cells->contains(row, col) ? m_cells->at(row, col) : QString();
 }
@@ -363,7 +363,7 @@ void FlexGrid::setScrollBars(int setting)
                                                                  : Qt::ScrollBarAlwaysOff);
 }
 
-void FlexGrid::Move(int left, int top, int width, int height)
+void FlexGrid::setFrame(int left, int top, int width, int height)
 {
     setGeometry(twipsRect(left, top, width, height));
 }
@@ -376,10 +376,10 @@ void FlexGrid::watchClicks(QWidget* widget)
 
 bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    // The view watches its scroll bars too, and they are no place for a Click.
+    // The view watches its scroll bars too, and they are no place for a click.
     if (!m_clickAreas.contains(watched))
         return QTableView::eventFilter(watched, event);
-    // A press ignored by a header's viewport reaches the header too: one click, one Click.
+    // A press ignored by a header's viewport reaches the header too: one click, one gridClicked.
     if (event->type() == QEvent::MouseButtonPress) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             m_pressed = true;
@@ -389,7 +389,7 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
             m_pressed = false;
             const QPoint at = static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint());
             if (rect().contains(at))
-                emit Click();
+                emit gridClicked();
         }
     }
     return QTableView::eventFilter(watched, event);
@@ -426,8 +426,8 @@ void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     QTableView::currentChanged(current, previous);
     // Only the user's clicks and keys move the current cell through the view.
     if (!m_followingCode && current.isValid()) {
-        m_row = current.row() + FixedRows();
-        m_col = current.column() + FixedCols();
+        m_row = current.row() + fixedRowCount();
+        m_col = current.column() + fixedColumnCount();
     }
 }
 
@@ -444,9 +444,10 @@ void FlexGrid::showCurrentCell()
     // Setting the current cell in code never scrolls the grid; only the user does.
     const bool autoScrolling = hasAutoScroll();
     setAutoScroll(false);
-    const bool inBody = m_cells->contains(m_row, m_col) && m_row >= FixedRows() && m_col >= FixedCols();
+    const bool inBody =
+        m_cells->contains(m_row, m_col) && m_row >= fixedRowCount() && m_col >= fixedColumnCount();
     if (inBody)
-        selectionModel()->setCurrentIndex(m_cells->index(m_row - FixedRows(), m_col - FixedCols()),
+        selectionModel()->setCurrentIndex(m_cells->index(m_row - fixedRowCount(), m_col - fixedColumnCount()),
                                           QItemSelectionModel::NoUpdate);
     else
         selectionModel()->clearCurrentIndex();
@@ -462,8 +463,8 @@ void FlexGrid::applyRowHeight()
 
 void FlexGrid::applyLayout()
 {
-    const int fixedRows = FixedRows();
-    const int fixedCols = FixedCols();
+    const int fixedRows = fixedRowCount();
+    const int fixedCols = fixedColumnCount();
 
     int headingWidth = 0;
     for (int c = 0; c < fixedCols; ++c)
@@ -472,7 +473,7 @@ void FlexGrid::applyLayout()
     verticalHeader()->setVisible(fixedCols > 0);
     horizontalHeader()->setFixedHeight(fixedRows * verticalHeader()->defaultSectionSize());
     horizontalHeader()->setVisible(fixedRows > 0);
-    for (int c = fixedCols; c < Cols(); ++c)
+    for (int c = fixedCols; c < columnCount(); ++c)
         setColumnWidth(c - fixedCols, twips(m_colWidths[std::size_t(c)]));
 
     m_corner->setVisible(fixedRows > 0 && fixedCols > 0);

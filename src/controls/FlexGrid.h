@@ -1,4 +1,4 @@
-// A read-only grid of texts with fixed heading rows and columns, a current cell and a Click event.
+// A read-only grid of texts with fixed heading rows and columns, a current cell and a click signal.
 #pragma once
 
 #include <QList>
@@ -17,27 +17,27 @@ public:
 
     // Counts of the whole grid, fixed cells included. Growing keeps every cell, shrinking drops
     // the cells beyond the new count; the fixed counts never exceed the whole.
-    int Rows() const;
-    void setRows(int rows);
-    int Cols() const;
-    void setCols(int cols);
-    int FixedRows() const;
-    void setFixedRows(int rows);
-    int FixedCols() const;
-    void setFixedCols(int cols);
+    int rowCount() const;
+    void setRowCount(int rows);
+    int columnCount() const;
+    void setColumnCount(int cols);
+    int fixedRowCount() const;
+    void setFixedRowCount(int rows);
+    int fixedColumnCount() const;
+    void setFixedColumnCount(int cols);
 
-    int ColWidth(int col) const; // twips
-    void setColWidth(int col, int twips);
+    int columnWidthTwips(int col) const; // twips
+    void setColumnWidthTwips(int col, int twips);
 
     // The current cell, by row and column of the whole grid; a value outside the grid is refused
     // and leaves the current cell where it was.
-    int Row() const { return m_row; }
-    void setRow(int row);
-    int Col() const { return m_col; }
-    void setCol(int col);
-    QString Text() const;
+    int currentRow() const { return m_row; }
+    void setCurrentRow(int row);
+    int currentColumn() const { return m_col; }
+    void setCurrentColumn(int col);
+    QString text() const;
     void setText(const QString& text);
-    QString TextMatrix(int row, int col) const;
+    QString cellText(int row, int col) const;
 
     enum ScrollBarSetting {
         ScrollBarsNone = 0,
@@ -45,15 +45,15 @@ public:
         ScrollBarsVertical = 2,
         ScrollBarsBoth = 3
     };
-    int ScrollBars() const { return m_scrollBars; }
+    int scrollBars() const { return m_scrollBars; }
     void setScrollBars(int setting);
 
-    void Move(int left, int top, int width, int height); // twips
+    void setFrame(int left, int top, int width, int height); // twips
 
 signals:
     // A click of the left button anywhere in the grid: a heading, a cell, or the empty area below
     // and beside the cells. Not the scroll bars, which only scroll.
-    void Click();
+    void gridClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -63,12 +63,12 @@ void Form::setBackgroundPicture(const QImage& picture)
     update();
 }
 
-int Form::ScaleWidth() const
+int Form::scaleWidth() const
 {
     return width() * twipsPerPixel;
 }
 
-int Form::ScaleHeight() const
+int Form::scaleHeight() const
 {
     return height() * twipsPerPixel;
 }
@@ -78,7 +78,7 @@ void Form::load()
     if (m_loaded)
         return;
     m_loaded = true;
-    Form_Load();
+    onLoad();
 }
 
 void Form::showEvent(QShowEvent* event)
@@ -100,7 +100,7 @@ bool Form::event(QEvent* event)
         lastActiveForm = m_id;
         const bool handled = QWidget::event(event);
         if (run)
-            runHandler([this] { Form_Activate(); });
+            runHandler([this] { onActivate(); });
         return handled;
     }
     return QWidget::event(event);

@@ -1,5 +1,5 @@
-// A window of the program: fixed client size in twips, background colour and picture, Form_Load and
-// Form_Activate.
+// A window of the program: fixed client size in twips, background colour and picture, onLoad and
+// onActivate.
 #pragma once
 
 #include <QColor>
@@ -19,7 +19,7 @@ public:
 
     void setClientSize(int width, int height); // twips; the window cannot be resized
     void setCaption(const QString& caption) { setWindowTitle(caption); }
-    QString Caption() const { return windowTitle(); }
+    QString caption() const { return windowTitle(); }
     void setBackColor(quint32 bbggrr);
     QColor backColor() const;
     // Drawn at its natural size from the top-left corner, under every control.
@@ -27,21 +27,21 @@ public:
     QImage backgroundPicture() const { return m_background; }
 
     // The client area in twips, the form's own units.
-    int ScaleLeft() const { return 0; }
-    int ScaleTop() const { return 0; }
-    int ScaleWidth() const;
-    int ScaleHeight() const;
+    int scaleLeft() const { return 0; }
+    int scaleTop() const { return 0; }
+    int scaleWidth() const;
+    int scaleHeight() const;
 
-    // Runs Form_Load, once in the form's life; showing a form that was not loaded loads it first.
+    // Runs onLoad, once in the form's life; showing a form that was not loaded loads it first.
     void load();
     bool isLoaded() const { return m_loaded; }
 
 protected:
-    virtual void Form_Load() {}
+    virtual void onLoad() {}
     // Runs at the first activation after each showing, and whenever the form becomes the active
     // window again after another Form of the program was active. Other programs, message boxes
     // and dialogs that are no Form do not count.
-    virtual void Form_Activate() {}
+    virtual void onActivate() {}
 
     // Runs a handler that Qt raised: a click, a key, a focus, an activation. A failure the
     // handler does not trap itself never goes back into Qt: it is reported as a run-time error,

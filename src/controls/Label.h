@@ -17,7 +17,7 @@ public:
 
     void setFrame(int left, int top, int width, int height); // twips
     void setCaption(const QString& caption);
-    QString Caption() const { return text(); }
+    QString caption() const { return text(); }
     void setBackColor(quint32 bbggrr);
     void setBackColor(const QColor& color);
     QColor backColor() const;
@@ -34,7 +34,7 @@ public:
 
 signals:
     // A double-click with the left button.
-    void DblClick();
+    void doubleClicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -14,7 +14,7 @@ public:
 
     void setFrame(int left, int top, int width, int height); // twips
     void setCaption(const QString& caption) { setText(caption); }
-    QString Caption() const { return text(); }
+    QString caption() const { return text(); }
     void setBackColor(quint32 bbggrr);
     QColor backColor() const;
 

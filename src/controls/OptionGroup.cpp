@@ -12,16 +12,16 @@ int OptionGroup::add(OptionButton* button)
         if (on)
             selected(index);
     });
-    connect(button, &OptionButton::gotFocus, this, [this, index] { emit GotFocus(index); });
+    connect(button, &OptionButton::gotFocus, this, [this, index] { emit focusEntered(index); });
     return index;
 }
 
-bool OptionGroup::Value(int index) const
+bool OptionGroup::isSelected(int index) const
 {
     return m_buttons.at(index)->isChecked();
 }
 
-void OptionGroup::setValue(int index, bool value)
+void OptionGroup::setSelected(int index, bool value)
 {
     m_buttons.at(index)->setChecked(value);
 }
@@ -37,10 +37,10 @@ int OptionGroup::selectedIndex() const
 
 void OptionGroup::selected(int index)
 {
-    // The others go first, so a Click handler already sees the group as it now stands.
+    // The others go first, so a clicked handler already sees the group as it now stands.
     for (int i = 0; i < count(); ++i) {
         if (i != index && m_buttons.at(i)->isChecked())
             m_buttons.at(i)->setChecked(false);
     }
-    emit Click(index);
+    emit clicked(index);
 }

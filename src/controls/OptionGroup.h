@@ -17,17 +17,17 @@ public:
     OptionButton* operator()(int index) const { return m_buttons.at(index); }
     int count() const { return static_cast<int>(m_buttons.size()); }
 
-    bool Value(int index) const;
-    // True selects the button and deselects the others; when it was not selected yet, Click(index)
+    bool isSelected(int index) const;
+    // True selects the button and deselects the others; when it was not selected yet, clicked(index)
     // is raised before this returns. False deselects it and raises nothing.
-    void setValue(int index, bool value);
+    void setSelected(int index, bool value);
     // The selected index, or -1 when none is.
     int selectedIndex() const;
 
 signals:
     // The button became selected, by a click, a key or code.
-    void Click(int index);
-    void GotFocus(int index);
+    void clicked(int index);
+    void focusEntered(int index);
 
 private:
     void selected(int index);

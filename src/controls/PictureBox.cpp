@@ -63,7 +63,7 @@ QImage decodedPicture(const QString& path)
 
 } // namespace
 
-void PictureBox::LoadPicture(const QString& path)
+void PictureBox::loadPicture(const QString& path)
 {
     // Not QPixmap::load: the pixmap cache would hand back yesterday's file.
     QImage image = decodedPicture(path);
@@ -100,5 +100,5 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        emit DblClick();
+        emit doubleClicked();
 }

@@ -23,7 +23,7 @@ public:
     // replaced on disk shows at the next load (only a file that holds the same bytes as at the
     // last load of its path is not decoded again). A file that is missing or unreadable shows the
     // placeholder; the next call tries again.
-    void LoadPicture(const QString& path);
+    void loadPicture(const QString& path);
     // A picture held in memory (built-in artwork); no file.
     void setPicture(const QImage& image);
 
@@ -35,7 +35,7 @@ public:
 
 signals:
     // A double-click with the left button.
-    void DblClick();
+    void doubleClicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

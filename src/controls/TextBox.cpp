@@ -73,7 +73,7 @@ void TextBox::editorChanged()
     if (now == m_text)
         return;
     m_text = now;
-    emit Change();
+    emit changed();
 }
 
 bool TextBox::event(QEvent* event)

@@ -1,4 +1,4 @@
-// A text box, one line or several with a vertical scroll bar, raising Change whenever its text really
+// A text box, one line or several with a vertical scroll bar, raising changed() whenever its text really
 // changes.
 #pragma once
 
@@ -19,8 +19,8 @@ public:
     void setFrame(int left, int top, int width, int height); // twips
     bool isMultiLine() const { return m_multi != nullptr; }
 
-    QString Text() const { return m_text; }
-    // Raises Change inside the call when the text differs from what the box holds, and nothing
+    QString text() const { return m_text; }
+    // Raises changed() inside the call when the text differs from what the box holds, and nothing
     // when it is the same.
     void setText(const QString& text);
 
@@ -29,7 +29,7 @@ public:
 
 signals:
     // Once per real change of the text, typed or set in code.
-    void Change();
+    void changed();
 
 protected:
     bool event(QEvent* event) override;

@@ -1,7 +1,7 @@
 #include "main_window/DeviceCardWindow.h"
 
 #include "cases/CaseHistory.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/ToolTipText.h"
 #include "room/Fonts.h"
 #include "room/Twips.h"

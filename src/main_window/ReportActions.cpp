@@ -2,8 +2,8 @@
 
 #include "controls/FlexGrid.h"
 #include "controls/MessageService.h"
-#include "main_window/Form1.h"
-#include "maintenance_window/Form2.h"
+#include "main_window/MainWindow.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "report/ReportContent.h"
 #include "report/ReportDocument.h"
 #include "storage/AppError.h"
@@ -139,7 +139,7 @@ void guarded(QWidget* parent, const std::function<void()>& work)
 
 // The report of the running program: the map and the counts from the live registry, the lists
 // read at one moment; the map painted by the room's painter, as the window shows it.
-ReportDocument liveReport(Database& database, const Module1& registry)
+ReportDocument liveReport(Database& database, const StatusRegistry& registry)
 {
     return ReportDocument(ReportContent::read(database, &registry, QDateTime::currentDateTime(),
                                               ReportContent::defaultPeriod(QDate::currentDate())));
@@ -149,7 +149,7 @@ ReportDocument liveReport(Database& database, const Module1& registry)
 
 namespace ReportActions {
 
-void addShortcuts(Form1& form, Database& database, const Module1& registry)
+void addShortcuts(MainWindow& form, Database& database, const StatusRegistry& registry)
 {
     auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &form);
     print->setObjectName(u"printReport"_s);
@@ -161,15 +161,15 @@ void addShortcuts(Form1& form, Database& database, const Module1& registry)
                      [&form, &database, &registry] { saveAsPdf(form, database, registry); });
 }
 
-bool available(const Form1& form)
+bool available(const MainWindow& form)
 {
-    if (!form.isEnabled() || !form.MSFlexGrid1()->isHidden())
+    if (!form.isEnabled() || !form.assetGrid()->isHidden())
         return false;
-    const Form2* maintenance = form.maintenanceWindow();
+    const MaintenanceWindow* maintenance = form.maintenanceWindow();
     return !maintenance || maintenance->isHidden();
 }
 
-void print(Form1& form, Database& database, const Module1& registry)
+void print(MainWindow& form, Database& database, const StatusRegistry& registry)
 {
     if (!available(form)) {
         QApplication::beep();
@@ -199,7 +199,7 @@ void print(Form1& form, Database& database, const Module1& registry)
     });
 }
 
-void saveAsPdf(Form1& form, Database& database, const Module1& registry)
+void saveAsPdf(MainWindow& form, Database& database, const StatusRegistry& registry)
 {
     if (!available(form)) {
         QApplication::beep();

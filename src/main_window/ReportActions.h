@@ -8,22 +8,22 @@
 #include <functional>
 
 class Database;
-class Form1;
-class Module1;
+class MainWindow;
+class StatusRegistry;
 class QPrinter;
 class QWidget;
 
 namespace ReportActions {
 
 // Puts the two shortcuts on the window.
-void addShortcuts(Form1& form, Database& database, const Module1& registry);
+void addShortcuts(MainWindow& form, Database& database, const StatusRegistry& registry);
 
 // Whether the window may make the report now.
-bool available(const Form1& form);
+bool available(const MainWindow& form);
 
 // The two actions; a failure is shown in a message box, never thrown.
-void print(Form1& form, Database& database, const Module1& registry);
-void saveAsPdf(Form1& form, Database& database, const Module1& registry);
+void print(MainWindow& form, Database& database, const StatusRegistry& registry);
+void saveAsPdf(MainWindow& form, Database& database, const StatusRegistry& registry);
 
 // 教室狀態_YYYY-MM-DD.pdf in the user's documents folder.
 QString defaultPdfPath(const QDate& day);

@@ -3,9 +3,9 @@
 #include "access_import/AccessConversion.h"
 #include "access_import/AccessHeader.h"
 #include "assets/MapPictures.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/MessageService.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -91,10 +91,10 @@ int Startup::run(QApplication& app)
     std::unique_ptr<Database> db = openDatabase();
     if (!db)
         return 1;
-    Module1 registry;
-    std::unique_ptr<Form1> form;
+    StatusRegistry registry;
+    std::unique_ptr<MainWindow> form;
     try {
-        form = std::make_unique<Form1>(*db, registry);
+        form = std::make_unique<MainWindow>(*db, registry);
     } catch (const AppError& e) {
         showStartupFailure(e.description());
         return 1;

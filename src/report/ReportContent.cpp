@@ -3,8 +3,8 @@
 #include "cases/CaseHistory.h"
 #include "cases/ElapsedDays.h"
 #include "cases/MapStatus.h"
-#include "cases/Module1.h"
 #include "cases/NumberReading.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
@@ -81,10 +81,10 @@ ClosedTotals totalsOf(const std::vector<ClosedCase>& cases)
     return totals;
 }
 
-std::array<Counts, 3> countsOf(const Module1& statuses)
+std::array<Counts, 3> countsOf(const StatusRegistry& statuses)
 {
     std::array<Counts, 3> counts{};
-    const StatusArray* arrays[] = {&statuses.HostStatus, &statuses.MonitorStatus, &statuses.PrinterStatus};
+    const StatusArray* arrays[] = {&statuses.hostStatus, &statuses.monitorStatus, &statuses.printerStatus};
     for (std::size_t k = 0; k < counts.size(); ++k) {
         for (int i = 1; i <= arrays[k]->upperBound(); ++i) {
             const qint16 status = (*arrays[k])(i);
@@ -178,10 +178,10 @@ std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& peri
     return cases;
 }
 
-Module1 statusesOf(Database& database)
+StatusRegistry statusesOf(Database& database)
 {
     // As the window's load and first activation do: every status in order, then the rescan.
-    Module1 statuses;
+    StatusRegistry statuses;
     for (DeviceKind kind : allDeviceKinds) {
         std::unique_ptr<Recordset> records = database.OpenRecordset(Schema::maintenanceTable(kind));
         MapStatus::rescan(*records, statuses.statusOf(kind));
@@ -189,7 +189,8 @@ Module1 statusesOf(Database& database)
     return statuses;
 }
 
-Content read(Database& database, const Module1* statuses, const QDateTime& madeAt, const Period& period)
+Content read(Database& database, const StatusRegistry* statuses, const QDateTime& madeAt,
+             const Period& period)
 {
     Content content;
     content.madeAt = madeAt;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cases/CaseHistory.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/Schema.h"
 
 #include <QDate>
@@ -38,11 +38,11 @@ struct Counts
     int total() const { return inOrder + faulty + underMaintenance; }
 };
 // Hosts, monitors and printers, in that order, as the map shows them.
-std::array<Counts, 3> countsOf(const Module1& statuses);
+std::array<Counts, 3> countsOf(const StatusRegistry& statuses);
 
 // The statuses as the program shows them at its start: every device in order, then the rescan of
 // each maintenance table. Throws AppError when a table cannot be read.
-Module1 statusesOf(Database& database);
+StatusRegistry statusesOf(Database& database);
 
 // One record of a maintenance table, its values as the windows show them.
 struct OpenCase
@@ -104,7 +104,7 @@ struct Content
 {
     QDateTime madeAt;
     Period period;
-    Module1 statuses; // what the map shows
+    StatusRegistry statuses; // what the map shows
     std::array<Counts, 3> counts{};
     std::vector<OpenCase> open;
     std::vector<ClosedCase> closed;
@@ -118,6 +118,7 @@ struct Content
 // at its start) and their counts, every open case and the history of period. A history that
 // cannot be read (a column another tool dropped) leaves the closed cases out, with why in
 // closedFailure. Throws AppError when a maintenance table cannot be read.
-Content read(Database& database, const Module1* statuses, const QDateTime& madeAt, const Period& period);
+Content read(Database& database, const StatusRegistry* statuses, const QDateTime& madeAt,
+             const Period& period);
 
 } // namespace ReportContent

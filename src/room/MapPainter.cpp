@@ -2,7 +2,7 @@
 
 #include "assets/MainWindowArtwork.h"
 #include "assets/Placeholder.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "room/Fonts.h"
 #include "room/RoomDrawing.h"
 #include "room/Twips.h"
@@ -96,7 +96,7 @@ void paintLabel(QPainter& painter, const QRect& frame, const QColor& back, const
 
 } // namespace
 
-MapPainter::MapPainter(const Module1& statuses)
+MapPainter::MapPainter(const StatusRegistry& statuses)
     // The window's numbers have no font of their own: the application's.
     : m_numberFont(QGuiApplication::font()), m_titleFont(Fonts::classroomFont(titlePointSize)),
       m_banner(Artwork::banner())
@@ -106,14 +106,14 @@ MapPainter::MapPainter(const Module1& statuses)
         const QRect frame = twipsRect(place.labelLeft, place.labelTop, place.labelWidth, numberHeight);
         m_seats.push_back(
             Place{twipsRect(place.pictureLeft, place.pictureTop, seatWidth, seatHeight),
-                  pictureOfSeat(statuses.HostStatus(place.group), statuses.MonitorStatus(place.group)),
+                  pictureOfSeat(statuses.hostStatus(place.group), statuses.monitorStatus(place.group)),
                   fittedToCaption(frame, m_numberFont, caption, numberGrowsLeft(place)), caption});
     }
     for (const PrinterPlace& place : printerPlaces) {
         const QString caption = QString::number(place.printer);
         const QRect frame = twipsRect(place.labelLeft, place.labelTop, printerNumberWidth, numberHeight);
         m_printers.push_back(Place{twipsRect(place.pictureLeft, place.pictureTop, printerSize, printerSize),
-                                   pictureOfPrinter(statuses.PrinterStatus(place.printer)),
+                                   pictureOfPrinter(statuses.printerStatus(place.printer)),
                                    fittedToCaption(frame, m_numberFont, caption, numberGrowsLeft(place)),
                                    caption});
     }

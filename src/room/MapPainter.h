@@ -11,7 +11,7 @@
 #include <QString>
 #include <vector>
 
-class Module1;
+class StatusRegistry;
 class QPainter;
 class QRectF;
 
@@ -20,7 +20,7 @@ class MapPainter
 public:
     // The map of statuses. The picture files are read from the data folder now, each once; one
     // that cannot be read shows the placeholder, as it does in the window.
-    explicit MapPainter(const Module1& statuses);
+    explicit MapPainter(const StatusRegistry& statuses);
 
     // The part of the window's client area the map takes, in the window's pixels: the banner and
     // everything painted, with a margin.

@@ -1,7 +1,7 @@
 #include "room/RoomDrawing.h"
 
 #include "cases/MapStatus.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 
 using namespace Qt::Literals::StringLiterals;
 

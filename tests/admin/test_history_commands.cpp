@@ -4,7 +4,7 @@
 #include "AdminTestSupport.h"
 #include "TestSupport.h"
 #include "cases/MaintenanceCases.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
@@ -48,7 +48,7 @@ private slots:
         QVERIFY(DataFolder::ensureExists());
         Database::create(DataFolder::databasePath());
         auto db = Database::open(DataFolder::databasePath());
-        Module1 registry;
+        StatusRegistry registry;
         MaintenanceCases cases(*db, registry);
         auto host = db->OpenRecordset(hosts);
         auto monitor = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Monitor));

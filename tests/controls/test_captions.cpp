@@ -232,7 +232,7 @@ private slots:
         setUp(label, u"Computer Class Asset Management System"_s, 600, 465);
         label.setAutoSize(true);
         const QFontMetrics metrics(label.font());
-        QVERIFY(label.width() >= metrics.horizontalAdvance(label.Caption()));
+        QVERIFY(label.width() >= metrics.horizontalAdvance(label.caption()));
         QVERIFY(label.height() < 2 * metrics.lineSpacing());
         QCOMPARE(inkOf(label.grab().toImage(), 0, label.backColor()).lines.size(), 1);
     }

@@ -17,16 +17,16 @@ namespace {
 
 void write(FlexGrid& grid, int row, int col, const QString& text)
 {
-    grid.setRow(row);
-    grid.setCol(col);
+    grid.setCurrentRow(row);
+    grid.setCurrentColumn(col);
     grid.setText(text);
 }
 
 // Every cell written with its own "r,c" text.
 void fillAll(FlexGrid& grid)
 {
-    for (int r = 0; r < grid.Rows(); ++r) {
-        for (int c = 0; c < grid.Cols(); ++c)
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        for (int c = 0; c < grid.columnCount(); ++c)
             write(grid, r, c, u"%1,%2"_s.arg(r).arg(c));
     }
 }
@@ -41,32 +41,32 @@ private slots:
     void startsAsTheClassicGrid()
     {
         FlexGrid grid;
-        QCOMPARE(grid.Rows(), 2);
-        QCOMPARE(grid.Cols(), 2);
-        QCOMPARE(grid.FixedRows(), 1);
-        QCOMPARE(grid.FixedCols(), 1);
-        QCOMPARE(grid.Row(), 1);
-        QCOMPARE(grid.Col(), 1);
-        QCOMPARE(grid.ScrollBars(), 3);
+        QCOMPARE(grid.rowCount(), 2);
+        QCOMPARE(grid.columnCount(), 2);
+        QCOMPARE(grid.fixedRowCount(), 1);
+        QCOMPARE(grid.fixedColumnCount(), 1);
+        QCOMPARE(grid.currentRow(), 1);
+        QCOMPARE(grid.currentColumn(), 1);
+        QCOMPARE(grid.scrollBars(), 3);
         QCOMPARE(grid.model()->rowCount(), 1); // one scrolling cell under the headings
         QCOMPARE(grid.model()->columnCount(), 1);
         for (int r = 0; r < 2; ++r) {
             for (int c = 0; c < 2; ++c)
-                QVERIFY(grid.TextMatrix(r, c).isEmpty());
+                QVERIFY(grid.cellText(r, c).isEmpty());
         }
     }
 
     void writesLandInTheirCellsAndTheirPlaceInTheView()
     {
         FlexGrid grid;
-        grid.setCols(3);
-        grid.setRows(4);
+        grid.setColumnCount(3);
+        grid.setRowCount(4);
         fillAll(grid);
         for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < 3; ++c)
-                QCOMPARE(grid.TextMatrix(r, c), u"%1,%2"_s.arg(r).arg(c));
+                QCOMPARE(grid.cellText(r, c), u"%1,%2"_s.arg(r).arg(c));
         }
-        QCOMPARE(grid.Text(), u"3,2"_s);
+        QCOMPARE(grid.text(), u"3,2"_s);
         // Fixed row 0 heads the columns, fixed column 0 the rows, the rest scrolls.
         QAbstractItemModel* view = grid.model();
         QCOMPARE(view->headerData(1, Qt::Horizontal).toString(), u"0,2"_s);
@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(view->index(0, 0).data().toString(), u"1,1"_s);
         QCOMPARE(grid.findChild<QLabel*>()->text(), u"0,0"_s); // the corner
 
-        grid.setFixedCols(0);
+        grid.setFixedColumnCount(0);
         QCOMPARE(view->columnCount(), 3);
         QCOMPARE(view->index(0, 0).data().toString(), u"1,0"_s);
         QCOMPARE(view->headerData(0, Qt::Horizontal).toString(), u"0,0"_s);
@@ -97,76 +97,76 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, cols);
         FlexGrid grid;
-        grid.setCols(4);
-        grid.setRows(6);
+        grid.setColumnCount(4);
+        grid.setRowCount(6);
         fillAll(grid);
 
-        grid.setRows(rows);
-        grid.setCols(cols);
-        QCOMPARE(grid.Rows(), rows);
-        QCOMPARE(grid.Cols(), cols);
+        grid.setRowCount(rows);
+        grid.setColumnCount(cols);
+        QCOMPARE(grid.rowCount(), rows);
+        QCOMPARE(grid.columnCount(), cols);
         QCOMPARE(grid.model()->rowCount(), rows - 1);
         QCOMPARE(grid.model()->columnCount(), cols - 1);
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < cols; ++c) {
                 const QString expected = r < 6 && c < 4 ? u"%1,%2"_s.arg(r).arg(c) : QString();
-                QCOMPARE(grid.TextMatrix(r, c), expected);
+                QCOMPARE(grid.cellText(r, c), expected);
             }
         }
         // What was dropped stays gone when the grid grows again.
-        grid.setRows(6);
-        grid.setCols(4);
+        grid.setRowCount(6);
+        grid.setColumnCount(4);
         for (int r = rows; r < 6; ++r)
-            QVERIFY(grid.TextMatrix(r, 0).isEmpty());
+            QVERIFY(grid.cellText(r, 0).isEmpty());
         for (int c = cols; c < 4; ++c)
-            QVERIFY(grid.TextMatrix(0, c).isEmpty());
+            QVERIFY(grid.cellText(0, c).isEmpty());
     }
 
     void aCellOutsideTheGridIsRefusedSafely()
     {
         FlexGrid grid;
-        grid.setRows(3);
+        grid.setRowCount(3);
         write(grid, 2, 1, u"kept"_s);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no row 3"_s));
-        grid.setRow(3);
-        QCOMPARE(grid.Row(), 2);
+        grid.setCurrentRow(3);
+        QCOMPARE(grid.currentRow(), 2);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no column -1"_s));
-        grid.setCol(-1);
-        QCOMPARE(grid.Col(), 1);
-        QCOMPARE(grid.TextMatrix(3, 1), QString());
-        QCOMPARE(grid.TextMatrix(2, 1), u"kept"_s);
+        grid.setCurrentColumn(-1);
+        QCOMPARE(grid.currentColumn(), 1);
+        QCOMPARE(grid.cellText(3, 1), QString());
+        QCOMPARE(grid.cellText(2, 1), u"kept"_s);
 
         // The current cell follows the grid when it shrinks under it.
-        grid.setRows(2);
-        QCOMPARE(grid.Row(), 1);
-        grid.setRows(0);
+        grid.setRowCount(2);
+        QCOMPARE(grid.currentRow(), 1);
+        grid.setRowCount(0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no current cell"_s));
         grid.setText(u"lost"_s);
-        QCOMPARE(grid.Rows(), 0);
-        QCOMPARE(grid.FixedRows(), 0);
+        QCOMPARE(grid.rowCount(), 0);
+        QCOMPARE(grid.fixedRowCount(), 0);
     }
 
     void widthsAndPlaceAreInTwips()
     {
         FlexGrid grid;
-        grid.setCols(3);
-        grid.setColWidth(0, 600);
-        grid.setColWidth(2, 2000);
-        QCOMPARE(grid.ColWidth(0), 600);
+        grid.setColumnCount(3);
+        grid.setColumnWidthTwips(0, 600);
+        grid.setColumnWidthTwips(2, 2000);
+        QCOMPARE(grid.columnWidthTwips(0), 600);
         QCOMPARE(grid.verticalHeader()->width(), 40); // column 0 is the fixed one
-        QCOMPARE(grid.columnWidth(1), twips(grid.ColWidth(2)));
-        grid.setFixedCols(0);
+        QCOMPARE(grid.columnWidth(1), twips(grid.columnWidthTwips(2)));
+        grid.setFixedColumnCount(0);
         QCOMPARE(grid.columnWidth(0), 40);
         QCOMPARE(grid.columnWidth(2), twips(2000));
 
-        grid.Move(3840, 7080, 1515, 765);
+        grid.setFrame(3840, 7080, 1515, 765);
         QCOMPARE(grid.geometry(), QRect(256, 472, 101, 51));
     }
 
     void nothingCanBeEdited()
     {
         FlexGrid grid;
-        grid.setRows(3);
+        grid.setRowCount(3);
         grid.resize(300, 200);
         write(grid, 1, 1, u"kept"_s);
         QCOMPARE(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -179,7 +179,7 @@ private slots:
         QTest::keyClicks(&grid, u"typed"_s);
         QTest::keyClick(&grid, Qt::Key_F2);
         QTest::keyClick(&grid, Qt::Key_Return);
-        QCOMPARE(grid.TextMatrix(1, 1), u"kept"_s);
+        QCOMPARE(grid.cellText(1, 1), u"kept"_s);
         QVERIFY(!grid.findChild<QLineEdit*>()); // no editor ever opened
     }
 };
@@ -195,9 +195,9 @@ private:
         FlexGrid grid;
         Listing()
         {
-            grid.setCols(4);
-            grid.setRows(60);
-            grid.setFixedCols(0);
+            grid.setColumnCount(4);
+            grid.setRowCount(60);
+            grid.setFixedColumnCount(0);
             write(grid, 0, 0, u"heading"_s);
             for (int r = 1; r <= 40; ++r)
                 write(grid, r, 3, QString::number(r));
@@ -214,9 +214,9 @@ private slots:
     void headingsAreDrawnInTheButtonColour()
     {
         FlexGrid grid; // the corner, a column heading, row headings and cells, all empty
-        grid.setRows(3);
+        grid.setRowCount(3);
         grid.resize(300, 120);
-        QVERIFY(grid.TextMatrix(0, 1).isEmpty());
+        QVERIFY(grid.cellText(0, 1).isEmpty());
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         const QImage drawn = grid.grab().toImage();
@@ -256,9 +256,9 @@ private slots:
     {
         QFETCH(QString, where);
         Listing f;
-        f.grid.setRows(5); // so that there is room below the rows
+        f.grid.setRowCount(5); // so that there is room below the rows
         QVERIFY(f.show());
-        QSignalSpy clicks(&f.grid, &FlexGrid::Click);
+        QSignalSpy clicks(&f.grid, &FlexGrid::gridClicked);
 
         QWidget* target = f.grid.viewport();
         QPoint at;
@@ -284,7 +284,7 @@ private slots:
         grid.resize(300, 120);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        QSignalSpy clicks(&grid, &FlexGrid::Click);
+        QSignalSpy clicks(&grid, &FlexGrid::gridClicked);
         QTest::mouseClick(grid.findChild<QLabel*>(), Qt::LeftButton);
         QTest::mouseClick(grid.verticalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QTest::mouseClick(grid.horizontalHeader(), Qt::LeftButton); // the header widget itself
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(f.show());
         QScrollBar* bar = f.grid.verticalScrollBar();
         QVERIFY(bar->isVisible());
-        QSignalSpy clicks(&f.grid, &FlexGrid::Click);
+        QSignalSpy clicks(&f.grid, &FlexGrid::gridClicked);
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() - 30));
         QVERIFY(bar->value() > 0);
         QCOMPARE(clicks.count(), 0);
@@ -308,7 +308,7 @@ private slots:
     void theCurrentCellShowsWithoutScrolling()
     {
         Listing f; // the last cell written is row 40, far below the first screen
-        QCOMPARE(f.grid.Row(), 40);
+        QCOMPARE(f.grid.currentRow(), 40);
         QVERIFY(f.show());
         QCOMPARE(f.grid.currentIndex(), f.grid.model()->index(39, 3));
         QCOMPARE(f.grid.verticalScrollBar()->value(), 0);
@@ -318,8 +318,8 @@ private slots:
         const QModelIndex clicked = f.grid.model()->index(2, 1);
         QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::NoModifier,
                           f.grid.visualRect(clicked).center());
-        QCOMPARE(f.grid.Row(), 3);
-        QCOMPARE(f.grid.Col(), 1);
+        QCOMPARE(f.grid.currentRow(), 3);
+        QCOMPARE(f.grid.currentColumn(), 1);
     }
 
     void scrollBarSettings_data()
@@ -340,7 +340,7 @@ private slots:
         QFETCH(bool, vertical);
         Listing f;
         for (int c = 0; c < 4; ++c)
-            f.grid.setColWidth(c, 3000); // wider than the grid
+            f.grid.setColumnWidthTwips(c, 3000); // wider than the grid
         f.grid.setScrollBars(setting);
         QVERIFY(f.show());
         QCOMPARE(f.grid.horizontalScrollBar()->isVisible(), horizontal);
@@ -369,14 +369,14 @@ private slots:
         grid.resize(700, 570);
         QBENCHMARK_ONCE
         {
-            grid.setCols(8);
-            grid.setRows(rows + 1);
-            grid.setFixedCols(0);
-            grid.setRow(0);
+            grid.setColumnCount(8);
+            grid.setRowCount(rows + 1);
+            grid.setFixedColumnCount(0);
+            grid.setCurrentRow(0);
             for (int r = 1; r <= rows; ++r) {
-                grid.setRow(r);
+                grid.setCurrentRow(r);
                 for (int c = 0; c < 8; ++c) {
-                    grid.setCol(c);
+                    grid.setCurrentColumn(c);
                     grid.setText(QString::number(r * 8 + c));
                 }
             }
@@ -384,7 +384,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&grid));
             QCoreApplication::processEvents();
         }
-        QCOMPARE(grid.TextMatrix(rows, 7), QString::number(rows * 8 + 7));
+        QCOMPARE(grid.cellText(rows, 7), QString::number(rows * 8 + 7));
     }
 };
 

@@ -1,4 +1,4 @@
-// When a Form runs Form_Load and Form_Activate: only a return from another Form counts as activation.
+// When a Form runs onLoad and onActivate: only a return from another Form counts as activation.
 #include "controls/Form.h"
 
 #include <QDialog>
@@ -17,8 +17,8 @@ public:
     int activations = 0;
 
 protected:
-    void Form_Load() override { ++loads; }
-    void Form_Activate() override { ++activations; }
+    void onLoad() override { ++loads; }
+    void onActivate() override { ++activations; }
 };
 
 bool activate(QWidget* window)

@@ -29,8 +29,9 @@ private:
                 button->setGeometry(10 + i * 130, 10, 120, 30);
                 group.add(button);
             }
-            QObject::connect(&group, &OptionGroup::Click, &group, [this](int i) { clicks.append(i); });
-            QObject::connect(&group, &OptionGroup::GotFocus, &group, [this](int i) { focuses.append(i); });
+            QObject::connect(&group, &OptionGroup::clicked, &group, [this](int i) { clicks.append(i); });
+            QObject::connect(&group, &OptionGroup::focusEntered, &group,
+                             [this](int i) { focuses.append(i); });
         }
         bool show()
         {
@@ -46,7 +47,7 @@ private slots:
         Fixture f;
         QCOMPARE(f.group.selectedIndex(), -1);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!f.group.Value(i));
+            QVERIFY(!f.group.isSelected(i));
     }
 
     void settingTrueInCodeRaisesClickInsideTheAssignment()
@@ -55,16 +56,16 @@ private slots:
         bool inAssignment = false;
         int selectedDuringClick = -2;
         bool othersClearDuringClick = false;
-        f.group.setValue(2, true);
-        connect(&f.group, &OptionGroup::Click, this, [&](int) {
+        f.group.setSelected(2, true);
+        connect(&f.group, &OptionGroup::clicked, this, [&](int) {
             QVERIFY(inAssignment);
             selectedDuringClick = f.group.selectedIndex();
-            othersClearDuringClick = !f.group.Value(0) && !f.group.Value(2);
+            othersClearDuringClick = !f.group.isSelected(0) && !f.group.isSelected(2);
         });
         f.clicks.clear();
 
         inAssignment = true;
-        f.group.setValue(1, true);
+        f.group.setSelected(1, true);
         inAssignment = false;
         QCOMPARE(f.clicks, QList<int>{1});
         QCOMPARE(selectedDuringClick, 1);
@@ -72,7 +73,7 @@ private slots:
 
         // Already selected: nothing is raised.
         inAssignment = true;
-        f.group.setValue(1, true);
+        f.group.setSelected(1, true);
         inAssignment = false;
         QCOMPARE(f.clicks, QList<int>{1});
     }
@@ -80,10 +81,10 @@ private slots:
     void settingFalseDeselectsSilentlyAndLeavesNoneSelected()
     {
         Fixture f;
-        f.group.setValue(0, true);
+        f.group.setSelected(0, true);
         f.clicks.clear();
         for (int i = 0; i < 3; ++i)
-            f.group.setValue(i, false);
+            f.group.setSelected(i, false);
         QCOMPARE(f.group.selectedIndex(), -1);
         QVERIFY(f.clicks.isEmpty());
     }
@@ -102,7 +103,7 @@ private slots:
 
         QTest::mouseClick(f.group(0), Qt::LeftButton);
         QCOMPARE(f.group.selectedIndex(), 0);
-        QVERIFY(!f.group.Value(2));
+        QVERIFY(!f.group.isSelected(2));
         QCOMPARE(f.clicks, (QList<int>{2, 0}));
     }
 
@@ -111,9 +112,9 @@ private slots:
         // A kind whose table is empty blanks the window and deselects the option just chosen.
         Fixture f;
         QVERIFY(f.show());
-        connect(&f.group, &OptionGroup::Click, this, [&](int) {
+        connect(&f.group, &OptionGroup::clicked, this, [&](int) {
             for (int i = 0; i < 3; ++i)
-                f.group.setValue(i, false);
+                f.group.setSelected(i, false);
         });
         QTest::mouseClick(f.group(1), Qt::LeftButton);
         QCOMPARE(f.group.selectedIndex(), -1);

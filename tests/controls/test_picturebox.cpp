@@ -52,14 +52,14 @@ private slots:
         box.setFrame(0, 0, 360, 390);
 
         QVERIFY(write(filled(Qt::red), path));
-        box.LoadPicture(path);
+        box.loadPicture(path);
         QVERIFY(!box.showsPlaceholder());
         QCOMPARE(box.sourceFile(), path);
         QCOMPARE(shownAt(box, QPoint(12, 13)), QColor(Qt::red));
 
         // Same path, new content: nothing may be served from a cache.
         QVERIFY(write(filled(Qt::blue), path));
-        box.LoadPicture(path);
+        box.loadPicture(path);
         QCOMPARE(shownAt(box, QPoint(12, 13)), QColor(Qt::blue));
     }
 
@@ -83,7 +83,7 @@ private slots:
         PictureBox box;
         box.setFrame(0, 0, 360, 390);
         box.setPicture(filled(Qt::green));
-        box.LoadPicture(path);
+        box.loadPicture(path);
         QVERIFY(box.showsPlaceholder());
         QCOMPARE(box.sourceFile(), path);
         QVERIFY(box.picture().isNull());
@@ -94,7 +94,7 @@ private slots:
 
         QFile::remove(path);
         QVERIFY(write(filled(Qt::red), path));
-        box.LoadPicture(path);
+        box.loadPicture(path);
         QVERIFY(!box.showsPlaceholder());
         QCOMPARE(shownAt(box, QPoint(3, 3)), QColor(Qt::red));
     }

@@ -45,7 +45,7 @@ private slots:
         QTest::keyClicks(box.editor(), u"7"_s);
         QTest::keyClick(box.editor(), Qt::Key_S, Qt::AltModifier);
         QTRY_COMPARE(clicks, 1);
-        QCOMPARE(box.Text(), u"7"_s);
+        QCOMPARE(box.text(), u"7"_s);
     }
 
     void settingInCodeRaisesChangeInsideTheSetter_data() { addLineKinds(); }
@@ -55,9 +55,9 @@ private slots:
         TextBox box(nullptr, lines);
         bool inSetter = false;
         QStringList seen;
-        connect(&box, &TextBox::Change, this, [&] {
+        connect(&box, &TextBox::changed, this, [&] {
             QVERIFY(inSetter);
-            seen.append(box.Text());
+            seen.append(box.text());
         });
 
         inSetter = true;
@@ -81,10 +81,10 @@ private slots:
         QFETCH(TextBox::Lines, lines);
         TextBox box(nullptr, lines);
         box.setText(u"first record"_s);
-        QSignalSpy changes(&box, &TextBox::Change);
+        QSignalSpy changes(&box, &TextBox::changed);
         box.setText(u"second record"_s);
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(box.Text(), u"second record"_s);
+        QCOMPARE(box.text(), u"second record"_s);
     }
 
     void typingRaisesChangePerRealChange_data() { addLineKinds(); }
@@ -93,7 +93,7 @@ private slots:
         QFETCH(TextBox::Lines, lines);
         TextBox box(nullptr, lines);
         QStringList seen;
-        connect(&box, &TextBox::Change, this, [&] { seen.append(box.Text()); });
+        connect(&box, &TextBox::changed, this, [&] { seen.append(box.text()); });
 
         QTest::keyClicks(&box, u"12"_s);
         QCOMPARE(seen, (QStringList{u"1"_s, u"12"_s}));
@@ -109,10 +109,10 @@ private slots:
         QFETCH(TextBox::Lines, lines);
         TextBox box(nullptr, lines);
         box.setText(u"7"_s);
-        QSignalSpy changes(&box, &TextBox::Change);
+        QSignalSpy changes(&box, &TextBox::changed);
         QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(&box, u"7"_s);
-        QCOMPARE(box.Text(), u"7"_s);
+        QCOMPARE(box.text(), u"7"_s);
         QCOMPARE(changes.count(), 0);
     }
 
@@ -121,7 +121,7 @@ private slots:
         TextBox box(nullptr, TextBox::Lines::Multi);
         QVERIFY(box.isMultiLine());
         box.setText(u"line one\nline two"_s);
-        QCOMPARE(box.Text(), u"line one\nline two"_s);
+        QCOMPARE(box.text(), u"line one\nline two"_s);
         auto* editor = qobject_cast<QPlainTextEdit*>(box.editor());
         QVERIFY(editor);
         QCOMPARE(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

@@ -44,10 +44,10 @@ bool ClassroomFixture::addCase(DeviceKind kind, const QVariant& group, const QVa
     return second.exec(sql, {group, faultDate, faultCause, maintenanceNote});
 }
 
-Form1& ClassroomFixture::create()
+MainWindow& ClassroomFixture::create()
 {
     m_db = Database::open(DataFolder::databasePath());
-    m_form = std::make_unique<Form1>(*m_db, registry);
+    m_form = std::make_unique<MainWindow>(*m_db, registry);
     return *m_form;
 }
 

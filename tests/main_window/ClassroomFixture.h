@@ -1,10 +1,10 @@
-// A classroom for the main window's tests: a private data folder, a real database file, Form1 on it.
+// A classroom for the main window's tests: a private data folder, a real database file, MainWindow on it.
 #pragma once
 
 #include "TestSupport.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/Form.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
 
@@ -25,18 +25,18 @@ public:
     [[nodiscard]] bool addCase(DeviceKind kind, const QVariant& group, const QVariant& faultCause,
                                const QVariant& maintenanceNote, const QVariant& faultDate = QVariant());
 
-    // Opens the database and builds Form1 (not yet loaded or shown).
-    Form1& create();
+    // Opens the database and builds MainWindow (not yet loaded or shown).
+    MainWindow& create();
     // create(), then load, show and the first activation; false when the window never got active.
     [[nodiscard]] bool start();
     // Another Form of the program becomes active and goes away again, as the maintenance window
-    // does, and Form1 is active again.
+    // does, and MainWindow is active again.
     [[nodiscard]] bool comeBack();
 
-    Form1& form() { return *m_form; }
+    MainWindow& form() { return *m_form; }
     // Only after create().
     Database& database() { return *m_db; }
-    Module1 registry;
+    StatusRegistry registry;
 
     // The file name a picture control holds ("pc04.ico"), or empty for built-in artwork.
     static QString shownFile(const PictureBox* picture);
@@ -44,7 +44,7 @@ public:
 private:
     TemporaryDataHome m_home;
     std::unique_ptr<Database> m_db;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::unique_ptr<Form> m_other;
 };
 

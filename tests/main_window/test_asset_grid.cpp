@@ -2,10 +2,10 @@
 // list hides it and brings the buttons back.
 #include "TestSupport.h"
 #include "assets/MapPictures.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/CommandButton.h"
 #include "controls/FlexGrid.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -62,15 +62,15 @@ QStringList rotation(int hosts, int monitors, int printers)
 QStringList rowTexts(const FlexGrid& grid, int row)
 {
     QStringList texts;
-    for (int c = 0; c < grid.Cols(); ++c)
-        texts.append(grid.TextMatrix(row, c));
+    for (int c = 0; c < grid.columnCount(); ++c)
+        texts.append(grid.cellText(row, c));
     return texts;
 }
 
 QList<QStringList> allTexts(const FlexGrid& grid)
 {
     QList<QStringList> rows;
-    for (int r = 0; r < grid.Rows(); ++r)
+    for (int r = 0; r < grid.rowCount(); ++r)
         rows.append(rowTexts(grid, r));
     return rows;
 }
@@ -81,7 +81,7 @@ bool isEmptyRow(const FlexGrid& grid, int row)
     return std::all_of(texts.begin(), texts.end(), [](const QString& t) { return t.isEmpty(); });
 }
 
-// A data folder with a new database, asset rows stored through a second connection, then Form1.
+// A data folder with a new database, asset rows stored through a second connection, then MainWindow.
 class AssetRoom
 {
 public:
@@ -125,19 +125,22 @@ public:
                addMany(DeviceKind::Printer, printers);
     }
 
-    // Opens the database, builds Form1 and shows it as the active window.
+    // Opens the database, builds MainWindow and shows it as the active window.
     [[nodiscard]] bool start()
     {
         m_db = Database::open(DataFolder::databasePath());
-        m_form = std::make_unique<Form1>(*m_db, registry);
+        m_form = std::make_unique<MainWindow>(*m_db, registry);
         m_form->show();
         m_form->activateWindow();
         return QTest::qWaitForWindowActive(m_form.get());
     }
 
-    Form1& form() { return *m_form; }
-    FlexGrid& grid() { return *m_form->MSFlexGrid1(); }
-    QList<CommandButton*> buttons() { return {m_form->Command1(), m_form->Command2(), m_form->Command3()}; }
+    MainWindow& form() { return *m_form; }
+    FlexGrid& grid() { return *m_form->assetGrid(); }
+    QList<CommandButton*> buttons()
+    {
+        return {m_form->assetDetailButton(), m_form->maintainButton(), m_form->endButton()};
+    }
     bool buttonsShown()
     {
         const QList<CommandButton*> all = buttons();
@@ -148,9 +151,9 @@ public:
         const QList<CommandButton*> all = buttons();
         return std::none_of(all.begin(), all.end(), [](CommandButton* b) { return b->isVisible(); });
     }
-    void pressAssetDetail() { QTest::mouseClick(m_form->Command1(), Qt::LeftButton); }
+    void pressAssetDetail() { QTest::mouseClick(m_form->assetDetailButton(), Qt::LeftButton); }
 
-    Module1 registry;
+    StatusRegistry registry;
 
 private:
     static QString insertStatement(DeviceKind kind)
@@ -165,7 +168,7 @@ private:
 
     TemporaryDataHome m_home;
     std::unique_ptr<Database> m_db;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 } // namespace
@@ -195,14 +198,14 @@ private slots:
 
         FlexGrid& grid = room.grid();
         QVERIFY(grid.isVisible());
-        QCOMPARE(grid.Rows(), listRows);
-        QCOMPARE(grid.Cols(), 8);
-        QCOMPARE(grid.FixedRows(), 1);
-        QCOMPARE(grid.FixedCols(), 0);
+        QCOMPARE(grid.rowCount(), listRows);
+        QCOMPARE(grid.columnCount(), 8);
+        QCOMPARE(grid.fixedRowCount(), 1);
+        QCOMPARE(grid.fixedColumnCount(), 0);
         QCOMPARE(rowTexts(grid, 0), Schema::assetHeadings());
         const QList<int> widths{600, 1500, 1500, 2000, 1000, 1500, 800, 1000};
         for (int c = 0; c < 8; ++c)
-            QCOMPARE(grid.ColWidth(c), widths.at(c));
+            QCOMPARE(grid.columnWidthTwips(c), widths.at(c));
 
         const auto date = [](int y, int m, int d) { return ValueConversion::displayText(QDate(y, m, d)); };
         const QList<QStringList> expected{
@@ -215,11 +218,11 @@ private slots:
         };
         for (int r = 1; r <= 6; ++r)
             QCOMPARE(rowTexts(grid, r), expected.at(r - 1));
-        QCOMPARE(grid.TextMatrix(1, 5), u"2019/8/1"_s); // the display form, not the stored one
+        QCOMPARE(grid.cellText(1, 5), u"2019/8/1"_s); // the display form, not the stored one
         for (int r = 7; r < listRows; ++r)
             QVERIFY2(isEmptyRow(grid, r), qPrintable(u"row %1"_s.arg(r)));
-        QCOMPARE(grid.Row(), 6); // the current cell is the last one written
-        QCOMPARE(grid.Col(), 7);
+        QCOMPARE(grid.currentRow(), 6); // the current cell is the last one written
+        QCOMPARE(grid.currentColumn(), 7);
     }
 
     void everyAssetGetsItsRow_data()
@@ -248,12 +251,12 @@ private slots:
 
         FlexGrid& grid = room.grid();
         QVERIFY(grid.isVisible());
-        QCOMPARE(grid.Rows(), rows);
+        QCOMPARE(grid.rowCount(), rows);
         QCOMPARE(rowTexts(grid, 0), Schema::assetHeadings());
         const QStringList order = rotation(hosts, monitors, printers);
         for (int i = 0; i < order.size(); ++i)
-            QCOMPARE(grid.TextMatrix(i + 1, 1), order.at(i));
-        for (int r = int(order.size()) + 1; r < grid.Rows(); ++r)
+            QCOMPARE(grid.cellText(i + 1, 1), order.at(i));
+        for (int r = int(order.size()) + 1; r < grid.rowCount(); ++r)
             QVERIFY2(isEmptyRow(grid, r), qPrintable(u"row %1"_s.arg(r)));
     }
 
@@ -269,8 +272,8 @@ private slots:
 
         FlexGrid& grid = room.grid();
         QCOMPARE(rowTexts(grid, 1), (QStringList{u"1"_s, {}, u"PC-001"_s, {}, {}, {}, u"1"_s, {}}));
-        QCOMPARE(grid.TextMatrix(2, 2), u"PC-002"_s);
-        QCOMPARE(grid.TextMatrix(2, 7), u"5"_s);
+        QCOMPARE(grid.cellText(2, 2), u"PC-002"_s);
+        QCOMPARE(grid.cellText(2, 7), u"5"_s);
     }
 
     void theListIsPictured()
@@ -349,7 +352,7 @@ private slots:
         } else {
             const int row = where == u"empty row" ? 10 : 2;
             at = grid.visualRect(grid.model()->index(row - 1, 2)).center();
-            QCOMPARE(grid.TextMatrix(row, 2).isEmpty(), where == u"empty row");
+            QCOMPARE(grid.cellText(row, 2).isEmpty(), where == u"empty row");
         }
         QVERIFY(target->rect().contains(at));
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
@@ -377,7 +380,7 @@ private slots:
         QVERIFY(grid.isVisible());
         QVERIFY(room.buttonsHidden());
         QCOMPARE(grid.geometry(), room.form().rect());
-        QCOMPARE(grid.Rows(), 131);
+        QCOMPARE(grid.rowCount(), 131);
         QCOMPARE(allTexts(grid), first);
     }
 };
@@ -395,10 +398,10 @@ private slots:
         QVERIFY(room.start());
         QBENCHMARK_ONCE
         {
-            room.form().Command1_Click();
+            room.form().assetDetailClicked();
         }
-        QCOMPARE(room.grid().Rows(), 10'001);
-        QCOMPARE(room.grid().TextMatrix(10'000, 1), assetName(DeviceKind::Host, 4000));
+        QCOMPARE(room.grid().rowCount(), 10'001);
+        QCOMPARE(room.grid().cellText(10'000, 1), assetName(DeviceKind::Host, 4000));
     }
 };
 

@@ -5,7 +5,7 @@
 #include "controls/Label.h"
 #include "controls/PictureBox.h"
 #include "main_window/DeviceCardWindow.h"
-#include "maintenance_window/Form2.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "storage/DataFolder.h"
 #include "storage/Recordset.h"
 #include "storage/Schema.h"
@@ -54,27 +54,28 @@ std::tuple<bool, bool, bool, qint64> where(const Recordset& records)
     return {p.bof, p.eof, p.onRecord, p.rowid};
 }
 
-Snapshot snapshot(Form1& form, Module1& registry)
+Snapshot snapshot(MainWindow& form, StatusRegistry& registry)
 {
     Snapshot s;
-    for (int i = 1; i <= Form1::seatCount; ++i) {
-        s.registry.push_back(registry.HostStatus(i));
-        s.registry.push_back(registry.MonitorStatus(i));
+    for (int i = 1; i <= MainWindow::seatCount; ++i) {
+        s.registry.push_back(registry.hostStatus(i));
+        s.registry.push_back(registry.monitorStatus(i));
     }
-    for (int i = 1; i <= Form1::printerCount; ++i)
-        s.registry.push_back(registry.PrinterStatus(i));
-    s.registry.push_back(registry.ActivationMode);
-    for (DataControl* source :
-         {&form.Data1(), &form.Data2(), &form.Data3(), &form.Data4(), &form.Data5(), &form.Data6()})
+    for (int i = 1; i <= MainWindow::printerCount; ++i)
+        s.registry.push_back(registry.printerStatus(i));
+    s.registry.push_back(registry.activationMode);
+    for (DataControl* source : {&form.hostAssets(), &form.monitorAssets(), &form.printerAssets(),
+                                &form.hostCases(), &form.monitorCases(), &form.printerCases()})
         s.positions.push_back(where(source->recordset()));
-    if (Form2* maintenance = form.maintenanceWindow()) {
-        for (DataControl* source : {&maintenance->Data1(), &maintenance->Data2(), &maintenance->Data3()})
+    if (MaintenanceWindow* maintenance = form.maintenanceWindow()) {
+        for (DataControl* source :
+             {&maintenance->hostCases(), &maintenance->monitorCases(), &maintenance->printerCases()})
             s.positions.push_back(where(source->recordset()));
     }
-    for (int k = 0; k < Form1::seatCount; ++k)
-        s.map.append(ClassroomFixture::shownFile(form.Image1(k)));
-    for (int k = 0; k < Form1::printerCount; ++k)
-        s.map.append(ClassroomFixture::shownFile(form.Image2(k)));
+    for (int k = 0; k < MainWindow::seatCount; ++k)
+        s.map.append(ClassroomFixture::shownFile(form.seatPicture(k)));
+    for (int k = 0; k < MainWindow::printerCount; ++k)
+        s.map.append(ClassroomFixture::shownFile(form.printerPicture(k)));
     return s;
 }
 
@@ -206,7 +207,7 @@ class DeviceCardTest : public QObject
              iso(m_today.addDays(-1)), fixNote, u"修復"_s, iso(m_today.addDays(-1)) + u" 12:00:00"_s});
     }
 
-    static QString cardText(Form1& form)
+    static QString cardText(MainWindow& form)
     {
         return form.deviceCard() ? form.deviceCard()->plainText() : QString();
     }
@@ -229,8 +230,8 @@ private slots:
 
     void seatCardShowsBothDevices()
     {
-        Form1& form = m_room->form();
-        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        MainWindow& form = m_room->form();
+        QTest::mouseDClick(form.seatPicture(11), Qt::LeftButton);
         QVERIFY(form.deviceCard());
         QCOMPARE(form.deviceCard()->windowTitle(), u"第 12 組"_s);
         const QString text = cardText(form);
@@ -447,8 +448,8 @@ private slots:
 
     void printerWithoutAnything()
     {
-        Form1& form = m_room->form();
-        QTest::mouseDClick(form.Label2(2), Qt::LeftButton);
+        MainWindow& form = m_room->form();
+        QTest::mouseDClick(form.printerNumber(2), Qt::LeftButton);
         QVERIFY(form.deviceCard());
         QCOMPARE(form.deviceCard()->windowTitle(), u"第 3 號印表機"_s);
         const QString text = cardText(form);
@@ -462,21 +463,21 @@ private slots:
 
     void cardChangesNothing()
     {
-        Form1& form = m_room->form();
+        MainWindow& form = m_room->form();
         // The maintenance window has been up and gone: its record sets count too.
-        form.Command2_Click();
-        form.maintenanceWindow()->Command6_Click();
+        form.maintainClicked();
+        form.maintenanceWindow()->endClicked();
         QVERIFY(m_room->comeBack());
         const Snapshot before = snapshot(form, m_room->registry);
         const QByteArray fileBefore = fileHash(DataFolder::databasePath());
 
-        QTest::mouseDClick(form.Label1(11), Qt::LeftButton);
+        QTest::mouseDClick(form.seatNumber(11), Qt::LeftButton);
         QVERIFY(form.deviceCard());
         QVERIFY(form.deviceCard()->isModal());
         QTest::keyClick(form.deviceCard(), Qt::Key_Escape);
         QTRY_VERIFY(!form.deviceCard());
 
-        QTest::mouseDClick(form.Image2(0), Qt::LeftButton);
+        QTest::mouseDClick(form.printerPicture(0), Qt::LeftButton);
         QVERIFY(form.deviceCard());
         QTest::mouseClick(form.deviceCard()->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!form.deviceCard());
@@ -488,27 +489,27 @@ private slots:
 
     void noCardOverTheGridOrTheMaintenanceWindow()
     {
-        Form1& form = m_room->form();
-        form.Command1_Click();
-        QVERIFY(form.MSFlexGrid1()->isVisible());
-        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        MainWindow& form = m_room->form();
+        form.assetDetailClicked();
+        QVERIFY(form.assetGrid()->isVisible());
+        QTest::mouseDClick(form.seatPicture(11), Qt::LeftButton);
         QVERIFY(!form.deviceCard());
-        form.MSFlexGrid1_Click();
+        form.assetGridClicked();
 
-        form.Command2_Click();
+        form.maintainClicked();
         QVERIFY(!form.isEnabled());
-        form.Image1_DblClick(11);
-        form.Image2_DblClick(0);
+        form.seatPictureDoubleClicked(11);
+        form.printerPictureDoubleClicked(0);
         QVERIFY(!form.deviceCard());
-        form.maintenanceWindow()->Command6_Click();
+        form.maintenanceWindow()->endClicked();
         QVERIFY(m_room->comeBack());
-        form.Image1_DblClick(11);
+        form.seatPictureDoubleClicked(11);
         QVERIFY(form.deviceCard());
     }
 
     void busyFileIsSaidInTheCard()
     {
-        Form1& form = m_room->form();
+        MainWindow& form = m_room->form();
         m_room->database().setBusyTimeout(300);
         // Another program in the middle of writing: its lock keeps every reader out.
         SecondConnection writer(DataFolder::databasePath());
@@ -516,7 +517,7 @@ private slots:
         QVERIFY(writer.exec(u"DELETE FROM 電腦主機維修"_s));
         QElapsedTimer clock;
         clock.start();
-        form.Image1_DblClick(11);
+        form.seatPictureDoubleClicked(11);
         QVERIFY(clock.elapsed() >= 250);
         QVERIFY(form.deviceCard());
         const QString text = cardText(form);
@@ -550,14 +551,15 @@ private slots:
         QFETCH(bool, printer);
         QFETCH(int, index);
         QFETCH(QStringList, lines);
-        Form1& form = m_room->form();
+        MainWindow& form = m_room->form();
         const QString format = ValueConversion::shortDateFormat();
         for (QString& line : lines)
             line = line.replace(u"%1"_s, QLocale().toString(m_today.addDays(-18), format))
                        .replace(u"%2"_s, QLocale().toString(m_today.addDays(-3), format));
         // Hovering over the picture and over the number shows the same.
-        for (QWidget* place : {printer ? static_cast<QWidget*>(form.Image2(index)) : form.Image1(index),
-                               printer ? static_cast<QWidget*>(form.Label2(index)) : form.Label1(index)}) {
+        for (QWidget* place :
+             {printer ? static_cast<QWidget*>(form.printerPicture(index)) : form.seatPicture(index),
+              printer ? static_cast<QWidget*>(form.printerNumber(index)) : form.seatNumber(index)}) {
             QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), place->mapToGlobal(QPoint(2, 2)));
             QApplication::sendEvent(place, &hover);
             QTRY_VERIFY(QToolTip::isVisible());
@@ -592,8 +594,8 @@ private slots:
                                     Schema::quotedName(Schema::assetTable(DeviceKind::Host))),
                                 {12, u"網路卡"_s, longWord(), u"1G"_s, 300, iso(m_today), 1, 5}));
         }
-        Form1& form = m_room->form();
-        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        MainWindow& form = m_room->form();
+        QTest::mouseDClick(form.seatPicture(11), Qt::LeftButton);
         QVERIFY(form.deviceCard());
         QVERIFY(QTest::qWaitForWindowExposed(form.deviceCard()));
         const Cell cell = cellShowing(form.deviceCard(), text);
@@ -625,11 +627,11 @@ private slots:
     {
         QFETCH(QString, place);
         QFETCH(QString, text);
-        Form1& form = m_room->form();
+        MainWindow& form = m_room->form();
         if (place == u"map"_s) {
             // Printer 1's case: its tooltip lists the cause after the printer's status.
             QVERIFY(m_room->addCase(DeviceKind::Printer, 1, text, QVariant(), iso(m_today)));
-            const QString tip = hover(form.Image2(0), QPoint(2, 2));
+            const QString tip = hover(form.printerPicture(0), QPoint(2, 2));
             const QStringList lines = tip.split(u'\n');
             QCOMPARE(lines.value(1),
                      u"　故障日期 %1　%2"_s.arg(
@@ -637,7 +639,7 @@ private slots:
             return;
         }
         QVERIFY(addClosedCase(text, u"已修好"_s));
-        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        QTest::mouseDClick(form.seatPicture(11), Qt::LeftButton);
         QVERIFY(form.deviceCard());
         QVERIFY(QTest::qWaitForWindowExposed(form.deviceCard()));
         const Cell cell = cellShowing(form.deviceCard(), text);
@@ -652,11 +654,11 @@ private slots:
 
     void screenshots()
     {
-        Form1& form = m_room->form();
+        MainWindow& form = m_room->form();
         QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
         // A closed case whose note its row cuts short, and its tooltip over the card.
         QVERIFY(addClosedCase(u"<b>重新安裝</b>"_s, longNote()));
-        QTest::mouseDClick(form.Image1(11), Qt::LeftButton);
+        QTest::mouseDClick(form.seatPicture(11), Qt::LeftButton);
         QVERIFY(form.deviceCard());
         QVERIFY(QTest::qWaitForWindowExposed(form.deviceCard()));
         const Cell cell = cellShowing(form.deviceCard(), longNote());
@@ -676,8 +678,9 @@ private slots:
         }
         QVERIFY(picture.save(QStringLiteral(SCREENSHOT_DIR "/device-card-tooltip.png")));
         delete form.deviceCard();
-        const QList<std::pair<QWidget*, QString>> places{{form.Image1(11), u"device-card-seat.png"_s},
-                                                         {form.Image2(2), u"device-card-printer.png"_s}};
+        const QList<std::pair<QWidget*, QString>> places{
+            {form.seatPicture(11), u"device-card-seat.png"_s},
+            {form.printerPicture(2), u"device-card-printer.png"_s}};
         for (const auto& [place, name] : places) {
             QTest::mouseDClick(place, Qt::LeftButton);
             QVERIFY(form.deviceCard());

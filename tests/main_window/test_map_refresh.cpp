@@ -28,13 +28,13 @@ const QString maintenance = u"maintain01.ico"_s;
 const QString printer = u"print.bmp"_s;
 
 // What every picture of the map shows: seats 1 to 51, then printers 1 to 5.
-QStringList shownMap(Form1& form)
+QStringList shownMap(MainWindow& form)
 {
     QStringList shown;
-    for (int k = 0; k < Form1::seatCount; ++k)
-        shown.append(ClassroomFixture::shownFile(form.Image1(k)));
-    for (int k = 0; k < Form1::printerCount; ++k)
-        shown.append(ClassroomFixture::shownFile(form.Image2(k)));
+    for (int k = 0; k < MainWindow::seatCount; ++k)
+        shown.append(ClassroomFixture::shownFile(form.seatPicture(k)));
+    for (int k = 0; k < MainWindow::printerCount; ++k)
+        shown.append(ClassroomFixture::shownFile(form.printerPicture(k)));
     return shown;
 }
 
@@ -42,9 +42,9 @@ QStringList shownMap(Form1& form)
 QStringList expectedMap(const QMap<QString, QString>& changed)
 {
     QStringList map;
-    for (int n = 1; n <= Form1::seatCount; ++n)
+    for (int n = 1; n <= MainWindow::seatCount; ++n)
         map.append(changed.value(u"seat %1"_s.arg(n), inOrder));
-    for (int n = 1; n <= Form1::printerCount; ++n)
+    for (int n = 1; n <= MainWindow::printerCount; ++n)
         map.append(changed.value(u"printer %1"_s.arg(n), printer));
     return map;
 }
@@ -121,9 +121,9 @@ private slots:
             QVERIFY(room.addCase(c.kind, c.group, c.faultCause, c.maintenanceNote, c.faultDate));
         QVERIFY(room.start());
         QCOMPARE(shownMap(room.form()), expectedMap(changed));
-        QCOMPARE(room.registry.ActivationMode, qint16(1));
+        QCOMPARE(room.registry.activationMode, qint16(1));
         // Every picture comes from the data folder.
-        QCOMPARE(QFileInfo(room.form().Image1(0)->sourceFile()).absolutePath(),
+        QCOMPARE(QFileInfo(room.form().seatPicture(0)->sourceFile()).absolutePath(),
                  QFileInfo(DataFolder::filePath(inOrder)).absolutePath());
     }
 
@@ -135,12 +135,12 @@ private slots:
         QVERIFY(room.addCase(DeviceKind::Printer, 5, u"c"_s, null));
         QVERIFY(room.addCase(DeviceKind::Printer, 6, u"d"_s, u"e"_s));
         QVERIFY(room.start());
-        QCOMPARE(room.registry.HostStatus(51), qint16(Faulty));
-        QCOMPARE(room.registry.MonitorStatus(51), qint16(UnderMaintenance));
-        QCOMPARE(room.registry.PrinterStatus(5), qint16(Faulty));
+        QCOMPARE(room.registry.hostStatus(51), qint16(Faulty));
+        QCOMPARE(room.registry.monitorStatus(51), qint16(UnderMaintenance));
+        QCOMPARE(room.registry.printerStatus(5), qint16(Faulty));
         // The main window's record sets are walked to their end, not reopened or rewound.
-        QVERIFY(room.form().Data4().recordset().Eof());
-        QVERIFY(room.form().Data6().recordset().Eof());
+        QVERIFY(room.form().hostCases().recordset().Eof());
+        QVERIFY(room.form().printerCases().recordset().Eof());
     }
 
     void firstReturnPaintsFromTheRegistryAloneAndLaterReturnsRescan()
@@ -148,21 +148,21 @@ private slots:
         ClassroomFixture room;
         QVERIFY(room.addCase(DeviceKind::Host, 3, null, u"更換主機板"_s));
         QVERIFY(room.start());
-        QCOMPARE(room.registry.HostStatus(3), qint16(UnderMaintenance));
+        QCOMPARE(room.registry.hostStatus(3), qint16(UnderMaintenance));
 
         // What the maintenance window's load, a delete (host 3) and a save (monitor 12) leave.
-        room.registry.ActivationMode = 2;
-        room.registry.HostStatus(3) = InOrder;
-        room.registry.MonitorStatus(12) = Faulty;
+        room.registry.activationMode = 2;
+        room.registry.hostStatus(3) = InOrder;
+        room.registry.monitorStatus(12) = Faulty;
         QVERIFY(room.comeBack());
         QCOMPARE(shownMap(room.form()), expectedMap({{u"seat 12"_s, faulty}}));
-        QCOMPARE(room.registry.ActivationMode, qint16(1));
+        QCOMPARE(room.registry.activationMode, qint16(1));
 
         // The next return rescans on top of the registry: the record of host 3 is still in the
         // table, and nothing in the tables speaks for monitor 12, which keeps its entry.
         QVERIFY(room.comeBack());
-        QCOMPARE(room.registry.HostStatus(3), qint16(UnderMaintenance));
-        QCOMPARE(room.registry.MonitorStatus(12), qint16(Faulty));
+        QCOMPARE(room.registry.hostStatus(3), qint16(UnderMaintenance));
+        QCOMPARE(room.registry.monitorStatus(12), qint16(Faulty));
         QCOMPARE(shownMap(room.form()), expectedMap({{u"seat 3"_s, maintenance}, {u"seat 12"_s, faulty}}));
     }
 
@@ -171,26 +171,26 @@ private slots:
         ClassroomFixture room;
         QVERIFY(room.addCase(DeviceKind::Printer, 1, u"卡紙"_s, null));
         QVERIFY(room.start());
-        QVERIFY(!room.form().Image1(0)->showsPlaceholder());
+        QVERIFY(!room.form().seatPicture(0)->showsPlaceholder());
 
         // Gone between two activations, also one that does not rescan: the placeholder shows
         // where the file is wanted, the other pictures still load.
         QVERIFY(QFile::remove(DataFolder::filePath(inOrder)));
-        room.registry.ActivationMode = 2;
+        room.registry.activationMode = 2;
         QVERIFY(room.comeBack());
-        QVERIFY(room.form().Image1(0)->showsPlaceholder());
-        QVERIFY(room.form().Image1(50)->showsPlaceholder());
-        QCOMPARE(ClassroomFixture::shownFile(room.form().Image1(0)), inOrder);
-        QVERIFY(!room.form().Image2(0)->showsPlaceholder());
-        QVERIFY(!room.form().Image2(1)->showsPlaceholder());
+        QVERIFY(room.form().seatPicture(0)->showsPlaceholder());
+        QVERIFY(room.form().seatPicture(50)->showsPlaceholder());
+        QCOMPARE(ClassroomFixture::shownFile(room.form().seatPicture(0)), inOrder);
+        QVERIFY(!room.form().printerPicture(0)->showsPlaceholder());
+        QVERIFY(!room.form().printerPicture(1)->showsPlaceholder());
 
         // Put back, or replaced by someone's own picture: the next activation shows it.
         QImage own(16, 16, QImage::Format_ARGB32);
         own.fill(Qt::darkGreen);
         QVERIFY(own.save(DataFolder::filePath(inOrder), "ICO"));
         QVERIFY(room.comeBack());
-        QVERIFY(!room.form().Image1(0)->showsPlaceholder());
-        QCOMPARE(room.form().Image1(0)->picture().size(), QSize(16, 16));
+        QVERIFY(!room.form().seatPicture(0)->showsPlaceholder());
+        QCOMPARE(room.form().seatPicture(0)->picture().size(), QSize(16, 16));
     }
 
     void mixedRoomScreenshot()
@@ -224,8 +224,8 @@ private slots:
         const QImage shot = room.form().grab().toImage();
         QCOMPARE(shot.size(), QSize(712, 570));
         // A seat's pixels are those of its picture: faulty and in-order seats look different.
-        const QRect seat3 = room.form().Image1(2)->geometry();
-        const QRect seat2 = room.form().Image1(1)->geometry();
+        const QRect seat3 = room.form().seatPicture(2)->geometry();
+        const QRect seat2 = room.form().seatPicture(1)->geometry();
         QVERIFY(shot.copy(seat3) != shot.copy(seat2));
 
         QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));

@@ -1,5 +1,5 @@
 // "deleter &D": the confirmation, the record that goes, where the record set stands after it, and the status.
-#include "Form2Fixture.h"
+#include "MaintenanceWindowFixture.h"
 #include "controls/CommandButton.h"
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
@@ -44,7 +44,7 @@ QStringList causes(DeviceKind kind)
 }
 
 // Every entry Faulty, so that a write of InOrder shows wherever it lands.
-void allFaulty(Module1& registry)
+void allFaulty(StatusRegistry& registry)
 {
     for (DeviceKind kind : allDeviceKinds) {
         StatusArray& status = registry.statusOf(kind);
@@ -64,9 +64,9 @@ QList<MessageService::Request> failures(const QList<MessageService::Request>& me
     return others;
 }
 
-void remove(Form2Fixture& f)
+void remove(MaintenanceWindowFixture& f)
 {
-    f.click(f->Command3());
+    f.click(f->deleteButton());
 }
 
 } // namespace
@@ -78,7 +78,7 @@ class DeleteTest : public QObject
 private slots:
     void asksFirst()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4})));
         QVERIFY(f.open());
         remove(f);
@@ -106,12 +106,12 @@ private slots:
     {
         QFETCH(bool, escape);
         QFETCH(bool, modifying);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4, 9})));
         QVERIFY(f.open());
         allFaulty(f.registry);
         if (modifying) {
-            f.click(f->Command2());
+            f.click(f->modifyButton());
             f.type(2, u" edited"_s);
         }
         const QStringList shown = f.boxes();
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(causes(DeviceKind::Host), QStringList({u"host 4"_s, u"host 9"_s}));
         QCOMPARE(f.boxes(), shown);
         QCOMPARE(f.current(0, Schema::FaultCause), u"host 4"_s);
-        QCOMPARE(f->ModifyMode, modifying);
+        QCOMPARE(f->isModifying(), modifying);
         QList<int> expected(107, Faulty);
         QCOMPARE(statuses(f.registry), expected);
     }
@@ -168,7 +168,7 @@ private slots:
         QFETCH(int, current);
         QFETCH(QStringList, remaining);
         QFETCH(QString, shown);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({3, 5, 8})));
         QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 5)}));
         QVERIFY(f.open());
@@ -199,26 +199,26 @@ private slots:
     void deletingTheLastRecordOfAKind()
     {
         QFETCH(bool, hostRecord);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         if (hostRecord)
             QVERIFY(f.add(DeviceKind::Host, hosts({2, 4})));
         QVERIFY(f.add(DeviceKind::Printer, {named(u"printer"_s, 3)}));
         QVERIFY(f.open());
         f.clickOption(2);
         QCOMPARE(f.boxes().at(2), u"printer 3"_s);
-        f.registry.PrinterStatus(3) = UnderMaintenance;
+        f.registry.printerStatus(3) = UnderMaintenance;
 
         remove(f);
         QCOMPARE(failures(f.messages).size(), 0);
         QVERIFY(causes(DeviceKind::Printer).isEmpty());
-        QCOMPARE(f.registry.PrinterStatus(3), qint16(InOrder));
-        QVERIFY(!f->Data3().recordset().hasCurrentRecord());
+        QCOMPARE(f.registry.printerStatus(3), qint16(InOrder));
+        QVERIFY(!f->printerCases().recordset().hasCurrentRecord());
         if (hostRecord) {
             QCOMPARE(f.selectedKind(), 0);
             QCOMPARE(f.boxes(), QStringList({u"2"_s, {}, u"host 2"_s, {}, {}, {}, {}}));
         } else {
             QCOMPARE(f.selectedKind(), -1);
-            QCOMPARE(f.boxes(), QStringList(Form2::boxCount));
+            QCOMPARE(f.boxes(), QStringList(MaintenanceWindow::boxCount));
         }
     }
 
@@ -242,7 +242,7 @@ private slots:
         QFETCH(QVariantList, groups);
         QFETCH(QString, typed);
         QFETCH(int, closed);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts(groups)));
         QVERIFY(f.open());
         const QString first = f.boxes().at(2);
@@ -264,7 +264,7 @@ private slots:
 
     void closesOnlyTheDeviceOfItsKind()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({12})));
         QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 12)}));
         QVERIFY(f.open());
@@ -274,28 +274,28 @@ private slots:
         remove(f);
         QCOMPARE(causes(DeviceKind::Monitor), QStringList());
         QCOMPARE(causes(DeviceKind::Host), QStringList{u"host 12"_s});
-        QCOMPARE(f.registry.MonitorStatus(12), qint16(InOrder));
-        QCOMPARE(f.registry.HostStatus(12), qint16(Faulty));
+        QCOMPARE(f.registry.monitorStatus(12), qint16(InOrder));
+        QCOMPARE(f.registry.hostStatus(12), qint16(Faulty));
     }
 
     // While modifying, the stored record the boxes came from is deleted, edits and all.
     void deletesTheStoredRecordWhileModifying()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4, 9})));
         QVERIFY(f.open());
-        f.click(f->Command2());
+        f.click(f->modifyButton());
         f.type(0, u"1"_s); // 41
         f.type(2, u" edited"_s);
-        f.registry.HostStatus(4) = Faulty;
-        f.registry.HostStatus(41) = Faulty;
+        f.registry.hostStatus(4) = Faulty;
+        f.registry.hostStatus(41) = Faulty;
 
         remove(f);
         QVERIFY(failures(f.messages).isEmpty());
         QCOMPARE(causes(DeviceKind::Host), QStringList{u"host 9"_s});
-        QCOMPARE(f.registry.HostStatus(4), qint16(InOrder));
-        QCOMPARE(f.registry.HostStatus(41), qint16(Faulty));
-        QVERIFY(!f->ModifyMode && !f->AppendMode);
+        QCOMPARE(f.registry.hostStatus(4), qint16(InOrder));
+        QCOMPARE(f.registry.hostStatus(41), qint16(Faulty));
+        QVERIFY(!f->isModifying() && !f->isAppending());
         QCOMPARE(f.boxes().at(2), u"host 9"_s);
     }
 
@@ -311,11 +311,11 @@ private slots:
     void givesUpAnAppend()
     {
         QFETCH(bool, alsoModifying);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4, 9})));
         QVERIFY(f.open());
         f.type(0, u"9"_s, true);
-        f.click(f->Command1());
+        f.click(f->appendButton());
         if (alsoModifying)
             f.altKey('m');
         f.clickOption(0);
@@ -326,7 +326,7 @@ private slots:
         remove(f);
         QCOMPARE(f.messages.size(), 1); // the confirmation only
         QCOMPARE(causes(DeviceKind::Host), QStringList({u"host 4"_s, u"host 9"_s}));
-        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        QVERIFY(!f->isAppending() && !f->isModifying());
         QCOMPARE(f.selectedKind(), 0);
         QCOMPARE(f.boxes(), QStringList({u"9"_s, {}, u"host 9"_s, {}, {}, {}, {}}));
         QCOMPARE(statuses(f.registry), QList<int>(107, Faulty));
@@ -334,7 +334,7 @@ private slots:
 
     void withNoKindSelectedNothingHappens()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4})));
         QVERIFY(f.open());
         f.clickOption(2); // an empty table: no kind stays selected
@@ -345,16 +345,16 @@ private slots:
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(causes(DeviceKind::Host), QStringList{u"host 4"_s});
         QCOMPARE(statuses(f.registry), QList<int>(107, Faulty));
-        QCOMPARE(f.boxes(), QStringList(Form2::boxCount));
+        QCOMPARE(f.boxes(), QStringList(MaintenanceWindow::boxCount));
     }
 
     // Choosing a kind whose table is empty while modifying: there is no record to delete.
     void aKindWithoutRecordsFails()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4})));
         QVERIFY(f.open());
-        f.click(f->Command2());
+        f.click(f->modifyButton());
         f.clickOption(2);
         QCOMPARE(f.selectedKind(), 2);
         const QStringList shown = f.boxes();
@@ -369,7 +369,7 @@ private slots:
         QVERIFY(!f.database().inTransaction());
         QCOMPARE(causes(DeviceKind::Host), QStringList{u"host 4"_s});
         QCOMPARE(statuses(f.registry), QList<int>(107, Faulty));
-        QVERIFY(f->ModifyMode);
+        QVERIFY(f->isModifying());
         QCOMPARE(f.boxes(), shown);
     }
 
@@ -385,7 +385,7 @@ private slots:
     void aBusyFileDeletesNothing()
     {
         QFETCH(QString, otherBegins);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4, 9})));
         QVERIFY(f.open());
         f.database().setBusyTimeout(100);
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(failed.first().title, programTitle);
         QVERIFY(!f.database().inTransaction());
         // Still on the record the user meant, so that the delete can be made again.
-        QVERIFY(f->Data1().recordset().hasCurrentRecord());
+        QVERIFY(f->hostCases().recordset().hasCurrentRecord());
         QCOMPARE(f.current(0, Schema::FaultCause), u"host 4"_s);
         QCOMPARE(statuses(f.registry), QList<int>(107, Faulty));
         QVERIFY(other.exec(u"ROLLBACK"_s));
@@ -414,34 +414,34 @@ private slots:
         remove(f);
         QCOMPARE(failures(f.messages).size(), 1);
         QCOMPARE(causes(DeviceKind::Host), QStringList{u"host 9"_s});
-        QCOMPARE(f.registry.HostStatus(4), qint16(InOrder));
+        QCOMPARE(f.registry.hostStatus(4), qint16(InOrder));
     }
 
     void aReadOnlyFileCannotBeWritten()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4})));
         std::unique_ptr<Database> db =
             Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
         MainStandIn main;
         QVERIFY(activateWindow(&main));
-        Form2 form(*db, f.registry, &main);
+        MaintenanceWindow form(*db, f.registry, &main);
         form.load();
         QVERIFY(activateWindow(&form));
         allFaulty(f.registry);
 
         for (bool modifying : {false, true}) {
             if (modifying)
-                QTest::mouseClick(form.Command2(), Qt::LeftButton);
+                QTest::mouseClick(form.modifyButton(), Qt::LeftButton);
             f.messages.clear();
-            QTest::mouseClick(form.Command3(), Qt::LeftButton);
+            QTest::mouseClick(form.deleteButton(), Qt::LeftButton);
             const auto failed = failures(f.messages);
             QCOMPARE(failed.size(), 1);
             QVERIFY2(failed.first().prompt.contains(u"唯讀"_s), qPrintable(failed.first().prompt));
-            QCOMPARE(form.ModifyMode, modifying);
+            QCOMPARE(form.isModifying(), modifying);
             QCOMPARE(causes(DeviceKind::Host), QStringList{u"host 4"_s});
             QCOMPARE(statuses(f.registry), QList<int>(107, Faulty));
-            QCOMPARE(form.Text1(2)->Text(), u"host 4"_s);
+            QCOMPARE(form.box(2)->text(), u"host 4"_s);
         }
     }
 };

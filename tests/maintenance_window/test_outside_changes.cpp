@@ -2,7 +2,7 @@
 // message, the window reads the file again and shows what it holds, and the program goes on; it
 // ends, leaving the file as it was, only when the file can no longer be read at all. No failure
 // ever reaches the application's last resort.
-#include "Form2Fixture.h"
+#include "MaintenanceWindowFixture.h"
 #include "TestSupport.h"
 #include "controls/Application.h"
 #include "controls/CommandButton.h"
@@ -79,7 +79,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, cause);
         Application::resetFailureRecord();
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
         QVERIFY(f.add(DeviceKind::Monitor, {Case{2, {}, u"monitor 2"_s}}));
         QVERIFY(f.open());
@@ -95,18 +95,18 @@ private slots:
         QCOMPARE(Application::endStatus(), 0);
         const qsizetype questions = action == Delete ? 1 : 0;
         QCOMPARE(f.messages.size() - questions, fails ? 1 : 0);
-        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        QVERIFY(!f->isAppending() && !f->isModifying());
         QVERIFY(!f.database().inTransaction());
         QCOMPARE(f.selectedKind(), kind);
         QCOMPARE(f.boxes().at(2), cause);
         // The window is usable again: it saves what the user appends next.
-        f.click(f->Command1());
+        f.click(f->appendButton());
         f.clickOption(0);
         f.type(0, u"12"_s);
         f.type(1, u"2026-03-01"_s);
-        f.click(f->Command4());
+        f.click(f->saveButton());
         QCOMPARE(f.messages.size() - questions, fails ? 1 : 0);
-        QCOMPARE(f.registry.HostStatus(12), qint16(Faulty));
+        QCOMPARE(f.registry.hostStatus(12), qint16(Faulty));
         SecondConnection check(DataFolder::databasePath());
         QCOMPARE(check
                      .rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::GroupNumber),
@@ -132,7 +132,7 @@ private slots:
     {
         QFETCH(int, action);
         Application::resetFailureRecord();
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
         QVERIFY(f.open());
         {
@@ -167,7 +167,7 @@ private slots:
     void aFileHeldForTheMomentIsReadAgainLater()
     {
         Application::resetFailureRecord();
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
         QVERIFY(f.open());
         f.database().setBusyTimeout(50);
@@ -190,7 +190,7 @@ private slots:
     }
 
 private:
-    static void act(Form2Fixture& f, Action action)
+    static void act(MaintenanceWindowFixture& f, Action action)
     {
         switch (action) {
         case ClickHost:
@@ -199,12 +199,12 @@ private:
             f.clickOption(0);
             break;
         case ModifyAndSave:
-            f.click(f->Command2());
+            f.click(f->modifyButton());
             f.type(2, u" checked"_s);
-            f.click(f->Command4());
+            f.click(f->saveButton());
             break;
         case Delete:
-            f.click(f->Command3());
+            f.click(f->deleteButton());
             break;
         case TypeNine:
             f.type(0, u"9"_s, true);

@@ -1,13 +1,13 @@
 // "save &S": what reaches the table, the device's status, the modes, and every way a save is refused or
 // fails.
-#include "Form2Fixture.h"
+#include "MaintenanceWindowFixture.h"
 #include "assets/MapPictures.h"
 #include "cases/NumberReading.h"
 #include "controls/CommandButton.h"
 #include "controls/OptionButton.h"
 #include "controls/PictureBox.h"
 #include "controls/TextBox.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "storage/DataFolder.h"
 #include "storage/Recordset.h"
 
@@ -53,9 +53,9 @@ QStringList asStored(const QStringList& boxes)
 }
 
 // "append &A", the kind (none for -1), then the boxes that have text.
-void append(Form2Fixture& f, int kind, const QStringList& boxes)
+void append(MaintenanceWindowFixture& f, int kind, const QStringList& boxes)
 {
-    f.click(f->Command1());
+    f.click(f->appendButton());
     if (kind >= 0)
         f.clickOption(kind);
     for (int i = 0; i < boxes.size(); ++i) {
@@ -65,26 +65,27 @@ void append(Form2Fixture& f, int kind, const QStringList& boxes)
 }
 
 // Clicks into a box of a window built without the fixture and types at its end.
-void typeInto(Form2& form, int box, const QString& text)
+void typeInto(MaintenanceWindow& form, int box, const QString& text)
 {
-    QWidget* editor = form.Text1(box)->editor();
+    QWidget* editor = form.box(box)->editor();
     QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClicks(editor, text);
 }
 
-void clickOption(Form2& form, int index)
+void clickOption(MaintenanceWindow& form, int index)
 {
-    QTest::mouseClick(form.Option1(index), Qt::LeftButton, {}, QPoint(8, form.Option1(index)->height() / 2));
+    QTest::mouseClick(form.kindOption(index), Qt::LeftButton, {},
+                      QPoint(8, form.kindOption(index)->height() / 2));
 }
 
-void save(Form2Fixture& f)
+void save(MaintenanceWindowFixture& f)
 {
-    f.click(f->Command4());
+    f.click(f->saveButton());
 }
 
 // Stands on the host record of that group number by typing it into box 0 in browse mode.
-void lookUp(Form2Fixture& f, int group)
+void lookUp(MaintenanceWindowFixture& f, int group)
 {
     f.type(0, QString::number(group), true);
 }
@@ -106,10 +107,10 @@ private slots:
     void doesNothingInBrowseMode()
     {
         QFETCH(QString, groupText);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
-        f.registry.HostStatus(4) = Faulty;
+        f.registry.hostStatus(4) = Faulty;
         if (groupText.isEmpty())
             f.type(0, {}, true);
         const QStringList shown = f.boxes();
@@ -121,12 +122,12 @@ private slots:
                  QList<QStringList>({asStored({u"4"_s, {}, u"host 4"_s, {}, {}, {}, {}})}));
         QCOMPARE(statuses(f.registry), registry);
         QCOMPARE(f.boxes(), shown);
-        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        QVERIFY(!f->isAppending() && !f->isModifying());
     }
 
     void refusesAnEmptyGroupNumber()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.open());
         const QStringList typed{{}, u"2026-03-01"_s, u"no picture"_s, {}, {}, {}, {}};
         append(f, 1, typed);
@@ -138,17 +139,17 @@ private slots:
         QCOMPARE(m.title, QString()); // an empty title bar, not the program's title
         QCOMPARE(m.icon, MessageService::Icon::Warning);
         QCOMPARE(m.buttons, MessageService::Buttons::Ok);
-        QVERIFY(f->AppendMode);
+        QVERIFY(f->isAppending());
         QCOMPARE(f.boxes(), typed);
         QCOMPARE(f.selectedKind(), 1);
         QVERIFY(stored(DeviceKind::Monitor).isEmpty());
-        QCOMPARE(statuses(f.registry), statuses(Module1()));
+        QCOMPARE(statuses(f.registry), statuses(StatusRegistry()));
 
         // The user types the number and saves again.
         f.type(0, u"3"_s);
         save(f);
         QCOMPARE(stored(DeviceKind::Monitor).size(), 1);
-        QVERIFY(!f->AppendMode);
+        QVERIFY(!f->isAppending());
     }
 
     // The device's status follows the first date box filled: fix, maintenance, fault; notes do
@@ -185,7 +186,7 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(int, status);
         QFETCH(bool, kept);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 9)}));
         QVERIFY(f.add(DeviceKind::Printer, {named(u"printer"_s, 1)}));
@@ -202,7 +203,7 @@ private slots:
         save(f);
         QVERIFY(f.messages.isEmpty());
         QCOMPARE(statuses(f.registry), expected);
-        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        QVERIFY(!f->isAppending() && !f->isModifying());
         if (kept) {
             table.append(asStored(typed));
             QCOMPARE(stored(kindOf), table);
@@ -230,25 +231,25 @@ private slots:
     void closesAnAppendToAnEmptyTable()
     {
         QFETCH(bool, printerRecord);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         if (printerRecord)
             QVERIFY(f.add(DeviceKind::Printer, {named(u"printer"_s, 2)}));
         QVERIFY(f.open());
-        f.registry.MonitorStatus(5) = UnderMaintenance;
+        f.registry.monitorStatus(5) = UnderMaintenance;
 
         append(f, 1, {u"5"_s, u"2026-03-01"_s, {}, {}, {}, u"2026-03-02"_s, u"cable"_s});
         save(f);
         QVERIFY(f.messages.isEmpty());
         QVERIFY(stored(DeviceKind::Monitor).isEmpty());
-        QCOMPARE(f.registry.MonitorStatus(5), qint16(InOrder));
-        QVERIFY(!f->Data2().recordset().hasCurrentRecord());
-        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        QCOMPARE(f.registry.monitorStatus(5), qint16(InOrder));
+        QVERIFY(!f->monitorCases().recordset().hasCurrentRecord());
+        QVERIFY(!f->isAppending() && !f->isModifying());
         if (printerRecord) {
             QCOMPARE(f.selectedKind(), 2);
             QCOMPARE(f.boxes(), QStringList({u"2"_s, {}, u"printer 2"_s, {}, {}, {}, {}}));
         } else {
             QCOMPARE(f.selectedKind(), -1);
-            QCOMPARE(f.boxes(), QStringList(Form2::boxCount));
+            QCOMPARE(f.boxes(), QStringList(MaintenanceWindow::boxCount));
         }
     }
 
@@ -275,7 +276,7 @@ private slots:
         QFETCH(QList<int>, remaining);
         QFETCH(int, shownKind);
         QFETCH(QString, shownCause);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QList<Case> cases;
         for (int n : hosts)
             cases.append(named(u"host"_s, n));
@@ -283,11 +284,11 @@ private slots:
         QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 6)}));
         QVERIFY(f.open());
         for (int n : hosts)
-            f.registry.HostStatus(n) = Faulty;
+            f.registry.hostStatus(n) = Faulty;
         lookUp(f, modified);
         QCOMPARE(f.boxes().at(2), u"host %1"_s.arg(modified));
 
-        f.click(f->Command2());
+        f.click(f->modifyButton());
         f.type(5, u"2026-04-01"_s);
         save(f);
         QVERIFY(f.messages.isEmpty());
@@ -296,26 +297,26 @@ private slots:
             expectedTable.append(asStored({QString::number(n), {}, u"host %1"_s.arg(n), {}, {}, {}, {}}));
         QCOMPARE(stored(DeviceKind::Host), expectedTable);
         for (int n : hosts)
-            QCOMPARE(f.registry.HostStatus(n), qint16(n == modified ? InOrder : Faulty));
+            QCOMPARE(f.registry.hostStatus(n), qint16(n == modified ? InOrder : Faulty));
         QCOMPARE(f.selectedKind(), shownKind);
         QCOMPARE(f.boxes().at(2), shownCause);
         if (remaining.isEmpty())
-            QVERIFY(!f->Data1().recordset().hasCurrentRecord());
+            QVERIFY(!f->hostCases().recordset().hasCurrentRecord());
         else
             QCOMPARE(f.current(0, Schema::FaultCause), shownCause);
-        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        QVERIFY(!f->isAppending() && !f->isModifying());
     }
 
     // Every field is written: a changed group number, an emptied box as Null, a new date.
     void writesEveryBoxOverTheModifiedRecord()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host,
                       {Case{4, u"2026-01-02"_s, u"host 4"_s, {}, u"old note"_s}, named(u"host"_s, 9)}));
         QVERIFY(f.open());
-        f.registry.HostStatus(4) = Faulty;
+        f.registry.hostStatus(4) = Faulty;
 
-        f.click(f->Command2());
+        f.click(f->modifyButton());
         f.type(0, u"1"_s); // 41
         f.type(2, {}, true);
         f.type(3, u"2026-01-05"_s);
@@ -326,23 +327,23 @@ private slots:
                                       u"<null>"_s, u"<null>"_s},
                                      asStored({u"9"_s, {}, u"host 9"_s, {}, {}, {}, {}})}));
         // The entry of the number saved; the old number's entry is left alone.
-        QCOMPARE(f.registry.HostStatus(41), qint16(UnderMaintenance));
-        QCOMPARE(f.registry.HostStatus(4), qint16(Faulty));
-        QVERIFY(!f->ModifyMode);
+        QCOMPARE(f.registry.hostStatus(41), qint16(UnderMaintenance));
+        QCOMPARE(f.registry.hostStatus(4), qint16(Faulty));
+        QVERIFY(!f->isModifying());
         QCOMPARE(f.current(0, Schema::GroupNumber), u"9"_s); // on the last record
     }
 
     void modifyingWithAnotherKindChosenWritesThatKindsRecord()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 7)}));
         QVERIFY(f.open());
-        f.click(f->Command2());
+        f.click(f->modifyButton());
         f.clickOption(1);
         QCOMPARE(f.boxes().at(2), u"host 4"_s);
         f.type(1, u"2026-02-02"_s);
-        f.registry.HostStatus(4) = UnderMaintenance;
+        f.registry.hostStatus(4) = UnderMaintenance;
 
         save(f);
         QVERIFY(f.messages.isEmpty());
@@ -350,18 +351,18 @@ private slots:
                  QList<QStringList>({asStored({u"4"_s, {}, u"host 4"_s, {}, {}, {}, {}})}));
         QCOMPARE(stored(DeviceKind::Monitor),
                  QList<QStringList>({asStored({u"4"_s, u"2026-02-02"_s, u"host 4"_s, {}, {}, {}, {}})}));
-        QCOMPARE(f.registry.MonitorStatus(4), qint16(Faulty));
-        QCOMPARE(f.registry.HostStatus(4), qint16(UnderMaintenance));
+        QCOMPARE(f.registry.monitorStatus(4), qint16(Faulty));
+        QCOMPARE(f.registry.hostStatus(4), qint16(UnderMaintenance));
     }
 
     void appendsWhenBothModesAreSet()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         append(f, 0, {});
         f.altKey('m');
-        QVERIFY(f->AppendMode && f->ModifyMode);
+        QVERIFY(f->isAppending() && f->isModifying());
         f.type(0, u"4"_s);
         f.type(2, u"second case"_s);
 
@@ -369,7 +370,7 @@ private slots:
         QCOMPARE(stored(DeviceKind::Host),
                  QList<QStringList>({asStored({u"4"_s, {}, u"host 4"_s, {}, {}, {}, {}}),
                                      asStored({u"4"_s, {}, u"second case"_s, {}, {}, {}, {}})}));
-        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        QVERIFY(!f->isAppending() && !f->isModifying());
     }
 
     void asksForAKindWhenNoneIsChosen_data()
@@ -382,7 +383,7 @@ private slots:
     void asksForAKindWhenNoneIsChosen()
     {
         QFETCH(bool, appending);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         if (appending) {
@@ -390,7 +391,7 @@ private slots:
         } else {
             f.clickOption(2); // an empty table: no kind stays selected
             QCOMPARE(f.selectedKind(), -1);
-            f.click(f->Command2());
+            f.click(f->modifyButton());
             f.type(0, u"12"_s);
             f.type(1, u"2026-03-01"_s);
         }
@@ -402,13 +403,13 @@ private slots:
         QVERIFY2(m.prompt.contains(u"種類"_s), qPrintable(m.prompt));
         QCOMPARE(m.title, QString());
         QCOMPARE(m.icon, MessageService::Icon::Warning);
-        QCOMPARE(f->AppendMode, appending);
-        QCOMPARE(f->ModifyMode, !appending);
+        QCOMPARE(f->isAppending(), appending);
+        QCOMPARE(f->isModifying(), !appending);
         QCOMPARE(f.boxes(), typed);
         QCOMPARE(stored(DeviceKind::Host).size(), 1);
         for (DeviceKind kind : {DeviceKind::Monitor, DeviceKind::Printer})
             QVERIFY(stored(kind).isEmpty());
-        QCOMPARE(statuses(f.registry), statuses(Module1()));
+        QCOMPARE(statuses(f.registry), statuses(StatusRegistry()));
     }
 
     // A number with no entry for the kind is refused before anything is written, with the
@@ -437,7 +438,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, number);
         QFETCH(bool, refused);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         // The lookup's warning, for comparison.
@@ -467,14 +468,14 @@ private slots:
         QCOMPARE(m.icon, MessageService::Icon::Warning);
         QCOMPARE(stored(kindOf), table);
         QCOMPARE(statuses(f.registry), registry);
-        QVERIFY(f->AppendMode);
+        QVERIFY(f->isAppending());
         QCOMPARE(f.boxes(), typed);
         QCOMPARE(f.selectedKind(), kind);
     }
 
     void groupNumberBeyondSixteenBitsIsAFailure()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.open());
         append(f, 0, {u"40000"_s, u"2026-03-01"_s});
         save(f);
@@ -490,9 +491,9 @@ private slots:
         QCOMPARE(m.prompt, expected);
         QCOMPARE(m.title, programTitle);
         QCOMPARE(m.icon, MessageService::Icon::None);
-        QVERIFY(f->AppendMode);
+        QVERIFY(f->isAppending());
         QVERIFY(stored(DeviceKind::Host).isEmpty());
-        QCOMPARE(statuses(f.registry), statuses(Module1()));
+        QCOMPARE(statuses(f.registry), statuses(StatusRegistry()));
     }
 
     // A text the field does not take fails the write: the message names the field and the text,
@@ -517,18 +518,18 @@ private slots:
         QFETCH(bool, appending);
         QFETCH(int, box);
         QFETCH(QString, text);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
-        f.registry.HostStatus(4) = UnderMaintenance;
-        f.registry.HostStatus(12) = UnderMaintenance;
+        f.registry.hostStatus(4) = UnderMaintenance;
+        f.registry.hostStatus(12) = UnderMaintenance;
         const QList<QStringList> table = stored(DeviceKind::Host);
         const QList<int> registry = statuses(f.registry);
 
         if (appending) {
             append(f, 0, {u"12"_s, u"2026-03-01"_s});
         } else {
-            f.click(f->Command2());
+            f.click(f->modifyButton());
             f.type(2, u" changed"_s);
         }
         f.type(box, text, true);
@@ -537,21 +538,22 @@ private slots:
 
         QCOMPARE(f.messages.size(), 1);
         const MessageService::Request& m = f.messages.first();
-        QVERIFY2(m.prompt.contains(Form2::boxField(box)) && m.prompt.contains(text), qPrintable(m.prompt));
+        QVERIFY2(m.prompt.contains(MaintenanceWindow::boxField(box)) && m.prompt.contains(text),
+                 qPrintable(m.prompt));
         QCOMPARE(m.title, programTitle);
         QCOMPARE(m.icon, MessageService::Icon::None);
         QVERIFY(!f.database().inTransaction());
         QCOMPARE(stored(DeviceKind::Host), table);
         QCOMPARE(statuses(f.registry), registry);
-        QCOMPARE(f->AppendMode, appending);
-        QCOMPARE(f->ModifyMode, !appending);
+        QCOMPARE(f->isAppending(), appending);
+        QCOMPARE(f->isModifying(), !appending);
         QCOMPARE(f.boxes(), typed);
     }
 
     // The append that failed is given up whole: mended and saved again, it is stored once.
     void aFailedAppendCanBeMendedAndSavedAgain()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.open());
         append(f, 1, {u"12"_s, u"last Monday"_s, u"dim"_s});
         save(f);
@@ -563,21 +565,21 @@ private slots:
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(stored(DeviceKind::Monitor),
                  QList<QStringList>({asStored({u"12"_s, u"2026-03-02"_s, u"dim"_s, {}, {}, {}, {}})}));
-        QCOMPARE(f.registry.MonitorStatus(12), qint16(Faulty));
+        QCOMPARE(f.registry.monitorStatus(12), qint16(Faulty));
         QCOMPARE(f.current(1, Schema::FaultCause), u"dim"_s);
-        QVERIFY(!f->AppendMode);
+        QVERIFY(!f->isAppending());
     }
 
     // Another program writing the file: the save fails at its start, with the busy message, and
     // can be made again once the file is free.
     void aBusyFileFailsAtTheStart()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         f.database().setBusyTimeout(100);
-        f.registry.HostStatus(4) = UnderMaintenance;
-        f.click(f->Command2());
+        f.registry.hostStatus(4) = UnderMaintenance;
+        f.click(f->modifyButton());
         f.type(1, u"2026-03-01"_s);
         const QStringList typed = f.boxes();
 
@@ -587,9 +589,9 @@ private slots:
         QCOMPARE(f.messages.size(), 1);
         QVERIFY2(f.messages.first().prompt.contains(busyText), qPrintable(f.messages.first().prompt));
         QCOMPARE(f.messages.first().title, programTitle);
-        QVERIFY(f->ModifyMode);
+        QVERIFY(f->isModifying());
         QCOMPARE(f.boxes(), typed);
-        QCOMPARE(f.registry.HostStatus(4), qint16(UnderMaintenance));
+        QCOMPARE(f.registry.hostStatus(4), qint16(UnderMaintenance));
         QVERIFY(!f.database().inTransaction());
         QVERIFY(other.exec(u"ROLLBACK"_s));
         QCOMPARE(stored(DeviceKind::Host).first().at(1), u"<null>"_s);
@@ -597,18 +599,18 @@ private slots:
         save(f);
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(stored(DeviceKind::Host).first().at(1), u"2026-03-01"_s);
-        QCOMPARE(f.registry.HostStatus(4), qint16(Faulty));
-        QVERIFY(!f->ModifyMode);
+        QCOMPARE(f.registry.hostStatus(4), qint16(Faulty));
+        QVERIFY(!f->isModifying());
     }
 
     // Another program reading the file keeps the commit from finishing: everything is undone.
     void aCommitThatCannotFinishStoresNothing()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         f.database().setBusyTimeout(100);
-        f.registry.HostStatus(7) = UnderMaintenance;
+        f.registry.hostStatus(7) = UnderMaintenance;
         append(f, 0, {u"7"_s, u"2026-03-01"_s});
 
         SecondConnection reader(DataFolder::databasePath());
@@ -621,8 +623,8 @@ private slots:
         save(f);
         QCOMPARE(f.messages.size(), 1);
         QVERIFY2(f.messages.first().prompt.contains(busyText), qPrintable(f.messages.first().prompt));
-        QVERIFY(f->AppendMode);
-        QCOMPARE(f.registry.HostStatus(7), qint16(UnderMaintenance));
+        QVERIFY(f->isAppending());
+        QCOMPARE(f.registry.hostStatus(7), qint16(UnderMaintenance));
         QVERIFY(!f.database().inTransaction());
         QVERIFY(reader.exec(u"ROLLBACK"_s));
         QCOMPARE(stored(DeviceKind::Host).size(), 1);
@@ -631,7 +633,7 @@ private slots:
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(stored(DeviceKind::Host).size(), 2);
         QCOMPARE(f.current(0, Schema::GroupNumber), u"7"_s);
-        QCOMPARE(f.registry.HostStatus(7), qint16(Faulty));
+        QCOMPARE(f.registry.hostStatus(7), qint16(Faulty));
     }
 
     // A fix date closes the case: the record is written and removed in one transaction. When the
@@ -647,7 +649,7 @@ private slots:
     void aClosingSaveThatFailsLeavesEverythingAsItWas()
     {
         QFETCH(bool, appending);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         const QString hosts = Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host));
         {
             SecondConnection second(DataFolder::databasePath());
@@ -657,13 +659,13 @@ private slots:
         }
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4), named(u"host"_s, 7)}));
         QVERIFY(f.open());
-        f.registry.HostStatus(7) = UnderMaintenance;
+        f.registry.hostStatus(7) = UnderMaintenance;
         const QList<QStringList> table = stored(DeviceKind::Host);
         if (appending) {
             append(f, 0, {u"7"_s, {}, {}, u"2026-03-01"_s, {}, u"2026-03-05"_s, u"fixed"_s});
         } else {
             lookUp(f, 7);
-            f.click(f->Command2());
+            f.click(f->modifyButton());
             f.type(5, u"2026-03-05"_s);
         }
         const QStringList typed = f.boxes();
@@ -674,9 +676,9 @@ private slots:
         QCOMPARE(f.messages.first().icon, MessageService::Icon::None);
         QVERIFY(!f.database().inTransaction());
         QCOMPARE(stored(DeviceKind::Host), table);
-        QCOMPARE(f.registry.HostStatus(7), qint16(UnderMaintenance));
-        QCOMPARE(f->AppendMode, appending);
-        QCOMPARE(f->ModifyMode, !appending);
+        QCOMPARE(f.registry.hostStatus(7), qint16(UnderMaintenance));
+        QCOMPARE(f->isAppending(), appending);
+        QCOMPARE(f->isModifying(), !appending);
         QCOMPARE(f.boxes(), typed);
         QCOMPARE(f.current(0, Schema::GroupNumber), appending ? u"4"_s : u"7"_s);
 
@@ -690,83 +692,83 @@ private slots:
         if (!appending)
             left.removeLast();
         QCOMPARE(stored(DeviceKind::Host), left);
-        QCOMPARE(f.registry.HostStatus(7), qint16(InOrder));
-        QVERIFY(!f->AppendMode && !f->ModifyMode);
+        QCOMPARE(f.registry.hostStatus(7), qint16(InOrder));
+        QVERIFY(!f->isAppending() && !f->isModifying());
     }
 
     void aReadOnlyFileCannotBeWritten()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         std::unique_ptr<Database> db =
             Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
         MainStandIn main;
         QVERIFY(activateWindow(&main));
-        Form2 form(*db, f.registry, &main);
+        MaintenanceWindow form(*db, f.registry, &main);
         form.load();
         QVERIFY(activateWindow(&form));
 
         for (bool appending : {true, false}) {
-            QTest::mouseClick(appending ? form.Command1() : form.Command2(), Qt::LeftButton);
+            QTest::mouseClick(appending ? form.appendButton() : form.modifyButton(), Qt::LeftButton);
             if (appending) {
                 clickOption(form, 0);
                 typeInto(form, 0, u"7"_s);
             }
             typeInto(form, 1, u"2026-03-01"_s);
             f.messages.clear();
-            QTest::mouseClick(form.Command4(), Qt::LeftButton);
+            QTest::mouseClick(form.saveButton(), Qt::LeftButton);
             QCOMPARE(f.messages.size(), 1);
             QVERIFY2(f.messages.first().prompt.contains(u"唯讀"_s), qPrintable(f.messages.first().prompt));
             QCOMPARE(f.messages.first().title, programTitle);
-            QVERIFY(appending ? form.AppendMode : form.ModifyMode);
-            QCOMPARE(form.Text1(1)->Text(), u"2026-03-01"_s);
+            QVERIFY(appending ? form.isAppending() : form.isModifying());
+            QCOMPARE(form.box(1)->text(), u"2026-03-01"_s);
             QCOMPARE(stored(DeviceKind::Host),
                      QList<QStringList>({asStored({u"4"_s, {}, u"host 4"_s, {}, {}, {}, {}})}));
-            QCOMPARE(statuses(f.registry), statuses(Module1()));
-            QTest::mouseClick(form.Command5(), Qt::LeftButton);
+            QCOMPARE(statuses(f.registry), statuses(StatusRegistry()));
+            QTest::mouseClick(form.cancelButton(), Qt::LeftButton);
         }
     }
 
     // A fault of monitor 12, from the main window's button to the picture of seat 12.
     void theRoadOfOneEvent()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(Artwork::writeMissingPictures(DataFolder::path()).isEmpty());
         std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
-        Module1 registry;
-        Form1 main(*db, registry);
+        StatusRegistry registry;
+        MainWindow main(*db, registry);
         main.load();
         QVERIFY(activateWindow(&main));
-        const auto shownFile = [&] { return QFileInfo(main.Image1(11)->sourceFile()).fileName(); };
+        const auto shownFile = [&] { return QFileInfo(main.seatPicture(11)->sourceFile()).fileName(); };
         QCOMPARE(shownFile(), u"pc04.ico"_s);
 
-        QTest::mouseClick(main.Command2(), Qt::LeftButton);
-        Form2* form = main.maintenanceWindow();
+        QTest::mouseClick(main.maintainButton(), Qt::LeftButton);
+        MaintenanceWindow* form = main.maintenanceWindow();
         QVERIFY(form);
         QVERIFY(QTest::qWaitForWindowActive(form));
         QVERIFY(!main.isEnabled());
-        QCOMPARE(form->Option1().selectedIndex(), 0);
+        QCOMPARE(form->kindOptions().selectedIndex(), 0);
 
-        QTest::mouseClick(form->Command1(), Qt::LeftButton);
+        QTest::mouseClick(form->appendButton(), Qt::LeftButton);
         clickOption(*form, 1);
         typeInto(*form, 0, u"12"_s);
         typeInto(*form, 1, u"2026-03-01"_s);
         typeInto(*form, 2, u"flicker"_s);
-        QTest::mouseClick(form->Command4(), Qt::LeftButton);
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QVERIFY(f.messages.isEmpty());
         QCOMPARE(stored(DeviceKind::Monitor),
                  QList<QStringList>({asStored({u"12"_s, u"2026-03-01"_s, u"flicker"_s, {}, {}, {}, {}})}));
-        QCOMPARE(registry.MonitorStatus(12), qint16(Faulty));
-        QCOMPARE(registry.HostStatus(12), qint16(InOrder));
-        QVERIFY(!form->AppendMode && !form->ModifyMode);
+        QCOMPARE(registry.monitorStatus(12), qint16(Faulty));
+        QCOMPARE(registry.hostStatus(12), qint16(InOrder));
+        QVERIFY(!form->isAppending() && !form->isModifying());
 
-        QTest::mouseClick(form->Command6(), Qt::LeftButton);
+        QTest::mouseClick(form->endButton(), Qt::LeftButton);
         QVERIFY(!form->isVisible());
         QVERIFY(main.isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QTRY_COMPARE(shownFile(), u"broken01.ico"_s);
-        QCOMPARE(registry.ActivationMode, qint16(1));
+        QCOMPARE(registry.activationMode, qint16(1));
     }
 };
 

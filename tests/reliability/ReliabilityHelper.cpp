@@ -7,7 +7,7 @@
 //   hold-read DB MS              another program reading in a transaction for MS milliseconds
 #include "SerialRecord.h"
 #include "cases/MaintenanceCases.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
@@ -83,7 +83,7 @@ int writeUntilKilled(const QString& path, qint64 serial, quint32 seed)
         say(u"failed %1"_s.arg(e.description()));
         return 1;
     }
-    Module1 registry;
+    StatusRegistry registry;
     MaintenanceCases cases(*db, registry);
     say(u"ready"_s);
     for (;;) {

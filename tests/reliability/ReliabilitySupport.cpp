@@ -2,7 +2,7 @@
 
 #include "SerialRecord.h"
 #include "TestSupport.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
@@ -43,7 +43,7 @@ QByteArray ReliabilitySupport::writeClassroomWithCases(const QString& path)
     Database::create(path);
     {
         auto db = Database::open(path);
-        Module1 registry;
+        StatusRegistry registry;
         MaintenanceCases cases(*db, registry);
         auto records = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
         for (int group = 10; group <= 30; group += 10)

@@ -6,9 +6,9 @@
 #include "controls/MessageService.h"
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "main_window/Startup.h"
-#include "maintenance_window/Form2.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -22,10 +22,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-Form1* mainWindow()
+MainWindow* mainWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* form = qobject_cast<Form1*>(w))
+        if (auto* form = qobject_cast<MainWindow*>(w))
             return form;
     }
     return nullptr;
@@ -69,25 +69,25 @@ private slots:
 
         bool steps = false;
         QTimer::singleShot(0, [&] {
-            Form1* form = mainWindow();
+            MainWindow* form = mainWindow();
             if (!becomesActive(form))
                 return;
-            QTest::mouseClick(form->Command2(), Qt::LeftButton);
-            Form2* maintenance = form->maintenanceWindow();
+            QTest::mouseClick(form->maintainButton(), Qt::LeftButton);
+            MaintenanceWindow* maintenance = form->maintenanceWindow();
             if (!becomesActive(maintenance))
                 return;
-            maintenance->Command1_Click();
-            maintenance->Option1(1)->click();
-            maintenance->Text1(0)->setText(u"12"_s);
-            maintenance->Text1(1)->setText(u"2026/12/18"_s);
-            maintenance->Text1(2)->setText(u"螢幕閃爍"_s);
-            maintenance->Command4_Click();
-            maintenance->Command6_Click();
+            maintenance->appendClicked();
+            maintenance->kindOption(1)->click();
+            maintenance->box(0)->setText(u"12"_s);
+            maintenance->box(1)->setText(u"2026/12/18"_s);
+            maintenance->box(2)->setText(u"螢幕閃爍"_s);
+            maintenance->saveClicked();
+            maintenance->endClicked();
             if (!becomesActive(form))
                 return;
             steps = true;
             if (end == u"button"_s)
-                QTest::mouseClick(form->Command3(), Qt::LeftButton);
+                QTest::mouseClick(form->endButton(), Qt::LeftButton);
             else
                 form->close();
         });

@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "access_import/AccessReadProcess.h"
 #include "cases/MaintenanceCases.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -132,7 +132,7 @@ public:
             QCOMPARE(m_walKeeper->rows(u"SELECT count(*) FROM sqlite_master"_s).size(), std::size_t(1));
         }
         m_db = Database::open(path);
-        m_registry = std::make_unique<Module1>();
+        m_registry = std::make_unique<StatusRegistry>();
         m_cases = std::make_unique<MaintenanceCases>(*m_db, *m_registry);
         m_records = m_db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
         m_records->MoveNext();
@@ -231,8 +231,8 @@ public:
         state.exact.sort();
         if (m_registry) {
             QString statuses;
-            for (int n = 1; n <= m_registry->HostStatus.upperBound(); ++n)
-                statuses += QString::number(m_registry->HostStatus(n));
+            for (int n = 1; n <= m_registry->hostStatus.upperBound(); ++n)
+                statuses += QString::number(m_registry->hostStatus(n));
             state.seen.append(u"registry: "_s + statuses);
         }
         if (m_records) {
@@ -297,7 +297,7 @@ private:
     QString m_message;
     std::unique_ptr<SecondConnection> m_walKeeper;
     std::unique_ptr<Database> m_db;
-    std::unique_ptr<Module1> m_registry;
+    std::unique_ptr<StatusRegistry> m_registry;
     std::unique_ptr<MaintenanceCases> m_cases;
     std::unique_ptr<Recordset> m_records;
 };

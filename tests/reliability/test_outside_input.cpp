@@ -1,12 +1,12 @@
 // Text from outside (SQL fragments, quotes, wildcards) typed into any box changes no SQL: it is
 // stored as the text it is, or refused as a value; every table stays, with the records it had.
 #include "TestSupport.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/MessageService.h"
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
-#include "main_window/Form1.h"
-#include "maintenance_window/Form2.h"
+#include "main_window/MainWindow.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -132,7 +132,7 @@ private slots:
         QTest::addColumn<int>("box");
         QTest::addColumn<bool>("stored"); // stored as text, or refused with a message
         for (int box = 0; box < 7; ++box)
-            QTest::newRow(qPrintable(Form2::boxField(box))) << box << (box % 2 == 0 && box > 0);
+            QTest::newRow(qPrintable(MaintenanceWindow::boxField(box))) << box << (box % 2 == 0 && box > 0);
     }
 
     void saveThroughTheWindow()
@@ -143,43 +143,43 @@ private slots:
         expected.insert(historyTable, 0);
         const QString hosts = Schema::maintenanceTable(DeviceKind::Host);
         auto db = Database::open(m_path);
-        Module1 registry;
-        Form1 form(*db, registry);
+        StatusRegistry registry;
+        MainWindow form(*db, registry);
         form.load();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.Command2_Click();
-        Form2* window = form.maintenanceWindow();
+        form.maintainClicked();
+        MaintenanceWindow* window = form.maintenanceWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
 
         for (const QString& fragment : fragments) {
             m_messages.clear();
-            window->Command1_Click();
-            window->Option1(0)->click();
+            window->appendClicked();
+            window->kindOption(0)->click();
             const QStringList typed{u"9"_s,    u"2026/12/18"_s, u"原因"_s, u"2026/12/19"_s,
                                     u"說明"_s, QString(),       QString()};
             for (int i = 0; i < 7; ++i)
-                typeInto(window->Text1(i), i == box ? fragment : typed.at(i));
+                typeInto(window->box(i), i == box ? fragment : typed.at(i));
             for (int i = 0; i < 7; ++i)
-                QCOMPARE(window->Text1(i)->Text(), i == box ? fragment : typed.at(i));
-            window->Command4_Click();
+                QCOMPARE(window->box(i)->text(), i == box ? fragment : typed.at(i));
+            window->saveClicked();
             if (stored) {
                 QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).prompt));
                 ++expected[hosts];
                 SecondConnection check(m_path);
                 const auto last = check.rows(u"SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1"_s.arg(
-                    Schema::quotedName(Form2::boxField(box)), Schema::quotedName(hosts)));
+                    Schema::quotedName(MaintenanceWindow::boxField(box)), Schema::quotedName(hosts)));
                 QCOMPARE(last.at(0).at(0).toString(), fragment);
             } else {
                 // Refused: told so (the group number's own warning or the failed write's message),
                 // still appending, nothing stored.
                 QVERIFY2(!m_messages.isEmpty(), qPrintable(fragment));
-                QVERIFY(window->AppendMode);
-                window->Command5_Click();
+                QVERIFY(window->isAppending());
+                window->cancelClicked();
             }
             QCOMPARE(census(m_path), expected);
         }
-        window->Command6_Click();
+        window->endClicked();
     }
 
 private:

@@ -1,11 +1,11 @@
 // A picture file of the map replaced by garbage, cut short or removed while the program runs: the
 // next activation of the main window shows the placeholder there, paints, and goes on.
 #include "TestSupport.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/Form.h"
 #include "controls/MessageService.h"
 #include "controls/PictureBox.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "main_window/Startup.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -89,13 +89,13 @@ private slots:
                 db->CommitTrans();
             }
         }
-        Module1 registry;
-        Form1 form(*db, registry);
+        StatusRegistry registry;
+        MainWindow form(*db, registry);
         form.load();
         QVERIFY(makeActive(&form));
-        QTRY_VERIFY(!form.Image1(0)->sourceFile().isEmpty());
-        for (int i = 0; i < Form1::seatCount; ++i)
-            QVERIFY(!form.Image1(i)->showsPlaceholder());
+        QTRY_VERIFY(!form.seatPicture(0)->sourceFile().isEmpty());
+        for (int i = 0; i < MainWindow::seatCount; ++i)
+            QVERIFY(!form.seatPicture(i)->showsPlaceholder());
 
         for (const QString& name : {u"pc04.ico"_s, u"broken01.ico"_s, u"maintain01.ico"_s, u"print.bmp"_s})
             spoil(name, how);
@@ -107,17 +107,19 @@ private slots:
 
         // Every picture was read again; one that could not be shows the placeholder, and the
         // window still paints.
-        QTRY_VERIFY(form.Image1(1)->showsPlaceholder());
+        QTRY_VERIFY(form.seatPicture(1)->showsPlaceholder());
         if (placeholders) {
-            for (int i = 0; i < Form1::seatCount; ++i)
-                QVERIFY2(form.Image1(i)->showsPlaceholder(), qPrintable(form.Image1(i)->objectName()));
-            for (int i = 0; i < Form1::printerCount; ++i)
-                QVERIFY2(form.Image2(i)->showsPlaceholder(), qPrintable(form.Image2(i)->objectName()));
+            for (int i = 0; i < MainWindow::seatCount; ++i)
+                QVERIFY2(form.seatPicture(i)->showsPlaceholder(),
+                         qPrintable(form.seatPicture(i)->objectName()));
+            for (int i = 0; i < MainWindow::printerCount; ++i)
+                QVERIFY2(form.printerPicture(i)->showsPlaceholder(),
+                         qPrintable(form.printerPicture(i)->objectName()));
         }
-        QVERIFY(form.Image1(4)->sourceFile().endsWith(u"broken01.ico"_s));
-        QVERIFY(form.Image2(1)->sourceFile().endsWith(u"maintain01.ico"_s));
+        QVERIFY(form.seatPicture(4)->sourceFile().endsWith(u"broken01.ico"_s));
+        QVERIFY(form.printerPicture(1)->sourceFile().endsWith(u"maintain01.ico"_s));
         QVERIFY(!form.grab().isNull());
-        QCOMPARE(registry.HostStatus(5), qint16(Faulty));
+        QCOMPARE(registry.hostStatus(5), qint16(Faulty));
         MessageService::setHandler({});
     }
 };

@@ -6,7 +6,7 @@
 #include "ReliabilitySupport.h"
 #include "TestSupport.h"
 #include "cases/MaintenanceCases.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -28,7 +28,7 @@ using Edit = MaintenanceCases::Edit;
 struct Program
 {
     std::unique_ptr<Database> db;
-    Module1 registry;
+    StatusRegistry registry;
     std::unique_ptr<MaintenanceCases> cases;
     std::unique_ptr<Recordset> hosts;
 };

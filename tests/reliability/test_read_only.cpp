@@ -2,14 +2,14 @@
 // delete says that it cannot write, without a crash and without a byte of the file changing.
 #include "ReliabilitySupport.h"
 #include "TestSupport.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/MessageService.h"
 #include "controls/OptionButton.h"
 #include "controls/PictureBox.h"
 #include "controls/TextBox.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "main_window/Startup.h"
-#include "maintenance_window/Form2.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -124,45 +124,45 @@ private slots:
         QCOMPARE(m_messages.first().icon, MessageService::Icon::Warning);
         m_messages.clear();
 
-        Module1 registry;
+        StatusRegistry registry;
         {
-            Form1 form(*db, registry);
+            MainWindow form(*db, registry);
             form.load();
             form.show();
             QVERIFY(QTest::qWaitForWindowActive(&form));
             // The records are shown: host 7 is under maintenance on the map.
-            QTRY_VERIFY(form.Image1(6)->sourceFile().endsWith(u"maintain01.ico"_s));
+            QTRY_VERIFY(form.seatPicture(6)->sourceFile().endsWith(u"maintain01.ico"_s));
 
-            form.Command2_Click();
-            Form2* maintenance = form.maintenanceWindow();
+            form.maintainClicked();
+            MaintenanceWindow* maintenance = form.maintenanceWindow();
             QVERIFY(maintenance);
             QVERIFY(QTest::qWaitForWindowActive(maintenance));
-            QCOMPARE(maintenance->Text1(0)->Text(), u"7"_s);
+            QCOMPARE(maintenance->box(0)->text(), u"7"_s);
 
             // A modification saved: the save says it cannot write.
-            maintenance->Command2_Click();
-            maintenance->Text1(2)->setText(u"改過的故障原因"_s);
-            maintenance->Command4_Click();
+            maintenance->modifyClicked();
+            maintenance->box(2)->setText(u"改過的故障原因"_s);
+            maintenance->saveClicked();
             QCOMPARE(m_messages.size(), 1);
             QVERIFY2(isCannotWrite(m_messages.last()), qPrintable(m_messages.last().prompt));
-            QCOMPARE(registry.HostStatus(7), qint16(UnderMaintenance));
+            QCOMPARE(registry.hostStatus(7), qint16(UnderMaintenance));
 
             // A delete: asked, then told it cannot write.
-            maintenance->Command5_Click();
-            maintenance->Command3_Click();
+            maintenance->cancelClicked();
+            maintenance->deleteClicked();
             QCOMPARE(m_messages.size(), 3);
             QVERIFY2(isCannotWrite(m_messages.last()), qPrintable(m_messages.last().prompt));
-            QCOMPARE(maintenance->Text1(0)->Text(), u"7"_s);
+            QCOMPARE(maintenance->box(0)->text(), u"7"_s);
 
             // An append the same way.
-            maintenance->Command1_Click();
-            maintenance->Option1(0)->click();
-            maintenance->Text1(0)->setText(u"12"_s);
-            maintenance->Text1(1)->setText(u"2026/12/18"_s);
-            maintenance->Command4_Click();
+            maintenance->appendClicked();
+            maintenance->kindOption(0)->click();
+            maintenance->box(0)->setText(u"12"_s);
+            maintenance->box(1)->setText(u"2026/12/18"_s);
+            maintenance->saveClicked();
             QCOMPARE(m_messages.size(), 4);
             QVERIFY2(isCannotWrite(m_messages.last()), qPrintable(m_messages.last().prompt));
-            maintenance->Command6_Click();
+            maintenance->endClicked();
         }
         db.reset();
         QCOMPARE(bytesOf(path), before);

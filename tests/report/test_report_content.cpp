@@ -3,7 +3,7 @@
 #include "ReportTestSupport.h"
 #include "TestSupport.h"
 #include "cases/CaseHistory.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "report/ReportContent.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -215,11 +215,11 @@ private slots:
     // The counts are the statuses the map shows.
     void countsFollowTheStatuses()
     {
-        Module1 statuses;
-        statuses.HostStatus(1) = Faulty;
-        statuses.HostStatus(51) = UnderMaintenance;
-        statuses.MonitorStatus(7) = Faulty;
-        statuses.PrinterStatus(5) = UnderMaintenance;
+        StatusRegistry statuses;
+        statuses.hostStatus(1) = Faulty;
+        statuses.hostStatus(51) = UnderMaintenance;
+        statuses.monitorStatus(7) = Faulty;
+        statuses.printerStatus(5) = UnderMaintenance;
         const auto counts = ReportContent::countsOf(statuses);
         QCOMPARE(counts[0].inOrder, 49);
         QCOMPARE(counts[0].faulty, 1);

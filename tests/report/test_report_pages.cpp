@@ -7,7 +7,7 @@
 #include "assets/MapPictures.h"
 #include "cases/CaseHistory.h"
 #include "cases/MaintenanceCases.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "report/ReportDocument.h"
 #include "room/MapPainter.h"
 #include "room/RoomDrawing.h"
@@ -305,7 +305,7 @@ private:
     void closeCases()
     {
         auto db = Database::open(DataFolder::databasePath());
-        Module1 registry;
+        StatusRegistry registry;
         MaintenanceCases cases(*db, registry);
         using Texts = MaintenanceCases::Texts;
         auto monitors = db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Monitor));

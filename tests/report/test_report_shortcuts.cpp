@@ -10,9 +10,9 @@
 #include "controls/FlexGrid.h"
 #include "controls/MessageService.h"
 #include "controls/PictureBox.h"
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 #include "main_window/ReportActions.h"
-#include "maintenance_window/Form2.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "storage/DataFolder.h"
 #include "storage/Recordset.h"
 
@@ -58,22 +58,22 @@ QByteArray contentOf(const QString& path)
 WindowState stateOf(ClassroomFixture& room)
 {
     WindowState state;
-    const Module1& r = room.registry;
+    const StatusRegistry& r = room.registry;
     for (int i = 1; i <= 51; ++i)
-        state.statuses.insert(state.statuses.end(), {r.HostStatus(i), r.MonitorStatus(i)});
+        state.statuses.insert(state.statuses.end(), {r.hostStatus(i), r.monitorStatus(i)});
     for (int i = 1; i <= 5; ++i)
-        state.statuses.push_back(r.PrinterStatus(i));
-    state.activationMode = r.ActivationMode;
-    Form1& form = room.form();
-    for (DataControl* data :
-         {&form.Data1(), &form.Data2(), &form.Data3(), &form.Data4(), &form.Data5(), &form.Data6()}) {
+        state.statuses.push_back(r.printerStatus(i));
+    state.activationMode = r.activationMode;
+    MainWindow& form = room.form();
+    for (DataControl* data : {&form.hostAssets(), &form.monitorAssets(), &form.printerAssets(),
+                              &form.hostCases(), &form.monitorCases(), &form.printerCases()}) {
         const Recordset::Position p = data->recordset().position();
         state.positions.push_back(u"%1 %2 %3 %4"_s.arg(p.bof).arg(p.eof).arg(p.onRecord).arg(p.rowid));
     }
-    for (int i = 0; i < Form1::seatCount; ++i)
-        state.pictures.append(ClassroomFixture::shownFile(form.Image1(i)));
-    for (int i = 0; i < Form1::printerCount; ++i)
-        state.pictures.append(ClassroomFixture::shownFile(form.Image2(i)));
+    for (int i = 0; i < MainWindow::seatCount; ++i)
+        state.pictures.append(ClassroomFixture::shownFile(form.seatPicture(i)));
+    for (int i = 0; i < MainWindow::printerCount; ++i)
+        state.pictures.append(ClassroomFixture::shownFile(form.printerPicture(i)));
     return state;
 }
 
@@ -130,10 +130,10 @@ private slots:
     // the tables (a status the window was told and did not rescan).
     void savingKeepsTheWindowAsItWas()
     {
-        Form1& form = m_room->form();
-        form.Data4().recordset().MoveLast();
-        m_room->registry.HostStatus(40) = Faulty;
-        m_room->registry.ActivationMode = Activation::FromRegistry;
+        MainWindow& form = m_room->form();
+        form.hostCases().recordset().MoveLast();
+        m_room->registry.hostStatus(40) = Faulty;
+        m_room->registry.activationMode = Activation::FromRegistry;
         const WindowState before = stateOf(*m_room);
 
         QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
@@ -188,7 +188,7 @@ private slots:
     // connection has let go of the file, so that the other program's saves go on.
     void theReportIsReadAtOneMomentWhileAnotherProgramSaves()
     {
-        Form1& form = m_room->form();
+        MainWindow& form = m_room->form();
         QVERIFY(m_room->addCase(DeviceKind::Host, 7, u"移來移去"_s, {}));
         ReportTestSupport::CaseMover mover(DataFolder::databasePath(), DeviceKind::Host, 7);
         mover.start();
@@ -239,17 +239,17 @@ private slots:
     // Neither shortcut while the asset grid covers the map or the maintenance window is up.
     void notWhileTheGridOrTheMaintenanceWindowIsUp()
     {
-        Form1& form = m_room->form();
-        QTest::mouseClick(form.Command1(), Qt::LeftButton);
-        QVERIFY(form.MSFlexGrid1()->isVisible());
+        MainWindow& form = m_room->form();
+        QTest::mouseClick(form.assetDetailButton(), Qt::LeftButton);
+        QVERIFY(form.assetGrid()->isVisible());
         QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
         QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(m_printed + m_asked, 0);
         QVERIFY(!ReportActions::available(form));
 
-        form.MSFlexGrid1_Click();
+        form.assetGridClicked();
         QVERIFY(ReportActions::available(form));
-        QTest::mouseClick(form.Command2(), Qt::LeftButton);
+        QTest::mouseClick(form.maintainButton(), Qt::LeftButton);
         QVERIFY(form.maintenanceWindow() && form.maintenanceWindow()->isVisible());
         QVERIFY(!ReportActions::available(form));
         ReportActions::print(form, m_room->database(), m_room->registry);
@@ -305,7 +305,7 @@ private slots:
         m_printTo = path;
         m_saveTo = path;
 
-        Form1& form = m_room->form();
+        MainWindow& form = m_room->form();
         for (const Qt::KeyboardModifiers modifiers :
              {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
             m_messages.clear();

@@ -66,21 +66,21 @@ private slots:
             QVERIFY(file.write("not a picture") > 0);
         }
         QVERIFY(room.start());
-        Form1& form = room.form();
+        MainWindow& form = room.form();
         // The fixture shows what it is meant to: the window has every status on its map.
         const QMap<int, QString> seats{
             {3, RoomDrawing::faultyPicture()},       {7, RoomDrawing::faultyPicture()},
             {12, RoomDrawing::maintenancePicture()}, {20, RoomDrawing::maintenancePicture()},
             {30, RoomDrawing::maintenancePicture()}, {51, RoomDrawing::faultyPicture()}};
-        for (int k = 0; k < Form1::seatCount; ++k)
-            QCOMPARE(ClassroomFixture::shownFile(form.Image1(k)),
+        for (int k = 0; k < MainWindow::seatCount; ++k)
+            QCOMPARE(ClassroomFixture::shownFile(form.seatPicture(k)),
                      seats.value(k + 1, RoomDrawing::inOrderPicture()));
         const QMap<int, QString> printers{{2, RoomDrawing::faultyPicture()},
                                           {4, RoomDrawing::maintenancePicture()}};
-        for (int k = 0; k < Form1::printerCount; ++k)
-            QCOMPARE(ClassroomFixture::shownFile(form.Image2(k)),
+        for (int k = 0; k < MainWindow::printerCount; ++k)
+            QCOMPARE(ClassroomFixture::shownFile(form.printerPicture(k)),
                      printers.value(k + 1, RoomDrawing::printerInOrderPicture()));
-        QCOMPARE(form.Image1(2)->showsPlaceholder(), !unreadable.isEmpty());
+        QCOMPARE(form.seatPicture(2)->showsPlaceholder(), !unreadable.isEmpty());
 
         const QImage window = form.grab().toImage();
         const MapPainter painter(room.registry);
@@ -96,18 +96,19 @@ private slots:
         const auto differing = [&](const QRect& place) {
             return differingPixels(window, map, source.topLeft(), place.adjusted(-1, -1, 1, 1));
         };
-        for (int k = 0; k < Form1::seatCount; ++k) {
-            QCOMPARE(painter.seatNumberRect(k + 1), form.Label1(k)->geometry());
-            const int pixels = differing(form.Image1(k)->geometry() | form.Label1(k)->geometry());
+        for (int k = 0; k < MainWindow::seatCount; ++k) {
+            QCOMPARE(painter.seatNumberRect(k + 1), form.seatNumber(k)->geometry());
+            const int pixels = differing(form.seatPicture(k)->geometry() | form.seatNumber(k)->geometry());
             QVERIFY2(pixels == 0, qPrintable(u"seat %1: %2 pixels differ"_s.arg(k + 1).arg(pixels)));
         }
-        for (int k = 0; k < Form1::printerCount; ++k) {
-            QCOMPARE(painter.printerNumberRect(k + 1), form.Label2(k)->geometry());
-            const int pixels = differing(form.Image2(k)->geometry() | form.Label2(k)->geometry());
+        for (int k = 0; k < MainWindow::printerCount; ++k) {
+            QCOMPARE(painter.printerNumberRect(k + 1), form.printerNumber(k)->geometry());
+            const int pixels =
+                differing(form.printerPicture(k)->geometry() | form.printerNumber(k)->geometry());
             QVERIFY2(pixels == 0, qPrintable(u"printer %1: %2 pixels differ"_s.arg(k + 1).arg(pixels)));
         }
-        QCOMPARE(painter.titleRect(), form.Label3()->geometry());
-        QCOMPARE(differing(form.Label3()->geometry()), 0);
+        QCOMPARE(painter.titleRect(), form.titleLine()->geometry());
+        QCOMPARE(differing(form.titleLine()->geometry()), 0);
     }
 };
 

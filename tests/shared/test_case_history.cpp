@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "cases/CaseHistory.h"
 #include "cases/MaintenanceCases.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
@@ -116,7 +116,7 @@ private slots:
         if (readOnly) {
             QCOMPARE(fileBytes(path), bytes);
             auto records = m_fx->db().OpenRecordset(hosts);
-            Module1 registry;
+            StatusRegistry registry;
             MaintenanceCases cases(m_fx->db(), registry);
             const std::optional<AppError> failure =
                 failureOf([&] { cases.remove(DeviceKind::Host, *records); });
@@ -348,12 +348,12 @@ private:
     void openWithCases()
     {
         m_fx->open();
-        m_registry = Module1();
+        m_registry = StatusRegistry();
         m_cases = std::make_unique<MaintenanceCases>(m_fx->db(), m_registry);
     }
 
     std::unique_ptr<DatabaseFixture> m_fx;
-    Module1 m_registry;
+    StatusRegistry m_registry;
     std::unique_ptr<MaintenanceCases> m_cases;
 };
 

@@ -3,7 +3,7 @@
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
 #include "cases/MaintenanceCases.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
@@ -61,7 +61,7 @@ private slots:
         m_fx->insertCase(tableOf(DeviceKind::Host), {qlonglong(4), QVariant(), u"four"_s});
         m_fx->insertCase(tableOf(DeviceKind::Host), {qlonglong(9), QVariant(), u"nine"_s});
         m_fx->open();
-        m_registry = Module1();
+        m_registry = StatusRegistry();
         m_cases = std::make_unique<MaintenanceCases>(m_fx->db(), m_registry);
     }
 
@@ -148,7 +148,7 @@ private slots:
             QCOMPARE(int(*answer), result);
         }
         QCOMPARE(stored(m_fx->path(), kindOf.value_or(DeviceKind::Host)), before);
-        QCOMPARE(m_registry.HostStatus(4), qint16(InOrder));
+        QCOMPARE(m_registry.hostStatus(4), qint16(InOrder));
         QVERIFY(!m_fx->db().inTransaction());
     }
 
@@ -188,14 +188,14 @@ private slots:
         QFETCH(QStringList, table);
         QFETCH(QString, current);
         const int n = typed[0].trimmed().toInt();
-        m_registry.HostStatus(n) = status == Faulty ? UnderMaintenance : Faulty;
+        m_registry.hostStatus(n) = status == Faulty ? UnderMaintenance : Faulty;
         auto records = m_fx->db().OpenRecordset(tableOf(DeviceKind::Host));
 
         const Result result =
             m_cases->save(append ? Edit::Append : Edit::Modify, DeviceKind::Host, records.get(), typed);
         QCOMPARE(result, typed[5].isEmpty() ? Result::Stored : Result::Closed);
         QCOMPARE(stored(m_fx->path(), DeviceKind::Host), table);
-        QCOMPARE(m_registry.HostStatus(n), qint16(status));
+        QCOMPARE(m_registry.hostStatus(n), qint16(status));
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), current);
         QVERIFY(!m_fx->db().inTransaction());
     }
@@ -238,7 +238,7 @@ private slots:
                     .size(),
                 std::size_t(1));
         }
-        m_registry.HostStatus(4) = UnderMaintenance;
+        m_registry.hostStatus(4) = UnderMaintenance;
         auto records = m_fx->db().OpenRecordset(tableOf(DeviceKind::Host));
 
         bool ranOut = false;
@@ -257,7 +257,7 @@ private slots:
             QVERIFY(other.exec(u"ROLLBACK"_s));
         QVERIFY(!m_fx->db().inTransaction());
         QCOMPARE(stored(path, DeviceKind::Host), before);
-        QCOMPARE(m_registry.HostStatus(4), qint16(UnderMaintenance));
+        QCOMPARE(m_registry.hostStatus(4), qint16(UnderMaintenance));
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), u"four"_s);
         records->MoveNext();
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), u"nine"_s);
@@ -284,14 +284,14 @@ private slots:
         auto records = m_fx->db().OpenRecordset(tableOf(DeviceKind::Host));
         for (int i = 0; i < moves; ++i)
             records->MoveNext();
-        m_registry.HostStatus(4) = Faulty;
-        m_registry.HostStatus(9) = Faulty;
-        m_registry.MonitorStatus(group) = Faulty;
+        m_registry.hostStatus(4) = Faulty;
+        m_registry.hostStatus(9) = Faulty;
+        m_registry.monitorStatus(group) = Faulty;
 
         QCOMPARE(m_cases->remove(DeviceKind::Host, *records), std::optional<qint16>(qint16(group)));
-        QCOMPARE(m_registry.HostStatus(group), qint16(InOrder));
-        QCOMPARE(m_registry.HostStatus(group == 4 ? 9 : 4), qint16(Faulty));
-        QCOMPARE(m_registry.MonitorStatus(group), qint16(Faulty));
+        QCOMPARE(m_registry.hostStatus(group), qint16(InOrder));
+        QCOMPARE(m_registry.hostStatus(group == 4 ? 9 : 4), qint16(Faulty));
+        QCOMPARE(m_registry.monitorStatus(group), qint16(Faulty));
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), after);
         QCOMPARE(stored(m_fx->path(), DeviceKind::Host).size(), 1);
     }
@@ -302,7 +302,7 @@ private slots:
         const QStringList before = stored(path, DeviceKind::Host);
         auto records = m_fx->db().OpenRecordset(tableOf(DeviceKind::Host));
         records->MoveNext();
-        m_registry.HostStatus(9) = Faulty;
+        m_registry.hostStatus(9) = Faulty;
         m_fx->db().setBusyTimeout(100);
         SecondConnection other(path);
         QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
@@ -313,13 +313,13 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->number(), int(ErrorNumber::DatabaseBusy));
         QCOMPARE(stored(path, DeviceKind::Host), before);
-        QCOMPARE(m_registry.HostStatus(9), qint16(Faulty));
+        QCOMPARE(m_registry.hostStatus(9), qint16(Faulty));
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), u"nine"_s);
     }
 
 private:
     std::unique_ptr<DatabaseFixture> m_fx;
-    Module1 m_registry;
+    StatusRegistry m_registry;
     std::unique_ptr<MaintenanceCases> m_cases;
 };
 

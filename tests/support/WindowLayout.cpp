@@ -5,10 +5,10 @@
 // window names the window itself, its client size and its back colour (#rrggbb).
 // Run on any platform Qt has (offscreen will do); it builds both windows on an empty database in a
 // temporary folder and never shows them.
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/Form.h"
-#include "main_window/Form1.h"
-#include "maintenance_window/Form2.h"
+#include "main_window/MainWindow.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
 
@@ -48,9 +48,9 @@ int main(int argc, char* argv[])
     try {
         Database::create(DataFolder::databasePath());
         const std::unique_ptr<Database> database = Database::open(DataFolder::databasePath());
-        Module1 registry;
-        Form1 main(*database, registry);
-        Form2 maintenance(*database, registry, &main);
+        StatusRegistry registry;
+        MainWindow main(*database, registry);
+        MaintenanceWindow maintenance(*database, registry, &main);
         QTextStream out(stdout);
         print(out, main);
         print(out, maintenance);

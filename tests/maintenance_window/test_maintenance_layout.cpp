@@ -1,6 +1,6 @@
 // The maintenance window as drawn: places, colours, captions, font, pictures, lines, access keys and focus
 // order.
-#include "Form2Fixture.h"
+#include "MaintenanceWindowFixture.h"
 #include "controls/CommandButton.h"
 #include "controls/Label.h"
 #include "controls/Line.h"
@@ -27,18 +27,18 @@ const QColor lightGreen = rgb(128, 255, 128);
 
 } // namespace
 
-class Form2Layout : public QObject
+class MaintenanceLayout : public QObject
 {
     Q_OBJECT
 
 private slots:
     void windowHasItsSizeColourAndCaption()
     {
-        Form2Fixture f;
-        Form2& form = f.create();
-        QCOMPARE(form.Caption(), u"Form2"_s);
-        QCOMPARE(form.ScaleWidth(), 9870);
-        QCOMPARE(form.ScaleHeight(), 7890);
+        MaintenanceWindowFixture f;
+        MaintenanceWindow& form = f.create();
+        QCOMPARE(form.caption(), u"Form2"_s);
+        QCOMPARE(form.scaleWidth(), 9870);
+        QCOMPARE(form.scaleHeight(), 7890);
         QCOMPARE(form.backColor(), rgb(128, 255, 255));
         // The collage covers the whole client area from the top-left corner.
         QCOMPARE(form.backgroundPicture().size(), QSize(816, 612));
@@ -86,7 +86,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QRect, frame);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         auto* control = f.create().findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
         QCOMPARE(control->geometry(), twipsRect(frame.x(), frame.y(), frame.width(), frame.height()));
@@ -123,28 +123,28 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QColor, colour);
-        Form2Fixture f;
-        Form2& form = f.create();
+        MaintenanceWindowFixture f;
+        MaintenanceWindow& form = f.create();
         if (auto* button = form.findChild<CommandButton*>(name)) {
-            QCOMPARE(button->Caption(), caption);
+            QCOMPARE(button->caption(), caption);
             QCOMPARE(button->backColor(), colour);
         } else if (auto* option = form.findChild<OptionButton*>(name)) {
-            QCOMPARE(option->Caption(), caption);
+            QCOMPARE(option->caption(), caption);
             QCOMPARE(option->backColor(), colour);
             QCOMPARE(option->palette().color(QPalette::WindowText),
                      QApplication::palette().color(QPalette::WindowText));
         } else {
             auto* label = form.findChild<Label*>(name);
             QVERIFY2(label, qPrintable(name));
-            QCOMPARE(label->Caption(), caption);
+            QCOMPARE(label->caption(), caption);
             QCOMPARE(label->backColor(), colour);
         }
     }
 
     void everyControlUsesTheWindowFont()
     {
-        Form2Fixture f;
-        Form2& form = f.create();
+        MaintenanceWindowFixture f;
+        MaintenanceWindow& form = f.create();
         const QList<QWidget*> controls = form.findChildren<QWidget*>();
         QVERIFY(controls.size() > 30);
         for (QWidget* control : controls) {
@@ -156,10 +156,10 @@ private slots:
 
     void boxesHaveOneLineOrSeveral()
     {
-        Form2Fixture f;
-        Form2& form = f.create();
-        for (int i = 0; i < Form2::boxCount; ++i)
-            QCOMPARE(form.Text1(i)->isMultiLine(), i == 2 || i == 4 || i == 6);
+        MaintenanceWindowFixture f;
+        MaintenanceWindow& form = f.create();
+        for (int i = 0; i < MaintenanceWindow::boxCount; ++i)
+            QCOMPARE(form.box(i)->isMultiLine(), i == 2 || i == 4 || i == 6);
     }
 
     void picturesHaveTheirSizes_data()
@@ -176,7 +176,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QSize, size);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         auto* picture = f.create().findChild<PictureBox*>(name);
         QVERIFY(picture);
         QCOMPARE(picture->picture().size(), size);
@@ -186,10 +186,10 @@ private slots:
 
     void bothArrowsShowTheSamePictureAndTheExitButtonItsBadge()
     {
-        Form2Fixture f;
-        Form2& form = f.create();
-        QCOMPARE(form.Image3()->picture(), form.Image4()->picture());
-        QCOMPARE(form.Command6()->picture().size(), QSize(160, 50));
+        MaintenanceWindowFixture f;
+        MaintenanceWindow& form = f.create();
+        QCOMPARE(form.firstArrow()->picture(), form.secondArrow()->picture());
+        QCOMPARE(form.endButton()->picture().size(), QSize(160, 50));
         for (int i : {1, 2, 3, 4, 5})
             QVERIFY(form.findChild<CommandButton*>(u"Command%1"_s.arg(i))->picture().isNull());
     }
@@ -229,8 +229,8 @@ private slots:
         QFETCH(int, y2);
         QFETCH(QColor, colour);
         QFETCH(int, width);
-        Form2Fixture f;
-        Form2& form = f.create();
+        MaintenanceWindowFixture f;
+        MaintenanceWindow& form = f.create();
         QCOMPARE(form.lines().size(), 14);
         const QLine wanted(twipsPoint(x1, y1), twipsPoint(x2, y2));
         int found = 0;
@@ -257,7 +257,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(char, letter);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.open());
         QList<QSignalSpy*> spies;
         for (int i = 1; i <= 6; ++i)
@@ -271,9 +271,9 @@ private slots:
 
     void tabWalksKindsBoxesThenButtons()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.open());
-        f->Option1(0)->setFocus(Qt::OtherFocusReason);
+        f->kindOption(0)->setFocus(Qt::OtherFocusReason);
         const QStringList expected{
             u"Option1(0)"_s, u"Option1(1)"_s, u"Option1(2)"_s, u"Text1(0)"_s, u"Text1(1)"_s,  u"Text1(2)"_s,
             u"Text1(3)"_s,   u"Text1(4)"_s,   u"Text1(5)"_s,   u"Text1(6)"_s, u"Command1"_s,  u"Command2"_s,
@@ -293,7 +293,7 @@ private slots:
 
     void pictureOfTheWindowShowingARecord()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host,
                       {{12, u"2026-03-02"_s, u"開機後螢幕無畫面，風扇聲音很大。"_s, u"2026-03-05"_s,
                         u"更換電源供應器，清潔風扇。"_s, QVariant(), QVariant()}}));
@@ -305,5 +305,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form2Layout)
-#include "test_form2_layout.moc"
+QTEST_MAIN(MaintenanceLayout)
+#include "test_maintenance_layout.moc"

@@ -14,13 +14,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class Form1Layout : public QObject
+class MainWindowLayout : public QObject
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<ClassroomFixture> m_room;
-    Form1* m_form = nullptr;
+    MainWindow* m_form = nullptr;
 
     QWidget* control(const QString& name) const { return m_form->findChild<QWidget*>(name); }
 
@@ -38,8 +38,8 @@ private slots:
         QCOMPARE(m_form->size(), QSize(712, 570)); // 10680 x 8550 twips
         QCOMPARE(m_form->backColor(), QColor(255, 192, 255));
         QCOMPARE(m_form->backgroundPicture().size(), QSize(556, 72));
-        QCOMPARE(m_form->ScaleWidth(), 10680);
-        QCOMPARE(m_form->ScaleHeight(), 8550);
+        QCOMPARE(m_form->scaleWidth(), 10680);
+        QCOMPARE(m_form->scaleHeight(), 8550);
     }
 
     void places_data()
@@ -117,7 +117,7 @@ private slots:
         QFETCH(QColor, colour);
         auto* label = m_form->findChild<Label*>(name);
         QVERIFY(label);
-        QCOMPARE(label->Caption(), caption);
+        QCOMPARE(label->caption(), caption);
         QCOMPARE(label->backColor(), colour);
         const QRect frame = label->geometry();
         QCOMPARE(frame.top(), twips(top));
@@ -134,10 +134,10 @@ private slots:
 
     void everySeatAndPrinterHasItsNumber()
     {
-        for (int k = 0; k < Form1::seatCount; ++k)
-            QCOMPARE(m_form->Label1(k)->Caption(), QString::number(k + 1));
-        for (int k = 0; k < Form1::printerCount; ++k)
-            QCOMPARE(m_form->Label2(k)->Caption(), QString::number(k + 1));
+        for (int k = 0; k < MainWindow::seatCount; ++k)
+            QCOMPARE(m_form->seatNumber(k)->caption(), QString::number(k + 1));
+        for (int k = 0; k < MainWindow::printerCount; ++k)
+            QCOMPARE(m_form->printerNumber(k)->caption(), QString::number(k + 1));
     }
 
     void lines_data()
@@ -180,14 +180,14 @@ private slots:
     void seventyEightLinesWithFiftyStubs()
     {
         QCOMPARE(m_form->lines().size(), 78);
-        for (int k = 0; k < Form1::stubCount; ++k) {
+        for (int k = 0; k < MainWindow::stubCount; ++k) {
             Line* stub = m_form->line(u"Line11(%1)"_s.arg(k));
             QVERIFY(stub);
             QCOMPARE(stub->color(), QColor(0, 255, 255));
             QCOMPARE(stub->borderWidth(), 1);
             QCOMPARE(stub->line().y1(), stub->line().y2());
             // At the height of its seat's picture.
-            const QRect seat = m_form->Image1(k)->geometry();
+            const QRect seat = m_form->seatPicture(k)->geometry();
             QVERIFY(stub->line().y1() > seat.top() && stub->line().y1() < seat.bottom());
         }
         QVERIFY(!m_form->line(u"Line11(50)"_s));                         // seat 51 has none
@@ -209,7 +209,7 @@ private slots:
         QFETCH(QString, caption);
         auto* button = m_form->findChild<CommandButton*>(name);
         QVERIFY(button);
-        QCOMPARE(button->Caption(), caption);
+        QCOMPARE(button->caption(), caption);
         QCOMPARE(button->backColor(), QColor(255, 128, 255));
         QCOMPARE(button->font().pointSizeF(), 12.0);
         QCOMPARE(button->font().weight(), QFont::Normal);
@@ -224,46 +224,46 @@ private slots:
 
     void pictures()
     {
-        QCOMPARE(m_form->Command3()->picture().size(), QSize(160, 50));
-        QVERIFY(m_form->Command1()->picture().isNull());
-        QCOMPARE(m_form->Image4()->sizing(), PictureBox::Sizing::NaturalSize);
-        QCOMPARE(m_form->Image4()->picture().size(), QSize(100, 80));
-        for (int k = 0; k < Form1::deviceBoxCount; ++k)
-            QCOMPARE(m_form->Image3(k)->picture(), Artwork::deviceBox());
-        QCOMPARE(m_form->Label3()->Caption(), u"Computer Class Asset Management System"_s);
+        QCOMPARE(m_form->endButton()->picture().size(), QSize(160, 50));
+        QVERIFY(m_form->assetDetailButton()->picture().isNull());
+        QCOMPARE(m_form->decoration()->sizing(), PictureBox::Sizing::NaturalSize);
+        QCOMPARE(m_form->decoration()->picture().size(), QSize(100, 80));
+        for (int k = 0; k < MainWindow::deviceBoxCount; ++k)
+            QCOMPARE(m_form->deviceBox(k)->picture(), Artwork::deviceBox());
+        QCOMPARE(m_form->titleLine()->caption(), u"Computer Class Asset Management System"_s);
         // Its frame as laid out, wider only where the face in use needs it for the whole title.
-        const QRect title = m_form->Label3()->geometry();
+        const QRect title = m_form->titleLine()->geometry();
         QCOMPARE(title.topLeft(), twipsPoint(1560, 6600));
         QCOMPARE(title.height(), twips(375));
-        QCOMPARE(title.width(), qMax(twips(5055), m_form->Label3()->sizeHint().width()));
-        QCOMPARE(m_form->Label3()->backColor(), QColor(255, 192, 255));
-        QCOMPARE(m_form->Label3()->font().pointSizeF(), 14.25);
-        QVERIFY(QFontInfo(m_form->Label3()->font()).family() != QFontInfo(QApplication::font()).family());
+        QCOMPARE(title.width(), qMax(twips(5055), m_form->titleLine()->sizeHint().width()));
+        QCOMPARE(m_form->titleLine()->backColor(), QColor(255, 192, 255));
+        QCOMPARE(m_form->titleLine()->font().pointSizeF(), 14.25);
+        QVERIFY(QFontInfo(m_form->titleLine()->font()).family() != QFontInfo(QApplication::font()).family());
     }
 
     void gridIsHiddenAtItsPlace()
     {
-        QVERIFY(m_form->MSFlexGrid1());
-        QVERIFY(m_form->MSFlexGrid1()->isHidden());
+        QVERIFY(m_form->assetGrid());
+        QVERIFY(m_form->assetGrid()->isHidden());
     }
 
     void recordSourcesAreOpenBeforeTheWindowShows()
     {
         const QList<std::pair<DataControl*, QString>> sources{
-            {&m_form->Data1(), Schema::assetTable(DeviceKind::Host)},
-            {&m_form->Data2(), Schema::assetTable(DeviceKind::Monitor)},
-            {&m_form->Data3(), Schema::assetTable(DeviceKind::Printer)},
-            {&m_form->Data4(), Schema::maintenanceTable(DeviceKind::Host)},
-            {&m_form->Data5(), Schema::maintenanceTable(DeviceKind::Monitor)},
-            {&m_form->Data6(), Schema::maintenanceTable(DeviceKind::Printer)},
+            {&m_form->hostAssets(), Schema::assetTable(DeviceKind::Host)},
+            {&m_form->monitorAssets(), Schema::assetTable(DeviceKind::Monitor)},
+            {&m_form->printerAssets(), Schema::assetTable(DeviceKind::Printer)},
+            {&m_form->hostCases(), Schema::maintenanceTable(DeviceKind::Host)},
+            {&m_form->monitorCases(), Schema::maintenanceTable(DeviceKind::Monitor)},
+            {&m_form->printerCases(), Schema::maintenanceTable(DeviceKind::Printer)},
         };
         for (int i = 0; i < sources.size(); ++i) {
             QVERIFY(sources[i].first->isOpen());
-            QCOMPARE(sources[i].first->Caption(), u"Data%1"_s.arg(i + 1));
-            QCOMPARE(sources[i].first->RecordSource(), sources[i].second);
+            QCOMPARE(sources[i].first->caption(), u"Data%1"_s.arg(i + 1));
+            QCOMPARE(sources[i].first->recordSource(), sources[i].second);
         }
     }
 };
 
-QTEST_MAIN(Form1Layout)
-#include "test_form1_layout.moc"
+QTEST_MAIN(MainWindowLayout)
+#include "test_main_window_layout.moc"

@@ -1,17 +1,17 @@
-// Form1's cards and tooltips: a double-click on a seat or a printer opens its card, hovering shows
+// MainWindow's cards and tooltips: a double-click on a seat or a printer opens its card, hovering shows
 // its status. Both only read, through a connection of their own.
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 
 #include "cases/CaseHistory.h"
 #include "cases/DeviceCard.h"
 #include "cases/MapStatus.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/FlexGrid.h"
 #include "controls/Label.h"
 #include "controls/PictureBox.h"
 #include "controls/ToolTipText.h"
 #include "main_window/DeviceCardWindow.h"
-#include "maintenance_window/Form2.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "storage/Database.h"
 #include "storage/ValueConversion.h"
 
@@ -31,34 +31,35 @@ constexpr std::size_t toolTipCasesShown = 3;
 
 } // namespace
 
-void Form1::Image1_DblClick(int index)
+void MainWindow::seatPictureDoubleClicked(int index)
 {
     showDeviceCard(DeviceCard::kindsOfSeat(), index + 1);
 }
 
-void Form1::Label1_DblClick(int index)
+void MainWindow::seatNumberDoubleClicked(int index)
 {
     showDeviceCard(DeviceCard::kindsOfSeat(), index + 1);
 }
 
-void Form1::Image2_DblClick(int index)
+void MainWindow::printerPictureDoubleClicked(int index)
 {
     showDeviceCard(DeviceCard::kindsOfPrinter(), index + 1);
 }
 
-void Form1::Label2_DblClick(int index)
+void MainWindow::printerNumberDoubleClicked(int index)
 {
     showDeviceCard(DeviceCard::kindsOfPrinter(), index + 1);
 }
 
-bool Form1::mapIsShown() const
+bool MainWindow::mapIsShown() const
 {
     // The asset grid lies over the map, and while the maintenance window is up the map is not
     // this window's to use.
-    return isEnabled() && !m_MSFlexGrid1->isVisible() && !(m_Form2 && m_Form2->isVisible()) && !m_card;
+    return isEnabled() && !m_assetGrid->isVisible() &&
+           !(m_maintenanceWindow && m_maintenanceWindow->isVisible()) && !m_card;
 }
 
-void Form1::showDeviceCard(const std::vector<DeviceKind>& kinds, int group)
+void MainWindow::showDeviceCard(const std::vector<DeviceKind>& kinds, int group)
 {
     if (!mapIsShown())
         return;
@@ -79,17 +80,17 @@ void Form1::showDeviceCard(const std::vector<DeviceKind>& kinds, int group)
     card->show();
 }
 
-QString Form1::seatToolTip(int group)
+QString MainWindow::seatToolTip(int group)
 {
     return toolTipOf(DeviceCard::kindsOfSeat(), group);
 }
 
-QString Form1::printerToolTip(int printer)
+QString MainWindow::printerToolTip(int printer)
 {
     return toolTipOf(DeviceCard::kindsOfPrinter(), printer);
 }
 
-QString Form1::toolTipOf(const std::vector<DeviceKind>& kinds, int group)
+QString MainWindow::toolTipOf(const std::vector<DeviceKind>& kinds, int group)
 {
     const bool seat = kinds.size() > 1;
     std::vector<qint16> statuses;
@@ -132,7 +133,7 @@ QString Form1::toolTipOf(const std::vector<DeviceKind>& kinds, int group)
     return lines.join(u'\n');
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return Form::eventFilter(watched, event);
@@ -141,11 +142,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     QString text;
     if (widget && mapIsShown()) {
         for (int k = 0; k < seatCount && text.isEmpty(); ++k) {
-            if (widget == m_Image1[std::size_t(k)] || widget == m_Label1[std::size_t(k)])
+            if (widget == m_seatPictures[std::size_t(k)] || widget == m_seatNumbers[std::size_t(k)])
                 text = seatToolTip(k + 1);
         }
         for (int k = 0; k < printerCount && text.isEmpty(); ++k) {
-            if (widget == m_Image2[std::size_t(k)] || widget == m_Label2[std::size_t(k)])
+            if (widget == m_printerPictures[std::size_t(k)] || widget == m_printerNumbers[std::size_t(k)])
                 text = printerToolTip(k + 1);
         }
     }

@@ -1,4 +1,4 @@
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 
 #include "storage/AppError.h"
 
@@ -12,15 +12,15 @@ void StatusArray::outOfRange(int index) const
                    u"註標超出範圍：%1 不在 1 到 %2 之間。"_s.arg(index).arg(upperBound()));
 }
 
-StatusArray& Module1::statusOf(DeviceKind kind)
+StatusArray& StatusRegistry::statusOf(DeviceKind kind)
 {
     switch (kind) {
     case DeviceKind::Host:
-        return HostStatus;
+        return hostStatus;
     case DeviceKind::Monitor:
-        return MonitorStatus;
+        return monitorStatus;
     case DeviceKind::Printer:
-        return PrinterStatus;
+        return printerStatus;
     }
     throw AppError(ErrorNumber::SubscriptOutOfRange,
                    u"註標超出範圍：沒有第 %1 種設備。"_s.arg(static_cast<int>(kind)));

@@ -1,10 +1,10 @@
 // The device status registry: entries from 1, an index without an entry refused, one array per kind.
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 
 #include <QtTest>
 
-class TestModule1 : public QObject
+class TestStatusRegistry : public QObject
 {
     Q_OBJECT
 
@@ -29,7 +29,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, index);
         QFETCH(bool, exists);
-        Module1 registry;
+        StatusRegistry registry;
         StatusArray& status = registry.statusOf(static_cast<DeviceKind>(kind));
         QCOMPARE(status.hasEntry(index), exists);
         try {
@@ -46,17 +46,17 @@ private slots:
 
     void statusOfNamesEachKindsArray()
     {
-        Module1 registry;
+        StatusRegistry registry;
         registry.statusOf(DeviceKind::Host)(12) = Faulty;
         registry.statusOf(DeviceKind::Monitor)(12) = UnderMaintenance;
         registry.statusOf(DeviceKind::Printer)(2) = Faulty;
-        QCOMPARE(registry.HostStatus(12), qint16(Faulty));
-        QCOMPARE(registry.MonitorStatus(12), qint16(UnderMaintenance));
-        QCOMPARE(registry.PrinterStatus(2), qint16(Faulty));
-        QCOMPARE(registry.PrinterStatus.upperBound(), 5);
-        QCOMPARE(registry.ActivationMode, qint16(0));
+        QCOMPARE(registry.hostStatus(12), qint16(Faulty));
+        QCOMPARE(registry.monitorStatus(12), qint16(UnderMaintenance));
+        QCOMPARE(registry.printerStatus(2), qint16(Faulty));
+        QCOMPARE(registry.printerStatus.upperBound(), 5);
+        QCOMPARE(registry.activationMode, qint16(0));
     }
 };
 
-QTEST_GUILESS_MAIN(TestModule1)
-#include "test_module1.moc"
+QTEST_GUILESS_MAIN(TestStatusRegistry)
+#include "test_status_registry.moc"

@@ -1,4 +1,4 @@
-#include "Form2Fixture.h"
+#include "MaintenanceWindowFixture.h"
 
 #include "controls/CommandButton.h"
 #include "controls/DataControl.h"
@@ -18,7 +18,7 @@ MainStandIn::MainStandIn()
     setClientSize(10680, 8550);
 }
 
-Form2Fixture::Form2Fixture()
+MaintenanceWindowFixture::MaintenanceWindowFixture()
 {
     if (!DataFolder::ensureExists())
         QTest::qFail(qPrintable(u"cannot make the data folder "_s + DataFolder::path()), __FILE__, __LINE__);
@@ -29,14 +29,14 @@ Form2Fixture::Form2Fixture()
     });
 }
 
-Form2Fixture::~Form2Fixture()
+MaintenanceWindowFixture::~MaintenanceWindowFixture()
 {
     MessageService::setHandler({});
     m_form.reset();
     m_db.reset();
 }
 
-bool Form2Fixture::add(DeviceKind kind, const QList<Case>& cases)
+bool MaintenanceWindowFixture::add(DeviceKind kind, const QList<Case>& cases)
 {
     SecondConnection second(DataFolder::databasePath());
     const QString sql = u"INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?)"_s.arg(
@@ -48,7 +48,7 @@ bool Form2Fixture::add(DeviceKind kind, const QList<Case>& cases)
     return true;
 }
 
-bool Form2Fixture::replace(DeviceKind kind, const QList<Case>& cases)
+bool MaintenanceWindowFixture::replace(DeviceKind kind, const QList<Case>& cases)
 {
     {
         SecondConnection second(DataFolder::databasePath());
@@ -58,16 +58,16 @@ bool Form2Fixture::replace(DeviceKind kind, const QList<Case>& cases)
     return add(kind, cases);
 }
 
-Form2& Form2Fixture::create()
+MaintenanceWindow& MaintenanceWindowFixture::create()
 {
     if (!m_form) {
         m_db = Database::open(DataFolder::databasePath());
-        m_form = std::make_unique<Form2>(*m_db, registry, &m_main);
+        m_form = std::make_unique<MaintenanceWindow>(*m_db, registry, &m_main);
     }
     return *m_form;
 }
 
-bool Form2Fixture::open()
+bool MaintenanceWindowFixture::open()
 {
     // The maintenance window is opened by a button of the main window, so that window is there
     // and active first (after "end &E" its activation may still be on the way).
@@ -79,48 +79,48 @@ bool Form2Fixture::open()
     return activateWindow(m_form.get());
 }
 
-bool Form2Fixture::showMain()
+bool MaintenanceWindowFixture::showMain()
 {
     return activateWindow(&m_main);
 }
 
-bool Form2Fixture::reset()
+bool MaintenanceWindowFixture::reset()
 {
     messages.clear();
     if (!m_form)
         return open();
-    for (DataControl* data : {&m_form->Data1(), &m_form->Data2(), &m_form->Data3()})
+    for (DataControl* data : {&m_form->hostCases(), &m_form->monitorCases(), &m_form->printerCases()})
         data->reopen(*m_db);
     if (!m_form->isVisible() ? !open() : !activateWindow(m_form.get()))
         return false;
-    click(m_form->Command5()); // cancel &C: nothing being entered, the display of the activation
+    click(m_form->cancelButton()); // cancel &C: nothing being entered, the display of the activation
     return true;
 }
 
-void Form2Fixture::clickOption(int index)
+void MaintenanceWindowFixture::clickOption(int index)
 {
-    OptionButton* option = m_form->Option1(index);
+    OptionButton* option = m_form->kindOption(index);
     // On the round indicator, which every style counts as part of the button.
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
 }
 
-void Form2Fixture::click(QWidget* widget)
+void MaintenanceWindowFixture::click(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
-void Form2Fixture::altKey(char letter)
+void MaintenanceWindowFixture::altKey(char letter)
 {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get();
     QTest::keyClick(target, letter, Qt::AltModifier);
 }
 
-void Form2Fixture::type(int box, const QString& text, bool clearFirst)
+void MaintenanceWindowFixture::type(int box, const QString& text, bool clearFirst)
 {
-    QWidget* editor = m_form->Text1(box)->editor();
+    QWidget* editor = m_form->box(box)->editor();
     QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::keyClick(editor, Qt::Key_End,
-                    m_form->Text1(box)->isMultiLine() ? Qt::ControlModifier : Qt::NoModifier);
+                    m_form->box(box)->isMultiLine() ? Qt::ControlModifier : Qt::NoModifier);
     if (clearFirst) {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Backspace);
@@ -128,22 +128,24 @@ void Form2Fixture::type(int box, const QString& text, bool clearFirst)
     QTest::keyClicks(editor, text);
 }
 
-QStringList Form2Fixture::boxes() const
+QStringList MaintenanceWindowFixture::boxes() const
 {
     QStringList texts;
-    for (int i = 0; i < Form2::boxCount; ++i)
-        texts.append(m_form->Text1(i)->Text());
+    for (int i = 0; i < MaintenanceWindow::boxCount; ++i)
+        texts.append(m_form->box(i)->text());
     return texts;
 }
 
-int Form2Fixture::selectedKind() const
+int MaintenanceWindowFixture::selectedKind() const
 {
-    return m_form->Option1().selectedIndex();
+    return m_form->kindOptions().selectedIndex();
 }
 
-QString Form2Fixture::current(int kind, const QString& field)
+QString MaintenanceWindowFixture::current(int kind, const QString& field)
 {
-    DataControl& data = kind == 0 ? m_form->Data1() : kind == 1 ? m_form->Data2() : m_form->Data3();
+    DataControl& data = kind == 0   ? m_form->hostCases()
+                        : kind == 1 ? m_form->monitorCases()
+                                    : m_form->printerCases();
     return ValueConversion::displayText(data.recordset().Fields(field).Value());
 }
 
@@ -155,15 +157,15 @@ bool activateWindow(QWidget* window)
 }
 
 // All 107 entries of the registry, hosts, monitors, then printers.
-QList<int> statuses(const Module1& registry)
+QList<int> statuses(const StatusRegistry& registry)
 {
     QList<int> all;
     for (int n = 1; n <= 51; ++n)
-        all.append(registry.HostStatus(n));
+        all.append(registry.hostStatus(n));
     for (int n = 1; n <= 51; ++n)
-        all.append(registry.MonitorStatus(n));
+        all.append(registry.monitorStatus(n));
     for (int n = 1; n <= 5; ++n)
-        all.append(registry.PrinterStatus(n));
+        all.append(registry.printerStatus(n));
     return all;
 }
 

@@ -1,5 +1,5 @@
 // Which kind the maintenance window shows on activation and on a choice, and how "end &E" leaves it.
-#include "Form2Fixture.h"
+#include "MaintenanceWindowFixture.h"
 #include "controls/CommandButton.h"
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList allEmpty(Form2::boxCount);
+const QStringList allEmpty(MaintenanceWindow::boxCount);
 
 // A record per kind whose fault cause names it: "host 4", "monitor 7", "printer 3".
 Case named(const QString& kind, int group)
@@ -21,7 +21,7 @@ Case named(const QString& kind, int group)
 
 } // namespace
 
-class Form2Kinds : public QObject
+class MaintenanceKinds : public QObject
 {
     Q_OBJECT
 
@@ -47,7 +47,7 @@ private slots:
         QFETCH(int, printer);
         QFETCH(int, kind);
         QFETCH(QString, cause);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         if (host)
             QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, host)}));
         if (monitor)
@@ -63,16 +63,16 @@ private slots:
             QCOMPARE(f.boxes().at(0), QString::number(kind == 0 ? host : kind == 1 ? monitor : printer));
             QCOMPARE(f.boxes().at(2), cause);
         }
-        QVERIFY(!f->AppendMode);
-        QVERIFY(!f->ModifyMode);
+        QVERIFY(!f->isAppending());
+        QVERIFY(!f->isModifying());
         QVERIFY(f.messages.isEmpty());
         // The window's first focus lands on "computer host" without showing anything anew.
-        QCOMPARE(QApplication::focusWidget(), f->Option1(0));
+        QCOMPARE(QApplication::focusWidget(), f->kindOption(0));
     }
 
     void choosingAKindShowsItsCurrentRecord()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 7)}));
         QVERIFY(f.open());
@@ -85,7 +85,7 @@ private slots:
     void choosingAKindIsCheckedAgainstThatKindOnly()
     {
         // Host 12 is no printer number: showing it while "printer" is still selected would warn.
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 12)}));
         QVERIFY(f.add(DeviceKind::Printer, {named(u"printer"_s, 3)}));
         QVERIFY(f.open());
@@ -100,21 +100,21 @@ private slots:
 
     void tabbingOverTheKindsShowsNothingUntilOneIsChosen()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 3), named(u"host"_s, 12)}));
         QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 3)}));
         QVERIFY(f.open());
         f.type(0, u"12"_s, true);
-        f->Option1(0)->setFocus(Qt::OtherFocusReason);
+        f->kindOption(0)->setFocus(Qt::OtherFocusReason);
         const QStringList shown = f.boxes();
 
-        QTest::keyClick(f->Option1(0), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f->Option1(1));
+        QTest::keyClick(f->kindOption(0), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f->kindOption(1));
         QCOMPARE(f.boxes(), shown);
         QCOMPARE(f.selectedKind(), 0);
         QCOMPARE(f.current(0, Schema::FaultCause), u"host 12"_s);
 
-        QTest::keyClick(f->Option1(1), Qt::Key_Space);
+        QTest::keyClick(f->kindOption(1), Qt::Key_Space);
         QCOMPARE(f.selectedKind(), 1);
         QCOMPARE(f.boxes().at(2), u"monitor 3"_s);
         QCOMPARE(f.current(0, Schema::FaultCause), u"host 12"_s);
@@ -123,14 +123,14 @@ private slots:
 
     void choosingAKindWithoutRecordsEmptiesTheBoxesAndSelectsNone()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.open());
         f.clickOption(2);
         QCOMPARE(f.boxes(), allEmpty);
         QCOMPARE(f.selectedKind(), -1);
-        for (int i = 0; i < Form2::kindCount; ++i)
-            QVERIFY(!f->Option1(i)->isChecked());
+        for (int i = 0; i < MaintenanceWindow::kindCount; ++i)
+            QVERIFY(!f->kindOption(i)->isChecked());
     }
 
     void choosingAnotherKindWhileEditingOnlyChangesTheSelection_data()
@@ -143,7 +143,7 @@ private slots:
     void choosingAnotherKindWhileEditingOnlyChangesTheSelection()
     {
         QFETCH(char, key);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 7)}));
         QVERIFY(f.open());
@@ -172,7 +172,7 @@ private slots:
     void endWhileEditingDropsTheInputAtTheNextOpening()
     {
         QFETCH(char, key);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.add(DeviceKind::Monitor, {named(u"monitor"_s, 7)}));
         QVERIFY(f.open());
@@ -183,8 +183,8 @@ private slots:
         QVERIFY(!f->isVisible());
 
         QVERIFY(f.open());
-        QVERIFY(!f->AppendMode);
-        QVERIFY(!f->ModifyMode);
+        QVERIFY(!f->isAppending());
+        QVERIFY(!f->isModifying());
         QCOMPARE(f.selectedKind(), 0);
         QCOMPARE(f.boxes().at(0), u"4"_s);
         QCOMPARE(f.boxes().at(2), u"host 4"_s);
@@ -192,13 +192,13 @@ private slots:
 
     void workingOnPrintersThenReopeningComesBackOnHosts()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 2)}));
         QVERIFY(f.add(DeviceKind::Printer, {named(u"printer"_s, 3)}));
         QVERIFY(f.open());
         f.clickOption(2);
         QCOMPARE(f.boxes().at(2), u"printer 3"_s);
-        f.click(f->Command6());
+        f.click(f->endButton());
 
         QVERIFY(f.open());
         QCOMPARE(f.selectedKind(), 0);
@@ -208,12 +208,12 @@ private slots:
 
     void reopeningShowsTheRecordAsItWasLeft()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 3), named(u"host"_s, 9)}));
         QVERIFY(f.open());
         f.type(0, u"9"_s, true);
         QCOMPARE(f.boxes().at(2), u"host 9"_s);
-        f.click(f->Command6());
+        f.click(f->endButton());
 
         QVERIFY(f.open());
         QCOMPARE(f.boxes().at(0), u"9"_s);
@@ -231,7 +231,7 @@ private slots:
     void endAndTheFrameGiveTheInputBackToTheMainWindow()
     {
         QFETCH(bool, byFrame);
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(f.showMain());
         QVERIFY(f.open());
@@ -242,7 +242,7 @@ private slots:
         if (byFrame)
             QVERIFY(!f->windowHandle()->close()); // refused: the window only hides
         else
-            f.click(f->Command6());
+            f.click(f->endButton());
 
         QVERIFY(!f->isVisible());
         QVERIFY(f.mainWindow().isEnabled());
@@ -255,19 +255,19 @@ private slots:
 
     void loadRunsOnlyAtTheFirstOpening()
     {
-        Form2Fixture f;
-        f.registry.ActivationMode = 1; // as the main window's load leaves it
+        MaintenanceWindowFixture f;
+        f.registry.activationMode = 1; // as the main window's load leaves it
         f.create();
-        QCOMPARE(f.registry.ActivationMode, qint16(1));
+        QCOMPARE(f.registry.activationMode, qint16(1));
         QVERIFY(f.open());
-        QCOMPARE(f.registry.ActivationMode, qint16(2));
+        QCOMPARE(f.registry.activationMode, qint16(2));
 
-        f.registry.ActivationMode = 1; // the main window's activation after "end &E"
-        f.click(f->Command6());
+        f.registry.activationMode = 1; // the main window's activation after "end &E"
+        f.click(f->endButton());
         QVERIFY(f.open());
-        QCOMPARE(f.registry.ActivationMode, qint16(1));
+        QCOMPARE(f.registry.activationMode, qint16(1));
     }
 };
 
-QTEST_MAIN(Form2Kinds)
-#include "test_form2_kinds.moc"
+QTEST_MAIN(MaintenanceKinds)
+#include "test_maintenance_kinds.moc"

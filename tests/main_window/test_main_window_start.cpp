@@ -41,7 +41,7 @@ int runUntilEnded(const std::function<void()>& action, int guardMs = 3000)
 
 } // namespace
 
-class Form1Start : public QObject
+class MainWindowStart : public QObject
 {
     Q_OBJECT
 
@@ -50,62 +50,62 @@ private slots:
     {
         ClassroomFixture room;
         QVERIFY(room.addCase(DeviceKind::Host, 4, u"當機"_s, null()));
-        Form1& form = room.create();
-        room.registry.HostStatus(1) = 2;
-        room.registry.HostStatus(51) = 1;
-        room.registry.MonitorStatus(51) = 2;
-        room.registry.PrinterStatus(5) = 1;
-        room.registry.ActivationMode = 2;
+        MainWindow& form = room.create();
+        room.registry.hostStatus(1) = 2;
+        room.registry.hostStatus(51) = 1;
+        room.registry.monitorStatus(51) = 2;
+        room.registry.printerStatus(5) = 1;
+        room.registry.activationMode = 2;
 
         form.load();
-        QCOMPARE(room.registry.ActivationMode, qint16(1));
+        QCOMPARE(room.registry.activationMode, qint16(1));
         for (int i = 1; i <= 51; ++i) {
-            QCOMPARE(room.registry.HostStatus(i), qint16(0));
-            QCOMPARE(room.registry.MonitorStatus(i), qint16(0));
+            QCOMPARE(room.registry.hostStatus(i), qint16(0));
+            QCOMPARE(room.registry.monitorStatus(i), qint16(0));
         }
         for (int i = 1; i <= 5; ++i)
-            QCOMPARE(room.registry.PrinterStatus(i), qint16(0));
+            QCOMPARE(room.registry.printerStatus(i), qint16(0));
         // Neither the record sources nor the pictures are touched by the load.
-        QVERIFY(!form.Data4().recordset().Eof());
-        QVERIFY(ClassroomFixture::shownFile(form.Image1(3)).isEmpty());
+        QVERIFY(!form.hostCases().recordset().Eof());
+        QVERIFY(ClassroomFixture::shownFile(form.seatPicture(3)).isEmpty());
     }
 
     void beforeTheFirstActivationEverySeatShowsTheComputer()
     {
         ClassroomFixture room;
         QVERIFY(room.addCase(DeviceKind::Host, 1, u"當機"_s, null()));
-        Form1& form = room.create();
+        MainWindow& form = room.create();
         form.load();
         const QImage computer = Artwork::computerInOrder();
         const QImage printer = Artwork::printerInOrder();
-        for (int k = 0; k < Form1::seatCount; ++k)
-            QCOMPARE(form.Image1(k)->picture(), computer);
-        for (int k = 0; k < Form1::printerCount; ++k)
-            QCOMPARE(form.Image2(k)->picture(), printer);
+        for (int k = 0; k < MainWindow::seatCount; ++k)
+            QCOMPARE(form.seatPicture(k)->picture(), computer);
+        for (int k = 0; k < MainWindow::printerCount; ++k)
+            QCOMPARE(form.printerPicture(k)->picture(), printer);
         QVERIFY(activateWindow(&form));
-        QCOMPARE(ClassroomFixture::shownFile(form.Image1(0)), u"broken01.ico"_s);
+        QCOMPARE(ClassroomFixture::shownFile(form.seatPicture(0)), u"broken01.ico"_s);
     }
 
     void focusStartsOnAssetDetailAndFollowsTheButtons()
     {
         ClassroomFixture room;
         QVERIFY(room.start());
-        Form1& form = room.form();
-        QCOMPARE(QApplication::focusWidget(), form.Command1());
+        MainWindow& form = room.form();
+        QCOMPARE(QApplication::focusWidget(), form.assetDetailButton());
 
         // The chain of what takes the focus by Tab: the three buttons, then the grid.
         QList<QWidget*> chain;
-        for (QWidget* w = form.Command1(); chain.size() < 4; w = w->nextInFocusChain()) {
+        for (QWidget* w = form.assetDetailButton(); chain.size() < 4; w = w->nextInFocusChain()) {
             if (w->focusPolicy() & Qt::TabFocus)
                 chain.append(w);
         }
-        QCOMPARE(chain,
-                 (QList<QWidget*>{form.Command1(), form.Command2(), form.Command3(), form.MSFlexGrid1()}));
+        QCOMPARE(chain, (QList<QWidget*>{form.assetDetailButton(), form.maintainButton(), form.endButton(),
+                                         form.assetGrid()}));
 
         QTest::keyClick(&form, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form.Command2());
+        QCOMPARE(QApplication::focusWidget(), form.maintainButton());
         QTest::keyClick(&form, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form.Command3());
+        QCOMPARE(QApplication::focusWidget(), form.endButton());
     }
 
     void accessKeysPressTheirButtons_data()
@@ -122,7 +122,7 @@ private slots:
         QFETCH(int, button);
         ClassroomFixture room;
         QVERIFY(room.start());
-        CommandButton* pressed = button == 1 ? room.form().Command1() : room.form().Command2();
+        CommandButton* pressed = button == 1 ? room.form().assetDetailButton() : room.form().maintainButton();
         QSignalSpy clicks(pressed, &QAbstractButton::clicked);
         QTest::keyClick(&room.form(), Qt::Key(key), Qt::AltModifier);
         QCOMPARE(clicks.count(), 1);
@@ -141,7 +141,7 @@ private slots:
         QFETCH(QString, way);
         ClassroomFixture room;
         QVERIFY(room.start());
-        Form1& form = room.form();
+        MainWindow& form = room.form();
         OtherWindow other;
         other.resize(100, 100);
         other.show();
@@ -149,7 +149,7 @@ private slots:
 
         const int status = runUntilEnded([&] {
             if (way == u"click")
-                QTest::mouseClick(form.Command3(), Qt::LeftButton);
+                QTest::mouseClick(form.endButton(), Qt::LeftButton);
             else if (way == u"key")
                 QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);
             else
@@ -165,14 +165,14 @@ private slots:
         // As while the maintenance window is up.
         ClassroomFixture room;
         QVERIFY(room.start());
-        Form1& form = room.form();
-        QSignalSpy clicks(form.Command1(), &QAbstractButton::clicked);
+        MainWindow& form = room.form();
+        QSignalSpy clicks(form.assetDetailButton(), &QAbstractButton::clicked);
         const int status = runUntilEnded(
             [&] {
                 form.setEnabled(false);
                 QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);
                 QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
-                QTest::mouseClick(form.Command3(), Qt::LeftButton);
+                QTest::mouseClick(form.endButton(), Qt::LeftButton);
             },
             300);
         QCOMPARE(status, 99);
@@ -183,5 +183,5 @@ private:
     static QVariant null() { return QVariant(); }
 };
 
-QTEST_MAIN(Form1Start)
-#include "test_form1_start.moc"
+QTEST_MAIN(MainWindowStart)
+#include "test_main_window_start.moc"

@@ -1,5 +1,5 @@
 // "append &A", "modify &M" and "cancel &C": the modes they set, the boxes, the focus, and nothing stored.
-#include "Form2Fixture.h"
+#include "MaintenanceWindowFixture.h"
 #include "controls/CommandButton.h"
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
@@ -11,14 +11,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList allEmpty(Form2::boxCount);
+const QStringList allEmpty(MaintenanceWindow::boxCount);
 
 Case named(const QString& kind, int group)
 {
     return Case{group, {}, u"%1 %2"_s.arg(kind).arg(group)};
 }
 
-struct Classroom : Form2Fixture
+struct Classroom : MaintenanceWindowFixture
 {
     Classroom()
     {
@@ -47,7 +47,7 @@ QList<QStringList> stored()
 
 } // namespace
 
-class Form2Editing : public QObject
+class MaintenanceWindowEditing : public QObject
 {
     Q_OBJECT
 
@@ -70,24 +70,24 @@ private slots:
             if (byKey)
                 f.altKey('a');
             else
-                f.click(f->Command1());
+                f.click(f->appendButton());
         };
 
         append();
         // The host table has records: the focus on "computer host" must not bring one back.
         QCOMPARE(f.boxes(), allEmpty);
         QCOMPARE(f.selectedKind(), -1);
-        QCOMPARE(QApplication::focusWidget(), f->Option1(0));
-        QVERIFY(f->AppendMode);
-        QVERIFY(!f->ModifyMode);
+        QCOMPARE(QApplication::focusWidget(), f->kindOption(0));
+        QVERIFY(f->isAppending());
+        QVERIFY(!f->isModifying());
 
         // A second time, after typing: emptied again, still appending.
         f.type(0, u"12"_s);
         f.type(4, u"a note"_s);
         append();
         QCOMPARE(f.boxes(), allEmpty);
-        QCOMPARE(QApplication::focusWidget(), f->Option1(0));
-        QVERIFY(f->AppendMode);
+        QCOMPARE(QApplication::focusWidget(), f->kindOption(0));
+        QVERIFY(f->isAppending());
         QVERIFY(f.messages.isEmpty());
     }
 
@@ -112,21 +112,21 @@ private slots:
         if (byKey)
             f.altKey('m');
         else
-            f.click(f->Command2());
-        QCOMPARE(QApplication::focusWidget(), f->Option1(1));
+            f.click(f->modifyButton());
+        QCOMPARE(QApplication::focusWidget(), f->kindOption(1));
         QCOMPARE(f.boxes(), shown);
         QCOMPARE(f.selectedKind(), 1);
-        QVERIFY(f->ModifyMode);
-        QVERIFY(!f->AppendMode);
+        QVERIFY(f->isModifying());
+        QVERIFY(!f->isAppending());
     }
 
     void modifyWithNoKindSelectedOnlySetsTheMode()
     {
-        Form2Fixture f; // no records: no kind is selected
+        MaintenanceWindowFixture f; // no records: no kind is selected
         QVERIFY(f.open());
-        f.click(f->Command2());
-        QVERIFY(f->ModifyMode);
-        QCOMPARE(QApplication::focusWidget(), f->Command2());
+        f.click(f->modifyButton());
+        QVERIFY(f->isModifying());
+        QCOMPARE(QApplication::focusWidget(), f->modifyButton());
         QCOMPARE(f.selectedKind(), -1);
         QCOMPARE(f.boxes(), allEmpty);
     }
@@ -145,8 +145,8 @@ private slots:
         QVERIFY(f.open());
         for (char key : keys)
             f.altKey(key);
-        QVERIFY(f->AppendMode);
-        QVERIFY(f->ModifyMode);
+        QVERIFY(f->isAppending());
+        QVERIFY(f->isModifying());
         // Whichever came last, "append &A" has emptied the boxes.
         QCOMPARE(f.boxes(), allEmpty);
     }
@@ -163,8 +163,8 @@ private slots:
         f.type(2, u"new cause"_s);
 
         f.altKey('c');
-        QVERIFY(!f->AppendMode);
-        QVERIFY(!f->ModifyMode);
+        QVERIFY(!f->isAppending());
+        QVERIFY(!f->isModifying());
         QCOMPARE(f.selectedKind(), 0);
         QCOMPARE(f.boxes(), QStringList({u"9"_s, {}, u"host 9"_s, {}, {}, {}, {}}));
         QCOMPARE(stored(), before);
@@ -180,8 +180,8 @@ private slots:
         f.type(3, u"2026-05-06"_s);
         QCOMPARE(f.boxes().at(2), u"host 4 changed"_s);
 
-        f.click(f->Command5());
-        QVERIFY(!f->ModifyMode);
+        f.click(f->cancelButton());
+        QVERIFY(!f->isModifying());
         QCOMPARE(f.boxes(), QStringList({u"4"_s, {}, u"host 4"_s, {}, {}, {}, {}}));
         QCOMPARE(f.current(0, Schema::FaultCause), u"host 4"_s);
         QCOMPARE(stored(), before);
@@ -201,7 +201,7 @@ private slots:
 
     void cancelWithAllTablesEmptyLeavesEverythingEmpty()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.open());
         f.altKey('a');
         f.clickOption(2);
@@ -210,9 +210,9 @@ private slots:
         f.altKey('c');
         QCOMPARE(f.boxes(), allEmpty);
         QCOMPARE(f.selectedKind(), -1);
-        QVERIFY(!f->AppendMode);
+        QVERIFY(!f->isAppending());
     }
 };
 
-QTEST_MAIN(Form2Editing)
-#include "test_form2_editing.moc"
+QTEST_MAIN(MaintenanceWindowEditing)
+#include "test_maintenance_editing.moc"

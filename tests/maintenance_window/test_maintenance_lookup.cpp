@@ -1,5 +1,5 @@
 // The group-number box as search field: range checks, the search, and the display it nests with.
-#include "Form2Fixture.h"
+#include "MaintenanceWindowFixture.h"
 #include "controls/CommandButton.h"
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
@@ -22,7 +22,7 @@ Case named(int kind, int group)
 }
 
 // Records of every kind, each first record of its table being group 1.
-struct Classroom : Form2Fixture
+struct Classroom : MaintenanceWindowFixture
 {
     Classroom()
     {
@@ -36,7 +36,7 @@ struct Classroom : Form2Fixture
     void paste(const QString& text)
     {
         QApplication::clipboard()->setText(text);
-        QWidget* editor = form().Text1(0)->editor();
+        QWidget* editor = form().box(0)->editor();
         QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(4, 4));
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Backspace);
@@ -55,7 +55,7 @@ void verifyRangeMessage(const MessageService::Request& request)
 
 } // namespace
 
-class Form2Lookup : public QObject
+class MaintenanceLookup : public QObject
 {
     Q_OBJECT
 
@@ -172,11 +172,11 @@ private slots:
         f.type(0, u"2"_s);
         QCOMPARE(f.boxes().at(0), u"12"_s);
         QCOMPARE(f.boxes().at(2), u"host 12"_s);
-        QTest::keyClick(f->Text1(0)->editor(), Qt::Key_Backspace);
+        QTest::keyClick(f->box(0)->editor(), Qt::Key_Backspace);
         QCOMPARE(f.boxes().at(2), u"host 1"_s);
         QCOMPARE(f.current(0, Schema::FaultCause), u"host 1"_s);
         // Emptying the box looks nothing up and says nothing.
-        QTest::keyClick(f->Text1(0)->editor(), Qt::Key_Backspace);
+        QTest::keyClick(f->box(0)->editor(), Qt::Key_Backspace);
         QCOMPARE(f.boxes().at(0), QString());
         QCOMPARE(f.boxes().at(2), u"host 1"_s);
         QVERIFY(f.messages.isEmpty());
@@ -198,7 +198,7 @@ private slots:
     void typingInTheOtherBoxesNeverLooksUp_data()
     {
         QTest::addColumn<int>("box");
-        for (int box = 1; box < Form2::boxCount; ++box)
+        for (int box = 1; box < MaintenanceWindow::boxCount; ++box)
             QTest::newRow(qPrintable(u"box %1"_s.arg(box))) << box;
     }
 
@@ -242,7 +242,7 @@ private slots:
 
     void withNoKindSelectedTypingDoesNothing()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(0, 1), named(0, 4)}));
         QVERIFY(f.open());
         f.clickOption(2); // no printers: no kind is left selected
@@ -256,11 +256,11 @@ private slots:
 
     void twoRecordsOfOneNumberShowTheFirst()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host,
                       {named(0, 3), Case{7, {}, u"first seven"_s}, Case{7, {}, u"second seven"_s}}));
         QVERIFY(f.open());
-        f->Data1().recordset().MoveLast(); // the search starts from the first record, not from here
+        f->hostCases().recordset().MoveLast(); // the search starts from the first record, not from here
         f.type(0, u"7"_s, true);
         QCOMPARE(f.boxes().at(2), u"first seven"_s);
         QCOMPARE(f.current(0, Schema::FaultCause), u"first seven"_s);
@@ -298,7 +298,7 @@ private slots:
         QFETCH(int, box);
         QFETCH(QVariant, stored);
         QFETCH(QString, shown);
-        Form2Fixture& f = sharedWindow<Form2Fixture>();
+        MaintenanceWindowFixture& f = sharedWindow<MaintenanceWindowFixture>();
         // The other fields hold text, so the box in question is not empty by accident.
         QVariantList values{8,           u"2026-01-02"_s, u"a cause"_s, u"2026-01-03"_s,
                             u"a note"_s, u"2026-01-04"_s, u"a fix"_s};
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(f.reset());
         QCOMPARE(f.selectedKind(), 0);
         QCOMPARE(f.boxes().at(box), shown);
-        for (int other = 0; other < Form2::boxCount; ++other) {
+        for (int other = 0; other < MaintenanceWindow::boxCount; ++other) {
             if (other != box)
                 QVERIFY(!f.boxes().at(other).isEmpty());
         }
@@ -316,16 +316,16 @@ private slots:
 
     void theDisplayLooksUpItsOwnNumberAndShowsTheRecordFound()
     {
-        Form2Fixture f;
+        MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {Case{5, u"2026-01-01"_s, u"first five"_s}, named(0, 8),
                                          Case{5, u"2026-02-02"_s, u"second five"_s, {}, u"second note"_s}}));
         QVERIFY(f.open());
         f.type(0, u"8"_s, true);
         QCOMPARE(f.boxes().at(2), u"host 8"_s);
         // The record set now stands on the second record of group 5, as a save can leave it.
-        f->Data1().recordset().MoveLast();
+        f->hostCases().recordset().MoveLast();
 
-        f.click(f->Command5()); // cancel: the activation shows the host record set's record
+        f.click(f->cancelButton()); // cancel: the activation shows the host record set's record
 
         // Writing 5 into box 0 looked 5 up inside the display and moved the record set to the
         // first record of group 5; each later box was filled from that record, not from the one
@@ -352,7 +352,7 @@ private slots:
     void aNumberTheWindowWritesIsNeverWarnedAbout()
     {
         QFETCH(int, way);
-        Form2Fixture& f = sharedWindow<Form2Fixture>();
+        MaintenanceWindowFixture& f = sharedWindow<MaintenanceWindowFixture>();
         // As stored again after the save or the delete of a row before.
         QVERIFY(f.replace(DeviceKind::Host, {named(0, 12)}));
         QVERIFY(f.replace(DeviceKind::Printer, {named(2, 3), named(2, 4)}));
@@ -361,20 +361,20 @@ private slots:
         QCOMPARE(f.boxes().at(2), u"printer 3"_s);
         switch (way) {
         case 0:
-            f.click(f->Command6());
+            f.click(f->endButton());
             QVERIFY(f.open());
             break;
         case 1:
-            f.click(f->Command5());
+            f.click(f->cancelButton());
             break;
         case 2:
-            f.click(f->Command2());
+            f.click(f->modifyButton());
             f.type(6, u" checked"_s);
-            f.click(f->Command4());
-            f.click(f->Command5());
+            f.click(f->saveButton());
+            f.click(f->cancelButton());
             break;
         default:
-            f.click(f->Command3());
+            f.click(f->deleteButton());
             break;
         }
         QVERIFY2(f.messages.size() == (way == 3 ? 1 : 0), // the delete's own question
@@ -405,9 +405,9 @@ private:
         return static_cast<Fixture&>(*m_shared);
     }
 
-    std::unique_ptr<Form2Fixture> m_shared;
+    std::unique_ptr<MaintenanceWindowFixture> m_shared;
     QByteArray m_sharedFunction;
 };
 
-QTEST_MAIN(Form2Lookup)
-#include "test_form2_lookup.moc"
+QTEST_MAIN(MaintenanceLookup)
+#include "test_maintenance_lookup.moc"

@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class Form1Failures : public QObject
+class MainWindowFailures : public QObject
 {
     Q_OBJECT
 
@@ -45,25 +45,25 @@ private slots:
                 u"INSERT INTO %1 VALUES (1, 'PC', 'A-1', 'i5', 20000, '2020-09-01', 1, 5)"_s.arg(hosts)));
         }
         QVERIFY(room.start());
-        Form1& form = room.form();
+        MainWindow& form = room.form();
         {
             SecondConnection other(DataFolder::databasePath());
             QVERIFY(other.exec(u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(
                 hosts, Schema::quotedName(Schema::assetHeadings().at(Schema::assetColumnCount - 1)))));
         }
-        QTest::mouseClick(form.Command1(), Qt::LeftButton);
+        QTest::mouseClick(form.assetDetailButton(), Qt::LeftButton);
         QCOMPARE(Application::lastResortCount(), 0);
         QCOMPARE(Application::endStatus(), 0);
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY(form.Command1()->isVisible());
-        QVERIFY(!form.MSFlexGrid1()->isVisible());
+        QVERIFY(form.assetDetailButton()->isVisible());
+        QVERIFY(!form.assetGrid()->isVisible());
 
-        QTest::mouseClick(form.Command1(), Qt::LeftButton);
+        QTest::mouseClick(form.assetDetailButton(), Qt::LeftButton);
         QCOMPARE(m_messages.size(), 1);
-        FlexGrid& grid = *form.MSFlexGrid1();
+        FlexGrid& grid = *form.assetGrid();
         QVERIFY(grid.isVisible());
-        QCOMPARE(grid.TextMatrix(1, 2), u"A-1"_s);
-        QCOMPARE(grid.TextMatrix(1, Schema::assetColumnCount - 1), QString());
+        QCOMPARE(grid.cellText(1, 2), u"A-1"_s);
+        QCOMPARE(grid.cellText(1, Schema::assetColumnCount - 1), QString());
     }
 
     // A maintenance table lost a column the map reads: the rescan cannot be made, so the
@@ -93,9 +93,9 @@ private:
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    Form1Failures test;
+    MainWindowFailures test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_form1_failures.moc"
+#include "test_main_window_failures.moc"

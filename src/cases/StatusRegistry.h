@@ -40,21 +40,21 @@ private:
     std::vector<qint16> m_entries;
 };
 
-// The values of Module1::ActivationMode.
+// The values of StatusRegistry::activationMode.
 namespace Activation {
 constexpr qint16 NotLoaded = 0;    // before the main window has loaded
 constexpr qint16 Rescan = 1;       // the main window's next activation rescans the maintenance tables
 constexpr qint16 FromRegistry = 2; // it paints from the registry alone
 } // namespace Activation
 
-class Module1
+class StatusRegistry
 {
 public:
-    StatusArray HostStatus{ClassroomSize::deviceCount(DeviceKind::Host)};
-    StatusArray MonitorStatus{ClassroomSize::deviceCount(DeviceKind::Monitor)};
-    StatusArray PrinterStatus{ClassroomSize::deviceCount(DeviceKind::Printer)};
+    StatusArray hostStatus{ClassroomSize::deviceCount(DeviceKind::Host)};
+    StatusArray monitorStatus{ClassroomSize::deviceCount(DeviceKind::Monitor)};
+    StatusArray printerStatus{ClassroomSize::deviceCount(DeviceKind::Printer)};
     // One of the Activation values.
-    qint16 ActivationMode = Activation::NotLoaded;
+    qint16 activationMode = Activation::NotLoaded;
 
     StatusArray& statusOf(DeviceKind kind);
 };

@@ -1,11 +1,11 @@
-// A maintenance window for the tests: a private data folder, a real database file, Form2 on it.
+// A maintenance window for the tests: a private data folder, a real database file, MaintenanceWindow on it.
 #pragma once
 
 #include "TestSupport.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/Form.h"
 #include "controls/MessageService.h"
-#include "maintenance_window/Form2.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
 
@@ -34,15 +34,15 @@ public:
     int activations = 0;
 
 protected:
-    void Form_Activate() override { ++activations; }
+    void onActivate() override { ++activations; }
 };
 
-class Form2Fixture
+class MaintenanceWindowFixture
 {
 public:
     // An empty database in a fresh data folder; every message box is answered OK and recorded.
-    Form2Fixture();
-    virtual ~Form2Fixture();
+    MaintenanceWindowFixture();
+    virtual ~MaintenanceWindowFixture();
 
     // Stores the records through a second connection, in this order, before the window opens.
     [[nodiscard]] bool add(DeviceKind kind, const QList<Case>& cases);
@@ -51,7 +51,7 @@ public:
     [[nodiscard]] bool replace(DeviceKind kind, const QList<Case>& cases);
 
     // Opens the database and builds the window (not yet shown).
-    Form2& create();
+    MaintenanceWindow& create();
     // As the main window's "instrument maintain &M" does: create() at the first call, show the
     // window, disable the main window (shown first when it is not yet); true once the window is
     // active.
@@ -64,11 +64,11 @@ public:
     // open().
     [[nodiscard]] bool reset();
 
-    Form2& form() { return *m_form; }
-    Form2* operator->() { return m_form.get(); }
+    MaintenanceWindow& form() { return *m_form; }
+    MaintenanceWindow* operator->() { return m_form.get(); }
     MainStandIn& mainWindow() { return m_main; }
     Database& database() { return *m_db; }
-    Module1 registry;
+    StatusRegistry registry;
     QList<MessageService::Request> messages;
 
     // Real input on the real widgets.
@@ -88,12 +88,12 @@ private:
     TemporaryDataHome m_home;
     std::unique_ptr<Database> m_db;
     MainStandIn m_main;
-    std::unique_ptr<Form2> m_form;
+    std::unique_ptr<MaintenanceWindow> m_form;
 };
 
 // All 107 entries of the registry, hosts, monitors, then printers; slot gives the place of the
 // entry n of a kind (0 hosts, 1 monitors, 2 printers) in that list.
-QList<int> statuses(const Module1& registry);
+QList<int> statuses(const StatusRegistry& registry);
 int slot(int kind, int n);
 
 // Shows the window and waits until it is the active one.

@@ -1,8 +1,8 @@
-#include "maintenance_window/Form2.h"
+#include "maintenance_window/MaintenanceWindow.h"
 
 #include "assets/MaintenanceArtwork.h"
 #include "cases/ClassroomSize.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/CommandButton.h"
 #include "controls/Label.h"
 #include "controls/Line.h"
@@ -64,7 +64,7 @@ struct OptionPlace
     quint32 backColor;
 };
 constexpr int optionTop = 1080, optionHeight = 465;
-constexpr OptionPlace optionPlaces[Form2::kindCount] = {
+constexpr OptionPlace optionPlaces[MaintenanceWindow::kindCount] = {
     {u"computer host", 3600, 1245, Colour::lightYellow},
     {u"monitor", 5520, 1365, Colour::lightGreen},
     {u"printer", 7560, 1425, Colour::lightGreen},
@@ -78,7 +78,7 @@ struct LabelPlace
 };
 // Label1 names box 0; the others name boxes 1 to 6 in box order.
 // clang-format off
-constexpr LabelPlace labelPlaces[Form2::boxCount] = {
+constexpr LabelPlace labelPlaces[MaintenanceWindow::boxCount] = {
     {u"group number",   840, 1080, 1335, 465, Colour::lightYellow},
     {u"fault date",     840, 1920, 1335, 240, Colour::lightYellow},
     {u"fault cause",    840, 3120, 1365, 240, Colour::lightYellow},
@@ -96,7 +96,7 @@ struct BoxPlace
     bool date; // a date field's zero is shown as an empty box
 };
 // clang-format off
-constexpr BoxPlace boxPlaces[Form2::boxCount] = {
+constexpr BoxPlace boxPlaces[MaintenanceWindow::boxCount] = {
     {2520, 1080,  675,  405, false, false}, // group number
     { 840, 2280, 1665,  405, false, true},  // fault date
     { 840, 3480, 2505, 1575, true,  false}, // fault cause
@@ -151,7 +151,8 @@ const QString rangePrompt = u"組別編號輸入錯誤：電腦主機與螢幕�
 
 } // namespace
 
-Form2::Form2(Database& db, Module1& registry, QWidget* mainWindow, QWidget* parent)
+MaintenanceWindow::MaintenanceWindow(Database& db, StatusRegistry& registry, QWidget* mainWindow,
+                                     QWidget* parent)
     : Form(parent), m_database(db), m_registry(registry), m_cases(db, registry), m_mainWindow(mainWindow)
 {
     setObjectName(u"Form2"_s);
@@ -171,15 +172,15 @@ Form2::Form2(Database& db, Module1& registry, QWidget* mainWindow, QWidget* pare
     createBoxes();
     createButtons();
     arrangeTabOrder();
-    // Data1 to Data3 are never visible; only their record sets matter.
+    // hostCases to printerCases are never visible; only their record sets matter.
     openRecordSources();
 }
 
-Form2::~Form2() = default;
+MaintenanceWindow::~MaintenanceWindow() = default;
 
-QString Form2::boxField(int Index)
+QString MaintenanceWindow::boxField(int index)
 {
-    switch (Index) {
+    switch (index) {
     case 0:
         return Schema::GroupNumber;
     case 1:
@@ -195,11 +196,11 @@ QString Form2::boxField(int Index)
     case 6:
         return Schema::RepairNote;
     default:
-        throw AppError(ErrorNumber::SubscriptOutOfRange, u"沒有第 %1 個文字方塊。"_s.arg(Index));
+        throw AppError(ErrorNumber::SubscriptOutOfRange, u"沒有第 %1 個文字方塊。"_s.arg(index));
     }
 }
 
-void Form2::createPictures()
+void MaintenanceWindow::createPictures()
 {
     const auto makePicture = [this](const PicturePlace& place, const QString& name, const QImage& image) {
         auto* picture = new PictureBox(this);
@@ -208,14 +209,14 @@ void Form2::createPictures()
         picture->setPicture(image);
         return picture;
     };
-    m_Image1 = makePicture(image1Place, u"Image1"_s, Artwork::kindStrip());
-    m_Image2 = makePicture(image2Place, u"Image2"_s, Artwork::recordStrip());
+    m_kindStrip = makePicture(image1Place, u"Image1"_s, Artwork::kindStrip());
+    m_recordStrip = makePicture(image2Place, u"Image2"_s, Artwork::recordStrip());
     const QImage arrow = Artwork::stageArrow();
-    m_Image3 = makePicture(image3Place, u"Image3"_s, arrow);
-    m_Image4 = makePicture(image4Place, u"Image4"_s, arrow);
+    m_firstArrow = makePicture(image3Place, u"Image3"_s, arrow);
+    m_secondArrow = makePicture(image4Place, u"Image4"_s, arrow);
 }
 
-void Form2::createLabels()
+void MaintenanceWindow::createLabels()
 {
     for (int i = 0; i < boxCount; ++i) {
         const LabelPlace& place = labelPlaces[i];
@@ -228,7 +229,7 @@ void Form2::createLabels()
     }
 }
 
-void Form2::createLines()
+void MaintenanceWindow::createLines()
 {
     int number = 1;
     for (const LinePlace& l : linePlaces) {
@@ -239,7 +240,7 @@ void Form2::createLines()
     }
 }
 
-void Form2::createKindRow()
+void MaintenanceWindow::createKindRow()
 {
     for (int i = 0; i < kindCount; ++i) {
         const OptionPlace& place = optionPlaces[i];
@@ -250,25 +251,25 @@ void Form2::createKindRow()
         option->setCaption(QString::fromUtf16(place.caption));
         // Focus arrives through the filter, which knows why it came.
         option->installEventFilter(this);
-        m_Option1.add(option);
+        m_kindOptions.add(option);
     }
-    connect(&m_Option1, &OptionGroup::Click, this,
-            [this](int index) { runHandler([this, index] { Option1_Click(index); }); });
+    connect(&m_kindOptions, &OptionGroup::clicked, this,
+            [this](int index) { runHandler([this, index] { kindClicked(index); }); });
 }
 
-void Form2::createBoxes()
+void MaintenanceWindow::createBoxes()
 {
     for (int i = 0; i < boxCount; ++i) {
         const BoxPlace& place = boxPlaces[i];
         auto* box = new TextBox(this, place.multiLine ? TextBox::Lines::Multi : TextBox::Lines::Single);
         box->setObjectName(u"Text1(%1)"_s.arg(i));
         box->setFrame(place.left, place.top, place.width, place.height);
-        connect(box, &TextBox::Change, this, [this, i] { runHandler([this, i] { Text1_Change(i); }); });
-        m_Text1[static_cast<std::size_t>(i)] = box;
+        connect(box, &TextBox::changed, this, [this, i] { runHandler([this, i] { boxChanged(i); }); });
+        m_boxes[static_cast<std::size_t>(i)] = box;
     }
 }
 
-void Form2::createButtons()
+void MaintenanceWindow::createButtons()
 {
     std::array<CommandButton*, 6> buttons{};
     for (int i = 0; i < 6; ++i) {
@@ -281,64 +282,65 @@ void Form2::createButtons()
         button->setFocusPolicy(Qt::StrongFocus);
         buttons[static_cast<std::size_t>(i)] = button;
     }
-    m_Command1 = buttons[0];
-    m_Command2 = buttons[1];
-    m_Command3 = buttons[2];
-    m_Command4 = buttons[3];
-    m_Command5 = buttons[4];
-    m_Command6 = buttons[5];
-    m_Command6->setPicture(Artwork::exitBadge());
+    m_appendButton = buttons[0];
+    m_modifyButton = buttons[1];
+    m_deleteButton = buttons[2];
+    m_saveButton = buttons[3];
+    m_cancelButton = buttons[4];
+    m_endButton = buttons[5];
+    m_endButton->setPicture(Artwork::exitBadge());
 
-    onClick(m_Command1, [this] { Command1_Click(); });
-    onClick(m_Command2, [this] { Command2_Click(); });
-    onClick(m_Command3, [this] { Command3_Click(); });
-    onClick(m_Command4, [this] { Command4_Click(); });
-    onClick(m_Command5, [this] { Command5_Click(); });
-    onClick(m_Command6, [this] { Command6_Click(); });
+    onClick(m_appendButton, [this] { appendClicked(); });
+    onClick(m_modifyButton, [this] { modifyClicked(); });
+    onClick(m_deleteButton, [this] { deleteClicked(); });
+    onClick(m_saveButton, [this] { saveClicked(); });
+    onClick(m_cancelButton, [this] { cancelClicked(); });
+    onClick(m_endButton, [this] { endClicked(); });
 }
 
-void Form2::arrangeTabOrder()
+void MaintenanceWindow::arrangeTabOrder()
 {
     // The kinds, the seven boxes, then the buttons with "deleter &D" last.
     QList<QWidget*> order;
     for (int i = 0; i < kindCount; ++i)
-        order.append(m_Option1(i));
-    for (TextBox* box : m_Text1)
+        order.append(m_kindOptions(i));
+    for (TextBox* box : m_boxes)
         order.append(box);
-    order << m_Command1 << m_Command2 << m_Command4 << m_Command5 << m_Command6 << m_Command3;
+    order << m_appendButton << m_modifyButton << m_saveButton << m_cancelButton << m_endButton
+          << m_deleteButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
-void Form2::openRecordSources()
+void MaintenanceWindow::openRecordSources()
 {
-    m_Data1.open(m_database, Schema::maintenanceTable(DeviceKind::Host));
-    m_Data2.open(m_database, Schema::maintenanceTable(DeviceKind::Monitor));
-    m_Data3.open(m_database, Schema::maintenanceTable(DeviceKind::Printer));
+    m_hostCases.open(m_database, Schema::maintenanceTable(DeviceKind::Host));
+    m_monitorCases.open(m_database, Schema::maintenanceTable(DeviceKind::Monitor));
+    m_printerCases.open(m_database, Schema::maintenanceTable(DeviceKind::Printer));
 }
 
-std::optional<DeviceKind> Form2::kindAt(int index)
+std::optional<DeviceKind> MaintenanceWindow::kindAt(int index)
 {
     if (index < 0 || index >= kindCount)
         return std::nullopt;
     return static_cast<DeviceKind>(index);
 }
 
-DataControl& Form2::dataOf(int kind)
+DataControl& MaintenanceWindow::dataOf(int kind)
 {
     switch (kind) {
     case 0:
-        return m_Data1;
+        return m_hostCases;
     case 1:
-        return m_Data2;
+        return m_monitorCases;
     case 2:
-        return m_Data3;
+        return m_printerCases;
     default:
         throw AppError(ErrorNumber::SubscriptOutOfRange, u"沒有第 %1 種設備。"_s.arg(kind));
     }
 }
 
-bool Form2::eventFilter(QObject* watched, QEvent* event)
+bool MaintenanceWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         // The focus handler shows the kind that has the focus, and it is meant for the kind being
@@ -350,79 +352,79 @@ bool Form2::eventFilter(QObject* watched, QEvent* event)
         //   the click selects it): showing that kind while another is selected would run the
         //   lookup against the selected kind, warn about a number nobody typed, and leave another
         //   kind's record in the boxes under the selected kind. The click that selects the option
-        //   raises Option1_Click, which runs the same handler.
+        //   raises kindClicked, which runs the same handler.
         const auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() != Qt::ActiveWindowFocusReason) {
             for (int i = 0; i < kindCount; ++i) {
-                if (watched == m_Option1(i) && m_Option1.Value(i))
-                    runHandler([this, i] { Option1_GotFocus(i); });
+                if (watched == m_kindOptions(i) && m_kindOptions.isSelected(i))
+                    runHandler([this, i] { kindFocused(i); });
             }
         }
     }
     return Form::eventFilter(watched, event);
 }
 
-void Form2::Form_Load()
+void MaintenanceWindow::onLoad()
 {
-    m_registry.ActivationMode = Activation::FromRegistry;
+    m_registry.activationMode = Activation::FromRegistry;
 }
 
-void Form2::Form_Activate()
+void MaintenanceWindow::onActivate()
 {
     // Always the first kind that has a record, in this order, whatever kind was in use before.
-    if (m_Data1.recordset().RecordCount() > 0) {
-        Display_Data1();
+    if (m_hostCases.recordset().RecordCount() > 0) {
+        showHostCase();
         selectKind(0, true);
-    } else if (m_Data2.recordset().RecordCount() > 0) {
-        Display_Data2();
+    } else if (m_monitorCases.recordset().RecordCount() > 0) {
+        showMonitorCase();
         selectKind(1, true);
-    } else if (m_Data3.recordset().RecordCount() > 0) {
-        Display_Data3();
+    } else if (m_printerCases.recordset().RecordCount() > 0) {
+        showPrinterCase();
         selectKind(2, true);
     } else {
-        Clear_Display();
+        clearDisplay();
     }
-    AppendMode = false;
-    ModifyMode = false;
+    m_appending = false;
+    m_modifying = false;
 }
 
-void Form2::Option1_Click(int Index)
+void MaintenanceWindow::kindClicked(int index)
 {
-    Option1_GotFocus(Index);
+    kindFocused(index);
 }
 
-void Form2::Option1_GotFocus(int Index)
+void MaintenanceWindow::kindFocused(int index)
 {
     // While a record is being entered or changed, choosing a kind only chooses where it will go.
-    if (AppendMode || ModifyMode)
+    if (m_appending || m_modifying)
         return;
-    if (dataOf(Index).recordset().RecordCount() > 0) {
-        switch (Index) {
+    if (dataOf(index).recordset().RecordCount() > 0) {
+        switch (index) {
         case 0:
-            Display_Data1();
+            showHostCase();
             break;
         case 1:
-            Display_Data2();
+            showMonitorCase();
             break;
         default:
-            Display_Data3();
+            showPrinterCase();
             break;
         }
     } else {
         // Also deselects the kind just chosen: an empty table leaves no kind selected.
-        Clear_Display();
+        clearDisplay();
     }
 }
 
-void Form2::Text1_Change(int Index)
+void MaintenanceWindow::boxChanged(int index)
 {
-    if (Index != 0 || AppendMode || ModifyMode)
+    if (index != 0 || m_appending || m_modifying)
         return;
-    const QString text = m_Text1[0]->Text();
+    const QString text = m_boxes[0]->text();
     if (text.isEmpty())
         return;
     // With no kind selected there is nothing to check the number against or to search.
-    const int kind = m_Option1.selectedIndex();
+    const int kind = m_kindOptions.selectedIndex();
     if (kind < 0)
         return;
     const std::optional<qint16> n = m_cases.lookupNumber(text, *kindAt(kind));
@@ -439,7 +441,7 @@ void Form2::Text1_Change(int Index)
     // The condition is the number read, never the typed text.
     records.FindFirst(Schema::GroupNumber, *n);
     if (!records.NoMatch())
-        Option1_GotFocus(kind);
+        kindFocused(kind);
     if (records.indexFoundWrongRecord() && !m_toldIndexDamaged) {
         m_toldIndexDamaged = true;
         MessageService::show(
@@ -451,13 +453,13 @@ void Form2::Text1_Change(int Index)
     }
 }
 
-void Form2::showRangeMessage()
+void MaintenanceWindow::showRangeMessage()
 {
     MessageService::show(rangePrompt, rangeTitle, MessageService::Icon::Warning, MessageService::Buttons::Ok,
                          MessageService::Answer::Ok, this);
 }
 
-void Form2::displayRecord(DataControl& source)
+void MaintenanceWindow::displayRecord(DataControl& source)
 {
     Recordset& records = source.recordset();
     // Box 0 goes first, and writing it may look the number up and move this very record set:
@@ -473,22 +475,22 @@ void Form2::displayRecord(DataControl& source)
     }
 }
 
-void Form2::Display_Data1()
+void MaintenanceWindow::showHostCase()
 {
-    displayRecord(m_Data1);
+    displayRecord(m_hostCases);
 }
 
-void Form2::Display_Data2()
+void MaintenanceWindow::showMonitorCase()
 {
-    displayRecord(m_Data2);
+    displayRecord(m_monitorCases);
 }
 
-void Form2::Display_Data3()
+void MaintenanceWindow::showPrinterCase()
 {
-    displayRecord(m_Data3);
+    displayRecord(m_printerCases);
 }
 
-void Form2::Clear_Display()
+void MaintenanceWindow::clearDisplay()
 {
     for (int i = 0; i < kindCount; ++i)
         selectKind(i, false);
@@ -497,53 +499,53 @@ void Form2::Clear_Display()
         writeBox(i, QString());
 }
 
-void Form2::writeBox(int index, const QString& text)
+void MaintenanceWindow::writeBox(int index, const QString& text)
 {
-    m_Text1.at(static_cast<std::size_t>(index))->setText(text);
+    m_boxes.at(static_cast<std::size_t>(index))->setText(text);
     rethrowRaised();
 }
 
-void Form2::selectKind(int index, bool value)
+void MaintenanceWindow::selectKind(int index, bool value)
 {
-    m_Option1.setValue(index, value);
+    m_kindOptions.setSelected(index, value);
     rethrowRaised();
 }
 
-void Form2::focusKind(int index)
+void MaintenanceWindow::focusKind(int index)
 {
-    m_Option1(index)->setFocus(Qt::OtherFocusReason);
+    m_kindOptions(index)->setFocus(Qt::OtherFocusReason);
     rethrowRaised();
 }
 
-void Form2::Command1_Click()
+void MaintenanceWindow::appendClicked()
 {
-    Clear_Display();
+    clearDisplay();
     // The option's focus handler runs inside setFocus, so the window is appending before the
     // focus moves: otherwise it would show the host record again in the boxes just emptied.
-    AppendMode = true;
+    m_appending = true;
     focusKind(0);
 }
 
-void Form2::Command2_Click()
+void MaintenanceWindow::modifyClicked()
 {
     // As for "append &A": modifying first, so the focus handler leaves the boxes as they are.
-    ModifyMode = true;
+    m_modifying = true;
     for (int i = 0; i < kindCount; ++i) {
-        if (m_Option1.Value(i)) {
+        if (m_kindOptions.isSelected(i)) {
             focusKind(i);
             break;
         }
     }
 }
 
-void Form2::Command5_Click()
+void MaintenanceWindow::cancelClicked()
 {
-    AppendMode = false;
-    ModifyMode = false;
-    Form_Activate();
+    m_appending = false;
+    m_modifying = false;
+    onActivate();
 }
 
-void Form2::Command6_Click()
+void MaintenanceWindow::endClicked()
 {
     // Hidden, never destroyed: the modes, the kind, the boxes and every record set's current
     // record stay as they are for the next showing.
@@ -554,20 +556,20 @@ void Form2::Command6_Click()
         m_mainWindow->activateWindow();
 }
 
-void Form2::closeEvent(QCloseEvent* event)
+void MaintenanceWindow::closeEvent(QCloseEvent* event)
 {
     // The frame's close control leaves the window as "end &E" does; the main window has no way
     // of its own out of being disabled.
     event->ignore();
-    runHandler([this] { Command6_Click(); });
+    runHandler([this] { endClicked(); });
 }
 
-void Form2::recover()
+void MaintenanceWindow::recover()
 {
     // Nothing half done stays open, and every record set reads the file as it is now; the window
     // then comes up as on its activation, on the first kind that has a record.
     m_database.Rollback();
-    for (DataControl* source : {&m_Data1, &m_Data2, &m_Data3})
+    for (DataControl* source : {&m_hostCases, &m_monitorCases, &m_printerCases})
         source->reopen(m_database);
-    Form_Activate();
+    onActivate();
 }

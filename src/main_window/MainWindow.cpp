@@ -1,16 +1,16 @@
-#include "main_window/Form1.h"
+#include "main_window/MainWindow.h"
 
 #include "assets/MainWindowArtwork.h"
 #include "assets/MapPictures.h"
 #include "cases/MapStatus.h"
-#include "cases/Module1.h"
+#include "cases/StatusRegistry.h"
 #include "controls/CommandButton.h"
 #include "controls/FlexGrid.h"
 #include "controls/Label.h"
 #include "controls/Line.h"
 #include "controls/PictureBox.h"
 #include "main_window/ReportActions.h"
-#include "maintenance_window/Form2.h"
+#include "maintenance_window/MaintenanceWindow.h"
 #include "room/Fonts.h"
 #include "room/RoomDrawing.h"
 #include "storage/DataFolder.h"
@@ -24,7 +24,8 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace RoomDrawing;
 
-static_assert(std::size(seatPlaces) == Form1::seatCount && std::size(printerPlaces) == Form1::printerCount);
+static_assert(std::size(seatPlaces) == MainWindow::seatCount &&
+              std::size(printerPlaces) == MainWindow::printerCount);
 
 namespace {
 
@@ -47,7 +48,7 @@ constexpr int gridLeft = 3840, gridTop = 7080, gridWidth = 1515, gridHeight = 76
 
 } // namespace
 
-Form1::Form1(Database& database, Module1& registry, QWidget* parent)
+MainWindow::MainWindow(Database& database, StatusRegistry& registry, QWidget* parent)
     : Form(parent), m_database(database), m_registry(registry)
 {
     setObjectName(u"Form1"_s);
@@ -68,9 +69,9 @@ Form1::Form1(Database& database, Module1& registry, QWidget* parent)
     ReportActions::addShortcuts(*this, m_database, m_registry);
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::createLines()
+void MainWindow::createLines()
 {
     for (const LinePlace& l : linePlaces) {
         auto* line = new Line(this, l.x1, l.y1, l.x2, l.y2, l.color, l.width);
@@ -87,7 +88,7 @@ void Form1::createLines()
     }
 }
 
-void Form1::createSeats()
+void MainWindow::createSeats()
 {
     const QImage computer = Artwork::computerInOrder();
     for (int k = 0; k < seatCount; ++k) {
@@ -97,7 +98,7 @@ void Form1::createSeats()
         picture->setObjectName(u"Image1(%1)"_s.arg(k));
         picture->setFrame(place.pictureLeft, place.pictureTop, seatWidth, seatHeight);
         picture->setPicture(computer);
-        m_Image1[static_cast<std::size_t>(k)] = picture;
+        m_seatPictures[static_cast<std::size_t>(k)] = picture;
 
         // The number is as wide as its text in the font really used: the frame's edge next to
         // the picture stays where the drawing puts it, and the label grows away from the picture.
@@ -107,17 +108,18 @@ void Form1::createSeats()
         number->setFrame(place.labelLeft, place.labelTop, place.labelWidth, numberHeight);
         number->setAutoSize(true, numberGrowsLeft(place) ? Qt::AlignRight : Qt::AlignLeft);
         number->setCaption(QString::number(place.group));
-        m_Label1[static_cast<std::size_t>(k)] = number;
+        m_seatNumbers[static_cast<std::size_t>(k)] = number;
 
-        connect(picture, &PictureBox::DblClick, this,
-                [this, k] { runHandler([this, k] { Image1_DblClick(k); }); });
-        connect(number, &Label::DblClick, this, [this, k] { runHandler([this, k] { Label1_DblClick(k); }); });
+        connect(picture, &PictureBox::doubleClicked, this,
+                [this, k] { runHandler([this, k] { seatPictureDoubleClicked(k); }); });
+        connect(number, &Label::doubleClicked, this,
+                [this, k] { runHandler([this, k] { seatNumberDoubleClicked(k); }); });
         picture->installEventFilter(this);
         number->installEventFilter(this);
     }
 }
 
-void Form1::createPrinters()
+void MainWindow::createPrinters()
 {
     const QImage printer = Artwork::printerInOrder();
     for (int k = 0; k < printerCount; ++k) {
@@ -127,7 +129,7 @@ void Form1::createPrinters()
         picture->setObjectName(u"Image2(%1)"_s.arg(k));
         picture->setFrame(place.pictureLeft, place.pictureTop, printerSize, printerSize);
         picture->setPicture(printer);
-        m_Image2[static_cast<std::size_t>(k)] = picture;
+        m_printerPictures[static_cast<std::size_t>(k)] = picture;
 
         auto* number = new Label(this);
         number->setObjectName(u"Label2(%1)"_s.arg(k));
@@ -135,17 +137,18 @@ void Form1::createPrinters()
         number->setFrame(place.labelLeft, place.labelTop, printerNumberWidth, numberHeight);
         number->setAutoSize(true, numberGrowsLeft(place) ? Qt::AlignRight : Qt::AlignLeft);
         number->setCaption(QString::number(place.printer));
-        m_Label2[static_cast<std::size_t>(k)] = number;
+        m_printerNumbers[static_cast<std::size_t>(k)] = number;
 
-        connect(picture, &PictureBox::DblClick, this,
-                [this, k] { runHandler([this, k] { Image2_DblClick(k); }); });
-        connect(number, &Label::DblClick, this, [this, k] { runHandler([this, k] { Label2_DblClick(k); }); });
+        connect(picture, &PictureBox::doubleClicked, this,
+                [this, k] { runHandler([this, k] { printerPictureDoubleClicked(k); }); });
+        connect(number, &Label::doubleClicked, this,
+                [this, k] { runHandler([this, k] { printerNumberDoubleClicked(k); }); });
         picture->installEventFilter(this);
         number->installEventFilter(this);
     }
 }
 
-void Form1::createDeviceBoxes()
+void MainWindow::createDeviceBoxes()
 {
     const QImage box = Artwork::deviceBox();
     for (int k = 0; k < deviceBoxCount; ++k) {
@@ -153,27 +156,27 @@ void Form1::createDeviceBoxes()
         picture->setObjectName(u"Image3(%1)"_s.arg(k));
         picture->setFrame(deviceBoxPlaces[k].left, deviceBoxPlaces[k].top, boxWidth, boxHeight);
         picture->setPicture(box);
-        m_Image3[static_cast<std::size_t>(k)] = picture;
+        m_deviceBoxes[static_cast<std::size_t>(k)] = picture;
     }
 }
 
-void Form1::createPanel()
+void MainWindow::createPanel()
 {
-    m_Label3 = new Label(this);
-    m_Label3->setObjectName(u"Label3"_s);
-    m_Label3->setFrame(titleLeft, titleTop, titleWidth, titleHeight);
-    m_Label3->setBackColor(formBackColor);
-    m_Label3->setFont(Fonts::classroomFont(titlePointSize));
-    m_Label3->setCaption(titleCaption());
+    m_titleLine = new Label(this);
+    m_titleLine->setObjectName(u"Label3"_s);
+    m_titleLine->setFrame(titleLeft, titleTop, titleWidth, titleHeight);
+    m_titleLine->setBackColor(formBackColor);
+    m_titleLine->setFont(Fonts::classroomFont(titlePointSize));
+    m_titleLine->setCaption(titleCaption());
     // The faces standing in for 新細明體 set Latin letters wider than it does: the title may grow
     // to the right, into free space, rather than lose its last word.
-    m_Label3->resize(qMax(m_Label3->width(), m_Label3->sizeHint().width()), m_Label3->height());
+    m_titleLine->resize(qMax(m_titleLine->width(), m_titleLine->sizeHint().width()), m_titleLine->height());
 
-    m_Image4 = new PictureBox(this);
-    m_Image4->setObjectName(u"Image4"_s);
-    m_Image4->setFrame(image4Left, image4Top, image4Width, image4Height);
-    m_Image4->setSizing(PictureBox::Sizing::NaturalSize);
-    m_Image4->setPicture(Artwork::decoration());
+    m_decoration = new PictureBox(this);
+    m_decoration->setObjectName(u"Image4"_s);
+    m_decoration->setFrame(image4Left, image4Top, image4Width, image4Height);
+    m_decoration->setSizing(PictureBox::Sizing::NaturalSize);
+    m_decoration->setPicture(Artwork::decoration());
 
     const auto makeButton = [this](const ButtonPlace& place, const QString& name) {
         auto* button = new CommandButton(this);
@@ -185,109 +188,111 @@ void Form1::createPanel()
         button->setFocusPolicy(Qt::StrongFocus);
         return button;
     };
-    m_Command1 = makeButton(command1Place, u"Command1"_s);
-    m_Command2 = makeButton(command2Place, u"Command2"_s);
-    m_Command3 = makeButton(command3Place, u"Command3"_s);
-    m_Command3->setPicture(Artwork::exitEmblem());
+    m_assetDetailButton = makeButton(command1Place, u"Command1"_s);
+    m_maintainButton = makeButton(command2Place, u"Command2"_s);
+    m_endButton = makeButton(command3Place, u"Command3"_s);
+    m_endButton->setPicture(Artwork::exitEmblem());
 
-    onClick(m_Command1, [this] { Command1_Click(); });
-    onClick(m_Command2, [this] { Command2_Click(); });
-    onClick(m_Command3, [this] { Command3_Click(); });
+    onClick(m_assetDetailButton, [this] { assetDetailClicked(); });
+    onClick(m_maintainButton, [this] { maintainClicked(); });
+    onClick(m_endButton, [this] { endClicked(); });
 
-    setTabOrder(m_Command1, m_Command2);
-    setTabOrder(m_Command2, m_Command3);
-    m_Command1->setFocus(Qt::OtherFocusReason);
+    setTabOrder(m_assetDetailButton, m_maintainButton);
+    setTabOrder(m_maintainButton, m_endButton);
+    m_assetDetailButton->setFocus(Qt::OtherFocusReason);
 }
 
-void Form1::createGrid()
+void MainWindow::createGrid()
 {
     // Hidden until "asset detail &S" lays it over the whole client area.
-    m_MSFlexGrid1 = new FlexGrid(this);
-    m_MSFlexGrid1->setObjectName(u"MSFlexGrid1"_s);
-    m_MSFlexGrid1->Move(gridLeft, gridTop, gridWidth, gridHeight);
-    m_MSFlexGrid1->hide();
-    connect(m_MSFlexGrid1, &FlexGrid::Click, this, [this] { runHandler([this] { MSFlexGrid1_Click(); }); });
-    setTabOrder(m_Command3, m_MSFlexGrid1);
+    m_assetGrid = new FlexGrid(this);
+    m_assetGrid->setObjectName(u"MSFlexGrid1"_s);
+    m_assetGrid->setFrame(gridLeft, gridTop, gridWidth, gridHeight);
+    m_assetGrid->hide();
+    connect(m_assetGrid, &FlexGrid::gridClicked, this,
+            [this] { runHandler([this] { assetGridClicked(); }); });
+    setTabOrder(m_endButton, m_assetGrid);
 }
 
-void Form1::openRecordSources()
+void MainWindow::openRecordSources()
 {
-    m_Data1.open(m_database, Schema::assetTable(DeviceKind::Host));
-    m_Data2.open(m_database, Schema::assetTable(DeviceKind::Monitor));
-    m_Data3.open(m_database, Schema::assetTable(DeviceKind::Printer));
-    m_Data4.open(m_database, Schema::maintenanceTable(DeviceKind::Host));
-    m_Data5.open(m_database, Schema::maintenanceTable(DeviceKind::Monitor));
-    m_Data6.open(m_database, Schema::maintenanceTable(DeviceKind::Printer));
+    m_hostAssets.open(m_database, Schema::assetTable(DeviceKind::Host));
+    m_monitorAssets.open(m_database, Schema::assetTable(DeviceKind::Monitor));
+    m_printerAssets.open(m_database, Schema::assetTable(DeviceKind::Printer));
+    m_hostCases.open(m_database, Schema::maintenanceTable(DeviceKind::Host));
+    m_monitorCases.open(m_database, Schema::maintenanceTable(DeviceKind::Monitor));
+    m_printerCases.open(m_database, Schema::maintenanceTable(DeviceKind::Printer));
 }
 
-void Form1::Form_Load()
+void MainWindow::onLoad()
 {
-    m_registry.ActivationMode = Activation::Rescan;
+    m_registry.activationMode = Activation::Rescan;
     for (int i = 1; i <= seatCount; ++i) {
-        m_registry.HostStatus(i) = 0;
-        m_registry.MonitorStatus(i) = 0;
+        m_registry.hostStatus(i) = 0;
+        m_registry.monitorStatus(i) = 0;
         if (i <= printerCount)
-            m_registry.PrinterStatus(i) = 0;
+            m_registry.printerStatus(i) = 0;
     }
 }
 
-void Form1::Form_Activate()
+void MainWindow::onActivate()
 {
-    if (m_registry.ActivationMode == Activation::Rescan) {
-        MapStatus::rescan(m_Data4.recordset(), m_registry.HostStatus);
-        MapStatus::rescan(m_Data5.recordset(), m_registry.MonitorStatus);
-        MapStatus::rescan(m_Data6.recordset(), m_registry.PrinterStatus);
+    if (m_registry.activationMode == Activation::Rescan) {
+        MapStatus::rescan(m_hostCases.recordset(), m_registry.hostStatus);
+        MapStatus::rescan(m_monitorCases.recordset(), m_registry.monitorStatus);
+        MapStatus::rescan(m_printerCases.recordset(), m_registry.printerStatus);
     }
     paintMap();
-    m_registry.ActivationMode = Activation::Rescan;
+    m_registry.activationMode = Activation::Rescan;
 }
 
-void Form1::paintMap()
+void MainWindow::paintMap()
 {
     // Every picture is read from its file on every activation: a picture replaced in the data
     // folder shows at once, and one that was missing is tried again.
     for (int i = 1; i <= seatCount; ++i) {
-        const QString file = pictureOfSeat(m_registry.HostStatus(i), m_registry.MonitorStatus(i));
-        m_Image1[static_cast<std::size_t>(i - 1)]->LoadPicture(DataFolder::filePath(file));
+        const QString file = pictureOfSeat(m_registry.hostStatus(i), m_registry.monitorStatus(i));
+        m_seatPictures[static_cast<std::size_t>(i - 1)]->loadPicture(DataFolder::filePath(file));
     }
     for (int i = 1; i <= printerCount; ++i) {
-        const QString file = pictureOfPrinter(m_registry.PrinterStatus(i));
-        m_Image2[static_cast<std::size_t>(i - 1)]->LoadPicture(DataFolder::filePath(file));
+        const QString file = pictureOfPrinter(m_registry.printerStatus(i));
+        m_printerPictures[static_cast<std::size_t>(i - 1)]->loadPicture(DataFolder::filePath(file));
     }
 }
 
-void Form1::Command2_Click()
+void MainWindow::maintainClicked()
 {
     // The maintenance window is made once per run and afterwards only hidden and shown again, so
     // it keeps its state between visits and its load handling runs once.
-    if (!m_Form2) {
-        m_Form2 = std::make_unique<Form2>(m_database, m_registry, this);
-        m_Form2->load();
+    if (!m_maintenanceWindow) {
+        m_maintenanceWindow = std::make_unique<MaintenanceWindow>(m_database, m_registry, this);
+        m_maintenanceWindow->load();
     }
-    m_Form2->show();
-    m_Form2->activateWindow();
+    m_maintenanceWindow->show();
+    m_maintenanceWindow->activateWindow();
     // Until its "end &E" the maintenance window is the only one that takes input.
     setEnabled(false);
 }
 
-void Form1::Command3_Click()
+void MainWindow::endClicked()
 {
     // Ends the run at once: exit() leaves the event loop without asking any window to close.
     QCoreApplication::exit(0);
 }
 
-void Form1::recover()
+void MainWindow::recover()
 {
     // Every record set reads the file as it is now; the map is rescanned from it and the buttons
     // are back, whatever the failed handler had got to.
-    MSFlexGrid1_Click();
-    for (DataControl* source : {&m_Data1, &m_Data2, &m_Data3, &m_Data4, &m_Data5, &m_Data6})
+    assetGridClicked();
+    for (DataControl* source :
+         {&m_hostAssets, &m_monitorAssets, &m_printerAssets, &m_hostCases, &m_monitorCases, &m_printerCases})
         source->reopen(m_database);
-    m_registry.ActivationMode = Activation::Rescan;
-    Form_Activate();
+    m_registry.activationMode = Activation::Rescan;
+    onActivate();
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The frame's close control ends the program too, even while the hidden maintenance window
     // still exists.

@@ -1,5 +1,5 @@
 // The handlers of the maintenance window that write the maintenance tables: "save &S" and "deleter &D".
-#include "maintenance_window/Form2.h"
+#include "maintenance_window/MaintenanceWindow.h"
 
 #include "controls/MessageService.h"
 #include "controls/TextBox.h"
@@ -48,26 +48,26 @@ bool viewIsOutOfDate(const AppError& error)
 
 } // namespace
 
-MaintenanceCases::Texts Form2::Write_Record() const
+MaintenanceCases::Texts MaintenanceWindow::boxTexts() const
 {
     MaintenanceCases::Texts texts;
     for (int i = 0; i < boxCount; ++i)
-        texts[static_cast<std::size_t>(i)] = m_Text1[static_cast<std::size_t>(i)]->Text();
+        texts[static_cast<std::size_t>(i)] = m_boxes[static_cast<std::size_t>(i)]->text();
     return texts;
 }
 
-void Form2::Command4_Click()
+void MaintenanceWindow::saveClicked()
 {
-    if (!AppendMode && !ModifyMode)
+    if (!m_appending && !m_modifying)
         return;
-    const auto edit = AppendMode ? MaintenanceCases::Edit::Append : MaintenanceCases::Edit::Modify;
-    const int kind = m_Option1.selectedIndex();
+    const auto edit = m_appending ? MaintenanceCases::Edit::Append : MaintenanceCases::Edit::Modify;
+    const int kind = m_kindOptions.selectedIndex();
     bool undone = false;
     try {
         MaintenanceCases::SaveResult result{};
         try {
-            result = m_cases.save(edit, kindAt(kind), kind >= 0 ? &dataOf(kind).recordset() : nullptr,
-                                  Write_Record());
+            result =
+                m_cases.save(edit, kindAt(kind), kind >= 0 ? &dataOf(kind).recordset() : nullptr, boxTexts());
         } catch (const MaintenanceCases::AfterCommit&) {
             throw;
         } catch (const AppError&) {
@@ -86,13 +86,13 @@ void Form2::Command4_Click()
             return;
         case MaintenanceCases::SaveResult::Closed:
             // The case is gone from the table: show what is left.
-            Form_Activate();
+            onActivate();
             break;
         case MaintenanceCases::SaveResult::Stored:
             break;
         }
-        AppendMode = false;
-        ModifyMode = false;
+        m_appending = false;
+        m_modifying = false;
     } catch (const AppError& error) {
         // A save that failed and was undone whole keeps the window as it was, so that the user
         // can mend what was typed and save again. After anything else (the change was written,
@@ -104,7 +104,7 @@ void Form2::Command4_Click()
     }
 }
 
-void Form2::Command3_Click()
+void MaintenanceWindow::deleteClicked()
 {
     if (MessageService::show(deletePrompt, deleteTitle, MessageService::Icon::Question,
                              MessageService::Buttons::OkCancel, MessageService::Answer::Ok,
@@ -115,11 +115,11 @@ void Form2::Command3_Click()
     try {
         // While appending, the boxes hold a record that was never stored: deleting it is giving it
         // up. The stored record the record set stands on is not the one the user sees.
-        if (AppendMode) {
-            Command5_Click();
+        if (m_appending) {
+            cancelClicked();
             return;
         }
-        const int kind = m_Option1.selectedIndex();
+        const int kind = m_kindOptions.selectedIndex();
         if (kind < 0)
             return;
         try {
@@ -130,7 +130,7 @@ void Form2::Command3_Click()
             undone = true;
             throw;
         }
-        Form_Activate();
+        onActivate();
     } catch (const AppError& error) {
         // As for the save: only a delete undone whole leaves the window as it was.
         m_database.Rollback();

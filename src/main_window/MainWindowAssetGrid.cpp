@@ -1,5 +1,5 @@
-// Form1's asset grid: "asset detail &S" lists every asset over the map, a click in the grid hides it.
-#include "main_window/Form1.h"
+// MainWindow's asset grid: "asset detail &S" lists every asset over the map, a click in the grid hides it.
+#include "main_window/MainWindow.h"
 
 #include "controls/CommandButton.h"
 #include "controls/FlexGrid.h"
@@ -20,41 +20,43 @@ constexpr std::array<int, Schema::assetColumnCount> assetColumnWidths{600,  1500
 // than the list has room for get rows of their own: the grid grows rather than cut the list short.
 void writeAssetRow(FlexGrid& grid, Recordset& assets)
 {
-    const int row = grid.Row() + 1;
-    if (row >= grid.Rows())
-        grid.setRows(std::max(row + 1, grid.Rows() + grid.Rows() / 2)); // trimmed when the list ends
-    grid.setRow(row);
+    const int row = grid.currentRow() + 1;
+    if (row >= grid.rowCount())
+        grid.setRowCount(
+            std::max(row + 1, grid.rowCount() + grid.rowCount() / 2)); // trimmed when the list ends
+    grid.setCurrentRow(row);
     for (int position = 0; position < Schema::assetColumnCount; ++position) {
-        grid.setCol(position);
+        grid.setCurrentColumn(position);
         grid.setText(ValueConversion::displayText(assets.Fields(position).Value()));
     }
 }
 
 } // namespace
 
-void Form1::Command1_Click()
+void MainWindow::assetDetailClicked()
 {
-    m_Command1->hide();
-    m_Command2->hide();
-    m_Command3->hide();
+    m_assetDetailButton->hide();
+    m_maintainButton->hide();
+    m_endButton->hide();
 
-    FlexGrid& grid = *m_MSFlexGrid1;
-    grid.setCols(Schema::assetColumnCount);
-    grid.setRows(assetListRows);
+    FlexGrid& grid = *m_assetGrid;
+    grid.setColumnCount(Schema::assetColumnCount);
+    grid.setRowCount(assetListRows);
     grid.setScrollBars(FlexGrid::ScrollBarsBoth);
-    grid.setFixedCols(0);
+    grid.setFixedColumnCount(0);
     for (int c = 0; c < Schema::assetColumnCount; ++c)
-        grid.setColWidth(c, assetColumnWidths[std::size_t(c)]);
+        grid.setColumnWidthTwips(c, assetColumnWidths[std::size_t(c)]);
 
-    grid.setRow(0);
+    grid.setCurrentRow(0);
     for (int c = 0; c < Schema::assetColumnCount; ++c) {
-        grid.setCol(c);
+        grid.setCurrentColumn(c);
         grid.setText(Schema::assetHeadings().at(c));
     }
-    grid.Move(ScaleLeft(), ScaleTop(), ScaleWidth(), ScaleHeight());
+    grid.setFrame(scaleLeft(), scaleTop(), scaleWidth(), scaleHeight());
 
     // One record of each table in turn; a table that runs out drops out of the rotation.
-    const std::array<Recordset*, 3> tables{&m_Data1.recordset(), &m_Data2.recordset(), &m_Data3.recordset()};
+    const std::array<Recordset*, 3> tables{&m_hostAssets.recordset(), &m_monitorAssets.recordset(),
+                                           &m_printerAssets.recordset()};
     for (Recordset* assets : tables)
         assets->MoveFirst();
     const auto anyLeft = [&tables] {
@@ -68,16 +70,16 @@ void Form1::Command1_Click()
             }
         }
     }
-    if (grid.Rows() > std::max(assetListRows, grid.Row() + 1))
-        grid.setRows(grid.Row() + 1);
+    if (grid.rowCount() > std::max(assetListRows, grid.currentRow() + 1))
+        grid.setRowCount(grid.currentRow() + 1);
 
     grid.show();
 }
 
-void Form1::MSFlexGrid1_Click()
+void MainWindow::assetGridClicked()
 {
-    m_MSFlexGrid1->hide();
-    m_Command1->show();
-    m_Command2->show();
-    m_Command3->show();
+    m_assetGrid->hide();
+    m_assetDetailButton->show();
+    m_maintainButton->show();
+    m_endButton->show();
 }
