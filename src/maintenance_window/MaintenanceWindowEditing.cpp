@@ -96,8 +96,8 @@ void MaintenanceWindow::saveClicked()
     } catch (const AppError& error) {
         // A save that failed and was undone whole keeps the window as it was, so that the user
         // can mend what was typed and save again. After anything else (the change was written,
-        // or the file changed under the window) the window shows the file as it is.
-        m_database.Rollback();
+        // or the file changed under the window) the window shows the file as it is. The case
+        // service has rolled its transaction back already, whatever failed.
         reportFailure(error, this);
         if (!undone || viewIsOutOfDate(error))
             recoverOrEnd();
@@ -133,7 +133,6 @@ void MaintenanceWindow::deleteClicked()
         onActivate();
     } catch (const AppError& error) {
         // As for the save: only a delete undone whole leaves the window as it was.
-        m_database.Rollback();
         reportFailure(error, this);
         if (!undone || viewIsOutOfDate(error))
             recoverOrEnd();
