@@ -309,11 +309,9 @@ int AdminTool::backup(const CommandLine& line)
         DatabaseBackup::copy(DataFolder::databasePath(), file, line.flags.contains(u"--force"_s));
         m_out << u"已把資料庫備份到「%1」。\n"_s.arg(shown(file));
         return Success;
+    } catch (const DatabaseBackup::TargetExists& e) {
+        return failure(e.description() + u"要覆蓋請加上 --force。"_s);
     } catch (const AppError& e) {
-        const std::optional<OutputTarget::Refusal> refusal = OutputTarget::check(
-            file, DataFolder::databasePath(), u"備份"_s, line.flags.contains(u"--force"_s));
-        if (refusal && refusal->problem == OutputTarget::Problem::Exists)
-            return failure(e.description() + u"要覆蓋請加上 --force。"_s);
         return failure(e.description());
     }
 }

@@ -65,7 +65,8 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
             throw AppError(ErrorNumber::CannotOpen,
                            u"備份不能寫到「%1」：它是本程式的%2。"_s.arg(shown(target), refusal->kind));
         case OutputTarget::Problem::Exists:
-            throw AppError(ErrorNumber::CannotOpen, u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
+            throw DatabaseBackup::TargetExists(ErrorNumber::CannotOpen,
+                                               u"「%1」已經存在，不會覆蓋它。"_s.arg(shown(target)));
         default:
             throw AppError(ErrorNumber::CannotOpen, refusal->words);
         }
@@ -136,7 +137,11 @@ void DatabaseBackup::copy(const QString& source, const QString& target, bool rep
         replace ? FilePlacement::replace(partial, target, &why) : FilePlacement::placeNew(partial, target);
     if (!placed) {
         FilePlacement::removePartial(partial);
-        throw AppError(ErrorNumber::CannotOpen, u"無法把備份放到「%1」。"_s.arg(shown(target)) + why);
+        const QString said = u"無法把備份放到「%1」。"_s.arg(shown(target)) + why;
+        // Nothing was there at the check: a file there now was put by another program, and kept.
+        if (!replace && QFileInfo::exists(target))
+            throw DatabaseBackup::TargetExists(ErrorNumber::CannotOpen, said);
+        throw AppError(ErrorNumber::CannotOpen, said);
     }
     FilePlacement::syncToDisk(target);
 }

@@ -287,33 +287,46 @@ void Checker::history(QSqlDatabase& db)
                 table, Schema::historyIndex()));
     query.finish();
 
-    // Rows another tool wrote with a kind or an ending the program does not know are never shown
-    // on a card and cannot be restored.
+    // Rows another tool wrote with a kind or an ending the program does not know: a card lists
+    // only its own kinds, so a row of another kind is on none (whatever its ending); a row of a
+    // known kind is on its device's card with the ending as stored. restore-case refuses both, and
+    // the report counts both apart, as 其他.
+    const QString kind = Schema::quotedName(columns.front());
+    const QString ending = Schema::quotedName(columns.at(columns.size() - 2));
     const QString sql =
-        u"SELECT count(*), count(CASE WHEN %1 NOT IN (?, ?, ?) OR %1 IS NULL OR %2 NOT IN (?, ?) OR %2 IS NULL THEN 1 END) FROM %3"_s
-            .arg(Schema::quotedName(columns.front()), Schema::quotedName(columns.at(columns.size() - 2)),
-                 Schema::quotedName(table));
+        u"SELECT count(*), count(CASE WHEN %1 IN (?, ?, ?) THEN NULL ELSE 1 END), "
+        u"count(CASE WHEN %1 IN (?, ?, ?) AND (%2 NOT IN (?, ?) OR %2 IS NULL) THEN 1 END) FROM %3"_s.arg(
+            kind, ending, Schema::quotedName(table));
     if (!query.prepare(sql)) {
         m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
             table, Database::describe(query.lastError(), m_path).description()));
         return;
     }
-    for (DeviceKind kind : allDeviceKinds)
-        query.addBindValue(CaseHistory::kindText(kind));
-    for (CaseHistory::Ending ending : CaseHistory::writtenEndings)
-        query.addBindValue(CaseHistory::endingText(ending));
+    // The kinds for each of the two counts that name them, then the endings.
+    for (int count = 0; count < 2; ++count) {
+        for (DeviceKind known : allDeviceKinds)
+            query.addBindValue(CaseHistory::kindText(known));
+    }
+    for (CaseHistory::Ending written : CaseHistory::writtenEndings)
+        query.addBindValue(CaseHistory::endingText(written));
     if (!query.exec() || !query.next()) {
         m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
             table, Database::describe(query.lastError(), m_path).description()));
         return;
     }
     const qint64 rows = query.value(0).toLongLong();
-    const qint64 strange = query.value(1).toLongLong();
-    if (strange > 0)
+    const qint64 unknownKinds = query.value(1).toLongLong();
+    const qint64 unknownEndings = query.value(2).toLongLong();
+    if (unknownKinds > 0)
         m_report.warnings.append(
-            u"資料表「%1」有 %2 筆的「種類」或「結案」不是本程式寫的值；卡片不會顯示它們，也無法復原。"_s
+            u"資料表「%1」有 %2 筆的「種類」不是本程式寫的值；卡片不會顯示它們，也無法復原；報告把它們算在「其他」。"_s
                 .arg(table)
-                .arg(strange));
+                .arg(unknownKinds));
+    if (unknownEndings > 0)
+        m_report.warnings.append(
+            u"資料表「%1」有 %2 筆的「結案」不是本程式寫的值；卡片會照原樣顯示它們，但無法復原；報告把它們算在「其他」。"_s
+                .arg(table)
+                .arg(unknownEndings));
     m_report.passed.append(u"資料表「%1」的欄位正確，有 %2 筆已結案件。"_s.arg(table).arg(rows));
 }
 

@@ -24,9 +24,6 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace RoomDrawing;
 
-static_assert(std::size(seatPlaces) == MainWindow::seatCount &&
-              std::size(printerPlaces) == MainWindow::printerCount);
-
 namespace {
 
 // The panel's places in twips and its colours &H00BBGGRR; the room's own are its drawing's

@@ -143,15 +143,11 @@ std::vector<OpenCase> openCases(Database& database, const QDate& today)
 
 std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& period, const QString& shownPath)
 {
-    // In the words `classroom-assets-admin check` uses for it.
-    const QStringList missing = Schema::historyMissingColumns(connection, shownPath);
-    if (!missing.isEmpty()) {
-        QStringList named;
-        for (const QString& column : missing)
-            named.append(u"「%1」"_s.arg(column));
-        throw AppError(ErrorNumber::FieldMissing,
-                       u"資料表「%1」缺少欄位 %2。"_s.arg(Schema::historyTable(), named.join(u"、"_s)));
-    }
+    // In the words the program's start and `classroom-assets-admin check` use for it, and with
+    // the number the start refuses such a file with. Without this a view or an index under the
+    // history's name would read as no closed cases at all.
+    if (const std::optional<QString> fault = Schema::historyFault(connection, shownPath))
+        throw AppError(ErrorNumber::NotADatabase, *fault);
     CaseHistory::Filter filter;
     filter.since = period.since;
     filter.until = period.until;

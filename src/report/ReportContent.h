@@ -96,7 +96,8 @@ ClosedTotals totalsOf(const std::vector<ClosedCase>& cases);
 std::vector<OpenCase> openCases(Database& database, const QDate& today);
 
 // The history rows closed in the period, in the order they were written. Throws AppError, also
-// when the history table lacks a column (naming the columns).
+// when the history cannot serve (Schema::historyFault: a column missing, a view or an index under
+// its name, ...), in the words of that fault.
 std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& period, const QString& shownPath);
 
 // Everything the report shows, gathered at one moment.
@@ -116,8 +117,8 @@ struct Content
 // another program lands between its parts: the statuses the map shows (those given, the running
 // window's registry; without, read afresh from the maintenance tables as the program shows them
 // at its start) and their counts, every open case and the history of period. A history that
-// cannot be read (a column another tool dropped) leaves the closed cases out, with why in
-// closedFailure. Throws AppError when a maintenance table cannot be read.
+// cannot be read (a column another tool dropped, a view in its place) leaves the closed cases
+// out, with why in closedFailure. Throws AppError when a maintenance table cannot be read.
 Content read(Database& database, const StatusRegistry* statuses, const QDateTime& madeAt,
              const Period& period);
 

@@ -1,13 +1,33 @@
 #include "room/RoomDrawing.h"
 
+#include "cases/ClassroomSize.h"
 #include "cases/MapStatus.h"
 #include "cases/StatusRegistry.h"
+
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace RoomDrawing {
 
 namespace {
+
+// One place for every seat and every printer the room has, each at its number's position: a
+// place is looked up by its number (seatPlaces[group - 1]).
+static_assert(std::size(seatPlaces) == ClassroomSize::seatCount);
+static_assert(std::size(printerPlaces) == ClassroomSize::printerCount);
+
+template <typename Place, std::size_t count>
+constexpr bool numberedInOrder(const Place (&places)[count], int Place::*number)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (places[i].*number != static_cast<int>(i) + 1)
+            return false;
+    }
+    return true;
+}
+static_assert(numberedInOrder(seatPlaces, &SeatPlace::group));
+static_assert(numberedInOrder(printerPlaces, &PrinterPlace::printer));
 
 constexpr int stubsInRuns()
 {

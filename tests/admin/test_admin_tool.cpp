@@ -656,6 +656,51 @@ private slots:
         QCOMPARE(entriesOf(folder), QStringList{u"target"_s});
     }
 
+    // A backup refused beside a file at its target says to add --force only where that refusal
+    // was the file there: a database it cannot copy is no matter of --force.
+    void aBackupSaysForceOnlyWhereTheTargetWasTheRefusal_data()
+    {
+        QTest::addColumn<QString>("database"); // "made", "access" or "none"
+        QTest::addColumn<bool>("meanwhile"); // the file at the target appears only as the backup is put there
+        QTest::addColumn<QString>("said");   // {db} is the database, {target} the target
+        QTest::newRow("a file at the target")
+            << u"made"_s << false << u"錯誤：「{target}」已經存在，不會覆蓋它。要覆蓋請加上 --force。"_s;
+        QTest::newRow("a file put at the target meanwhile")
+            << u"made"_s << true << u"錯誤：無法把備份放到「{target}」。要覆蓋請加上 --force。"_s;
+        QTest::newRow("an Access file as the database")
+            << u"access"_s << false
+            << u"錯誤：「{db}」是 Access 檔，還不是本程式的資料庫；請先用 import-access 轉入。"_s;
+        QTest::newRow("no database") << u"none"_s << false << u"錯誤：找不到資料庫檔案「{db}」。"_s;
+    }
+
+    void aBackupSaysForceOnlyWhereTheTargetWasTheRefusal()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, meanwhile);
+        QFETCH(QString, said);
+        QVERIFY(DataFolder::ensureExists());
+        if (database == u"made"_s)
+            Database::create(DataFolder::databasePath());
+        else if (database == u"access"_s)
+            QVERIFY(writeFile(DataFolder::databasePath(), jetFileStart()));
+        const QString target = m_home->root() + u"/backup.mdb"_s;
+        if (!meanwhile)
+            QVERIFY(writeFile(target, "an older backup"));
+        FilePlacement::setRefusalForTests(
+            [&](FilePlacement::Step) { return meanwhile && writeFile(target, "an older backup"); });
+        const auto cleanUp = qScopeGuard([] { FilePlacement::setRefusalForTests({}); });
+
+        const ToolRun run = runTool({u"backup"_s, target});
+
+        QCOMPARE(run.status, 1);
+        const QStringList errors = run.err.split(u'\n').filter(QRegularExpression(u"^錯誤："_s));
+        QCOMPARE(errors,
+                 QStringList{QString(said)
+                                 .replace(u"{db}"_s, QDir::toNativeSeparators(DataFolder::databasePath()))
+                                 .replace(u"{target}"_s, QDir::toNativeSeparators(target))});
+        QCOMPARE(readFile(target), QByteArray("an older backup"));
+    }
+
 private:
     std::unique_ptr<TemporaryDataHome> m_home;
 };

@@ -266,9 +266,63 @@ private slots:
         QVERIFY2(warnings.contains(u"空字串"_s), qPrintable(warnings));
         QVERIFY2(warnings.contains(u"備註"_s), qPrintable(warnings));
         QVERIFY2(warnings.contains(u"沒有索引「維修歷史_索引」"_s), qPrintable(warnings));
-        QVERIFY2(warnings.contains(u"有 1 筆的「種類」或「結案」"_s), qPrintable(warnings));
+        QVERIFY2(warnings.contains(u"有 1 筆的「結案」不是本程式寫的值"_s), qPrintable(warnings));
         QCOMPARE(report.warnings.size(), 7);
         QCOMPARE(runTool({u"check"_s}).status, 0);
+    }
+
+    // History rows another tool wrote with a kind or an ending the program never writes, counted
+    // by what becomes of them: a row of an unknown kind is on no card (whatever its ending); one of
+    // a known kind and an unknown ending is on its device's card as stored. Neither is restored.
+    void historyRowsTheProgramNeverWrites_data()
+    {
+        QTest::addColumn<QVariantList>("rows"); // kind, ending; a null QVariant is Null
+        QTest::addColumn<int>("unknownKinds");
+        QTest::addColumn<int>("unknownEndings");
+        const QVariant none;
+        QTest::newRow("the program's own")
+            << QVariantList{u"印表機"_s, u"刪除"_s, u"螢幕"_s, u"修復"_s} << 0 << 0;
+        QTest::newRow("an ending of another tool's") << QVariantList{u"螢幕"_s, u"作廢"_s} << 0 << 1;
+        QTest::newRow("no ending") << QVariantList{u"電腦主機"_s, none} << 0 << 1;
+        QTest::newRow("a kind of another tool's") << QVariantList{u"投影機"_s, u"刪除"_s} << 1 << 0;
+        QTest::newRow("no kind") << QVariantList{none, u"修復"_s} << 1 << 0;
+        QTest::newRow("neither the program's") << QVariantList{u"投影機"_s, u"作廢"_s} << 1 << 0;
+        QTest::newRow("some of each")
+            << QVariantList{u"投影機"_s, u"作廢"_s, u"電腦主機"_s, none,        u"螢幕"_s,
+                            u"修復"_s,   none,      u"刪除"_s,     u"印表機"_s, u"報廢"_s}
+            << 2 << 2;
+    }
+
+    void historyRowsTheProgramNeverWrites()
+    {
+        QFETCH(QVariantList, rows);
+        QFETCH(int, unknownKinds);
+        QFETCH(int, unknownEndings);
+        const QString path = DataFolder::databasePath();
+        Database::create(path);
+        {
+            SecondConnection setup(path);
+            for (const QString& statement : Schema::historyCreateStatements())
+                QVERIFY(setup.exec(statement));
+            for (qsizetype i = 0; i + 1 < rows.size(); i += 2)
+                QVERIFY(setup.exec(
+                    u"INSERT INTO \"維修歷史\" (\"種類\", \"組別編號\", \"結案\", \"結案時間\") VALUES (?, 3, ?, '2026-12-18 10:00:00')"_s,
+                    {rows.at(i), rows.at(i + 1)}));
+        }
+        const DatabaseCheck::Report report = DatabaseCheck::check(path);
+        QVERIFY2(report.sound(), qPrintable(report.text(path)));
+        QStringList expected;
+        if (unknownKinds > 0)
+            expected.append(
+                u"資料表「維修歷史」有 %1 筆的「種類」不是本程式寫的值；卡片不會顯示它們，也無法復原；報告把它們算在「其他」。"_s
+                    .arg(unknownKinds));
+        if (unknownEndings > 0)
+            expected.append(
+                u"資料表「維修歷史」有 %1 筆的「結案」不是本程式寫的值；卡片會照原樣顯示它們，但無法復原；報告把它們算在「其他」。"_s
+                    .arg(unknownEndings));
+        QCOMPARE(report.warnings, expected);
+        QVERIFY2(report.passed.join(u' ').contains(u"有 %1 筆已結案件"_s.arg(rows.size() / 2)),
+                 qPrintable(report.passed.join(u'\n')));
     }
 
     // Values and names another tool stored, quoted in the report: shown, never obeyed by the

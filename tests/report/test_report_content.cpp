@@ -195,21 +195,61 @@ private slots:
         QVERIFY(same(totals.all, 2, 1, 3));
     }
 
-    // A history table another tool left without a column: the open cases are read still, and
-    // why the closed ones are not is said in the words of the file check.
-    void aHistoryWithoutAColumnLeavesOnlyTheClosedCasesOut()
+    // A history another tool left unable to serve, while the file is open (at the open it would be
+    // refused as damaged): the open cases are read still, and why the closed ones are not is said
+    // in the words of the program's start and of the file check, also where a view or an index
+    // under the history's names would read as no closed cases at all.
+    void aHistoryThatCannotServeLeavesOnlyTheClosedCasesOut_data()
     {
+        QTest::addColumn<QStringList>("statements"); // after the history table is dropped
+        QTest::addColumn<QString>("failure");
+        QStringList withoutEnding;
+        for (const QString& column : Schema::historyColumns()) {
+            if (column != Schema::HistoryEnding)
+                withoutEnding.append(Schema::quotedName(column));
+        }
+        QTest::newRow("a column missing")
+            << QStringList{u"CREATE TABLE \"維修歷史\" (%1)"_s.arg(withoutEnding.join(u", "_s))}
+            << u"資料表「維修歷史」缺少欄位 「結案」；結案的儲存和刪除會因此失敗。"_s;
+        const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        QTest::newRow("a view holding a closed case")
+            << QStringList{u"CREATE VIEW \"維修歷史\" AS SELECT '電腦主機' AS \"種類\", 4 AS \"組別編號\", "
+                           u"NULL AS \"故障日期\", '無法開機' AS \"故障原因\", NULL AS \"維修日期\", "
+                           u"NULL AS \"維修說明\", NULL AS \"修復日期\", NULL AS \"修復說明\", "
+                           u"'修復' AS \"結案\", '%1' AS \"結案時間\""_s.arg(now)}
+            << u"「維修歷史」是一個檢視（VIEW），不是資料表；結案的儲存和刪除會因此失敗。"_s;
+        QTest::newRow("an index")
+            << QStringList{u"CREATE INDEX \"維修歷史\" ON \"電腦主機維修\" (\"組別編號\")"_s}
+            << u"「維修歷史」是一個索引，不是資料表；結案的儲存和刪除會因此失敗。"_s;
+        QTest::newRow("a table without rowids")
+            << QStringList{QString(Schema::historyCreateStatements().at(0))
+                               .replace(u"\"結案時間\" TEXT)"_s,
+                                        u"\"結案時間\" TEXT PRIMARY KEY) WITHOUT ROWID"_s)}
+            << u"資料表「維修歷史」沒有 rowid（WITHOUT ROWID），無法依結案的順序讀取；history、卡片和報告會因此失敗。"_s;
+        QTest::newRow("a table under the index's name")
+            << QStringList{u"CREATE TABLE \"維修歷史_索引\" (a)"_s}
+            << u"「維修歷史_索引」是一個資料表，不是索引；本程式要用這個名稱建立資料表「維修歷史」的索引，結案的儲存和刪除會因此失敗。"_s;
+    }
+
+    void aHistoryThatCannotServeLeavesOnlyTheClosedCasesOut()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, failure);
         QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 4, {}, u"無法開機"_s));
-        // Gone while the file is open: at the open it would be refused as damaged.
         auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
-        QVERIFY(ReportTestSupport::dropHistoryColumn(u"結案"_s));
+        {
+            SecondConnection second(DataFolder::databasePath());
+            QVERIFY(second.exec(u"DROP TABLE IF EXISTS \"維修歷史\""_s));
+            for (const QString& statement : statements)
+                QVERIFY(second.exec(statement));
+        }
         const QDateTime at = QDateTime::currentDateTime();
         const ReportContent::Content content =
             ReportContent::read(*db, nullptr, at, ReportContent::defaultPeriod(at.date()));
         QCOMPARE(content.open.size(), std::size_t(1));
         QCOMPARE(content.counts[0].faulty, 1);
         QVERIFY(content.closed.empty());
-        QCOMPARE(content.closedFailure, u"資料表「維修歷史」缺少欄位 「結案」。"_s);
+        QCOMPARE(content.closedFailure, failure);
     }
 
     // The counts are the statuses the map shows.

@@ -231,7 +231,8 @@ private slots:
             const QString all = ReportTestSupport::pageTexts(saved).join(u'\f');
             QVERIFY(all.contains(u"卡紙"_s));
             QVERIFY2(
-                all.contains(u"無法讀取這段期間結案的維修記錄：資料表「維修歷史」缺少欄位 「結案時間」。"_s),
+                all.contains(
+                    u"無法讀取這段期間結案的維修記錄：資料表「維修歷史」缺少欄位 「結案時間」；結案的儲存和刪除會因此失敗。"_s),
                 qPrintable(all));
         }
     }
