@@ -565,9 +565,17 @@ void Database::checkExternalChanges()
     const std::optional<qint64> version = dataVersionNow();
     if (!version)
         return;
-    if (m_dataVersion >= 0 && *version != m_dataVersion)
+    if (m_dataVersion >= 0 && *version != m_dataVersion) {
         touchAll();
+        ++m_externalChanges;
+    }
     m_dataVersion = *version;
+}
+
+quint64 Database::externalChangesSeen()
+{
+    checkExternalChanges();
+    return m_externalChanges;
 }
 
 qint64 Database::changesSoFar() const

@@ -113,6 +113,12 @@ public:
     // that every record set reads them again.
     void noteTablesChanged() { touchAll(); }
 
+    // Looks (one cheap read) whether another program committed since the database last looked,
+    // and returns how many times in this connection's life one was found. A view of the file keeps
+    // the number it last showed and reads the file again when the number differs; a look made by
+    // a walk or a search counts as well, so no change is missed however it was first seen.
+    quint64 externalChangesSeen();
+
     // A record set over a whole table (one of the six), positioned on its first record.
     std::unique_ptr<Recordset> OpenRecordset(const QString& table);
 
@@ -169,6 +175,7 @@ private:
     QString m_path;
     int m_busyTimeout = 5000;
     qint64 m_dataVersion = -1;
+    quint64 m_externalChanges = 0;
     bool m_readOnly = false;
     bool m_inTransaction = false;
     bool m_inReadTransaction = false;
