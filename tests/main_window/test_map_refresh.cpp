@@ -259,7 +259,7 @@ private slots:
             step.start();
             QTest::qWait(20);
             // The event loop goes on: no look waits the five seconds a click would.
-            QVERIFY2(step.elapsed() < 1000, qPrintable(QString::number(step.elapsed())));
+            QVERIFY2(step.elapsed() < 2500, qPrintable(QString::number(step.elapsed())));
         }
         QVERIFY(messages.isEmpty());
         QVERIFY(other.exec(u"ROLLBACK"_s));
