@@ -47,7 +47,9 @@ private slots:
     void initTestCase()
     {
         // The refusals are told apart by libpq's words, which follow the locale.
+#ifdef LC_MESSAGES
         std::setlocale(LC_MESSAGES, "C");
+#endif
         QString why;
         QVERIFY2(m_server.start(&why), qPrintable(why));
     }

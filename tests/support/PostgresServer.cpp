@@ -125,21 +125,6 @@ bool waitUntilGone(const QList<qint64>& pids, QDeadlineTimer deadline)
     }
 }
 
-#endif
-
-// Where the clusters' folders go. The Unix socket's path must stay within about 107 bytes, and a
-// server that runs as postgres must reach its folder: a long TMPDIR, or root's own (which may be
-// private), gives way to /tmp.
-QString clusterBase()
-{
-    QString base = QDir::tempPath();
-#ifdef Q_OS_LINUX
-    if (::geteuid() == 0 || base.size() > 48)
-        base = u"/tmp"_s;
-#endif
-    return base;
-}
-
 // The environment of the server's programs: none of the user's PG* settings, messages in English.
 QProcessEnvironment serverEnvironment()
 {
@@ -151,50 +136,6 @@ QProcessEnvironment serverEnvironment()
     environment.insert(u"LC_ALL"_s, u"C"_s);
     environment.insert(u"LANG"_s, u"C"_s);
     return environment;
-}
-
-QString passwordFileField(QString text)
-{
-    return text.replace(u'\\', u"\\\\"_s).replace(u':', u"\\:"_s);
-}
-
-QString quotedIdentifier(QString name)
-{
-    return u'"' + name.replace(u'"', u"\"\""_s) + u'"';
-}
-
-QString quotedLiteral(QString text)
-{
-    return u'\'' + text.replace(u'\'', u"''"_s) + u'\'';
-}
-
-// The folder of the password file, one for the process; named like a cluster's folder, so that
-// the folder of a killed test program is removed with its clusters.
-QTemporaryDir& passwordFolder()
-{
-    static QTemporaryDir folder(clusterBase() + u'/' + FolderPrefix +
-                                QString::number(QCoreApplication::applicationPid()) + u"-XXXXXX"_s);
-    return folder;
-}
-
-// Makes the password file when it is not there yet and points libpq at it.
-bool preparePasswordFile(QString* why)
-{
-    const QString path = PostgresServer::passwordFile();
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        // libpq ignores a password file that others may read.
-        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            setWhy(why, u"cannot make the password file %1: %2"_s.arg(path, file.errorString()));
-            return false;
-        }
-    }
-    for (const QString& name : QProcessEnvironment::systemEnvironment().keys()) {
-        if (name.startsWith(u"PG"_s))
-            qunsetenv(name.toLocal8Bit().constData());
-    }
-    qputenv("PGPASSFILE", QFile::encodeName(path));
-    return true;
 }
 
 // The folder of PostgreSQL's programs: CLASSROOM_PG_BINDIR when set, else Debian's folder of the
@@ -225,6 +166,69 @@ QString findBinDir()
     const QString initdb = QStandardPaths::findExecutable(u"initdb"_s);
     return initdb.isEmpty() ? QString() : QFileInfo(initdb).absolutePath();
 }
+
+#endif
+
+// Where the clusters' folders go. The Unix socket's path must stay within about 107 bytes, and a
+// server that runs as postgres must reach its folder: a long TMPDIR, or root's own (which may be
+// private), gives way to /tmp.
+QString clusterBase()
+{
+    QString base = QDir::tempPath();
+#ifdef Q_OS_LINUX
+    if (::geteuid() == 0 || base.size() > 48)
+        base = u"/tmp"_s;
+#endif
+    return base;
+}
+
+QString passwordFileField(QString text)
+{
+    return text.replace(u'\\', u"\\\\"_s).replace(u':', u"\\:"_s);
+}
+
+QString quotedIdentifier(QString name)
+{
+    return u'"' + name.replace(u'"', u"\"\""_s) + u'"';
+}
+
+QString quotedLiteral(QString text)
+{
+    return u'\'' + text.replace(u'\'', u"''"_s) + u'\'';
+}
+
+// The folder of the password file, one for the process; named like a cluster's folder, so that
+// the folder of a killed test program is removed with its clusters.
+QTemporaryDir& passwordFolder()
+{
+    static QTemporaryDir folder(clusterBase() + u'/' + FolderPrefix +
+                                QString::number(QCoreApplication::applicationPid()) + u"-XXXXXX"_s);
+    return folder;
+}
+
+#ifdef Q_OS_LINUX
+
+// Makes the password file when it is not there yet and points libpq at it.
+bool preparePasswordFile(QString* why)
+{
+    const QString path = PostgresServer::passwordFile();
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        // libpq ignores a password file that others may read.
+        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            setWhy(why, u"cannot make the password file %1: %2"_s.arg(path, file.errorString()));
+            return false;
+        }
+    }
+    for (const QString& name : QProcessEnvironment::systemEnvironment().keys()) {
+        if (name.startsWith(u"PG"_s))
+            qunsetenv(name.toLocal8Bit().constData());
+    }
+    qputenv("PGPASSFILE", QFile::encodeName(path));
+    return true;
+}
+
+#endif
 
 } // namespace
 
