@@ -55,6 +55,8 @@ constexpr qint64 LargestFile = 64 * 1024;
     refuse(path, u"第 %1 行：%2"_s.arg(line).arg(why));
 }
 
+constexpr QChar FullWidthSpace(0x3000);
+
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
@@ -121,7 +123,8 @@ std::vector<ServerConnection::Parameter> parseLine(const QString& text, const QS
             ++at;
 
         QString value;
-        if (at < end && text.at(at) == u'\'') {
+        const bool quotedValue = at < end && text.at(at) == u'\'';
+        if (quotedValue) {
             ++at;
             bool closed = false;
             while (at < end) {
@@ -154,6 +157,11 @@ std::vector<ServerConnection::Parameter> parseLine(const QString& text, const QS
             }
         }
 
+        // libpq separates by ASCII blanks only: a full-width space, which a Chinese input method
+        // types, would join two settings into one value.
+        if (!quotedValue && (keyword.contains(FullWidthSpace) || value.contains(FullWidthSpace)))
+            refuseLine(path, line,
+                       u"有全形空白（　）：設定之間要用半形空白隔開；值裡要有空白時，請把值放在單引號裡。"_s);
         // The value is never shown: it may be the password itself.
         if (keyword == u"password"_s)
             refuseLine(path, line,

@@ -83,9 +83,10 @@ private slots:
             << "\xEF\xBB\xBF# the school's server\r\nhost=db\r\n\r\n   # its port\r\n\tport=5432 "
                "connect_timeout=10\r\n"_ba
             << QStringList{u"host=db"_s, u"port=5432"_s, u"connect_timeout=10"_s, u"sslmode=prefer"_s};
-        QTest::newRow("Chinese names, a service")
-            << "service=教室 dbname='電腦 教室' user=老師"_ba
-            << QStringList{u"service=教室"_s, u"dbname=電腦 教室"_s, u"user=老師"_s, u"sslmode=prefer"_s};
+        QTest::newRow("Chinese names, full-width spaces in quotes, a service")
+            << "service=教室 dbname='電腦 教室' user=老師 application_name='第\xE3\x80\x803\xE3\x80\x80間'"_ba
+            << QStringList{u"service=教室"_s, u"dbname=電腦 教室"_s, u"user=老師"_s,
+                           u"application_name=第\u30003\u3000間"_s, u"sslmode=prefer"_s};
         QTest::newRow("port 1, an address, session attributes")
             << "host=a port=1\n# and\nhostaddr=127.0.0.1 target_session_attrs=read-write"_ba
             << QStringList{u"host=a"_s, u"port=1"_s, u"hostaddr=127.0.0.1"_s,
@@ -134,6 +135,8 @@ private slots:
         QTest::newRow("connect_timeout") << "connect_timeout=ten"_ba << 1 << u"「connect_timeout」"_s;
         QTest::newRow("keyword twice") << "host=a\n\nhost=b"_ba << 3 << u"「host」出現了兩次（第 1 行"_s;
         QTest::newRow("semicolon in an option") << "application_name='a;b'"_ba << 1 << u"分號"_s;
+        QTest::newRow("full-width space between settings")
+            << "host=db\xE3\x80\x80port=5432"_ba << 1 << u"全形空白"_s;
         QTest::newRow("control character") << "host=d\0b"_ba << 1 << u"控制字元"_s;
         QTest::newRow("empty file") << QByteArray() << 0 << u"沒有任何連線設定"_s;
         QTest::newRow("only comments and blanks") << "# host=db\n\n  \r\n"_ba << 0 << u"沒有任何連線設定"_s;
