@@ -84,7 +84,8 @@ private slots:
                "connect_timeout=10\r\n"_ba
             << QStringList{u"host=db"_s, u"port=5432"_s, u"connect_timeout=10"_s, u"sslmode=prefer"_s};
         QTest::newRow("Chinese names, full-width spaces in quotes, a service")
-            << "service=教室 dbname='電腦 教室' user=老師 application_name='第\xE3\x80\x803\xE3\x80\x80間'"_ba
+            << "service=教室 dbname='電腦 教室' user=老師 application_name='第\xE3\x80\x80"
+               "3\xE3\x80\x80間'"_ba
             << QStringList{u"service=教室"_s, u"dbname=電腦 教室"_s, u"user=老師"_s,
                            u"application_name=第\u30003\u3000間"_s, u"sslmode=prefer"_s};
         QTest::newRow("port 1, an address, session attributes")
