@@ -138,6 +138,29 @@ private slots:
         QCOMPARE(spy.at(0).at(2).toString(), u"電腦主機維修 第 12 組"_s);
     }
 
+    // The superuser's set-up: what a test's role stored, read from outside; its session ended.
+    void superuserSeesAndEndsSessions()
+    {
+        PsqlConnection connection;
+        setUp(connection, m_server.port(), m_account.user, m_account.database);
+        QVERIFY2(connection.db().open(), qPrintable(connection.db().lastError().text()));
+        QSqlQuery write(connection.db());
+        QVERIFY(write.exec(u"CREATE TABLE seen (note text)"_s));
+        QVERIFY(write.exec(u"INSERT INTO seen VALUES ('電腦主機')"_s));
+
+        const auto stored = m_server.superuserRows(m_account.database, u"SELECT note FROM seen"_s);
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE(stored[0][0].toString(), u"電腦主機"_s);
+        const auto ended = m_server.superuserRows(
+            u"postgres"_s,
+            u"SELECT pg_terminate_backend(pid, 30000) FROM pg_stat_activity WHERE usename = ? AND datname = ?"_s,
+            {m_account.user, m_account.database});
+        QCOMPARE(ended.size(), std::size_t(1));
+        QVERIFY(ended[0][0].toBool());
+        QSqlQuery after(connection.db());
+        QVERIFY(!after.exec(u"SELECT 1"_s));
+    }
+
     void killedServerComesBackOnItsPort()
     {
         PsqlConnection old;
