@@ -28,6 +28,7 @@ PACKAGES=(
     clang libclang-rt-14-dev libbenchmark-dev
     clang-format
     poppler-utils
+    postgresql-15 libqt6sql6-psql
 )
 
 # What scripts/test-windows and the Windows zip of scripts/package need: the host's Qt tools, the
@@ -100,7 +101,9 @@ install_missing_packages() {
         echo "Please install: a C++20 compiler, CMake 3.21 or later, Ninja, Qt 6.4 or later"
         echo "(Core, Gui, Widgets, Sql with its SQLite driver, Test), libmdb from mdbtools with"
         echo "pkg-config, a Ming-style CJK font (for instance AR PL UMing TW), Liberation Serif, and"
-        echo "clang-format 14 for the layout check of scripts/test."
+        echo "clang-format 14 for the layout check of scripts/test, and the PostgreSQL 15 server"
+        echo "(initdb and postgres, without a cluster of its own running) with Qt's PostgreSQL driver"
+        echo "for the tests that start a server."
         echo "Then run this script again."
         exit 1
     fi
@@ -123,9 +126,26 @@ install_debian_packages() {
         echo "Not root and no sudo: please install these packages: ${missing[*]}"
         exit 1
     fi
+    for p in "${missing[@]}"; do
+        case "$p" in postgresql-*) without_postgresql_main_cluster ;; esac
+    done
     export DEBIAN_FRONTEND=noninteractive
     apt_get update -q
     apt_get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# The tests start PostgreSQL servers of their own (tests/support/PostgresServer), each in a
+# temporary folder on a port of its own. Debian's server package would otherwise create a cluster
+# "main" at its install and start it as a system service listening on port 5432: a file in the
+# folder that postgresql-common's createcluster.conf includes says not to. It is no file of any
+# package, so it survives upgrades and makes no conffile question; a cluster made before it (on a
+# machine where the server was already installed) is left as it is, and no test uses it.
+without_postgresql_main_cluster() {
+    local conf=/etc/postgresql-common/createcluster.d/classroom-assets.conf
+    [ -f "$conf" ] && return 0
+    as_root mkdir -p "$(dirname "$conf")"
+    printf '%s\n' "# The classroom-assets tests start servers of their own: no cluster at the install." \
+        "create_main_cluster = false" | as_root tee "$conf" >/dev/null
 }
 
 # apt_get ARGUMENT...: apt-get as root; where another apt-get or dpkg on the machine holds its
