@@ -68,7 +68,7 @@ shared_folder() {
 # that prefix unless CLASSROOM_MINGW_PREFIX says otherwise. Each recipe has a folder of its own,
 # so that checkouts of older and newer sources on one machine never rebuild each other's.
 WINDOWS_QT_VERSION=6.4.2
-WINDOWS_TOOLCHAIN_RECIPE=2
+WINDOWS_TOOLCHAIN_RECIPE=3
 windows_default_prefix() {
     local name="qt$WINDOWS_QT_VERSION-x86_64-r$WINDOWS_TOOLCHAIN_RECIPE"
     if [ -n "${CLASSROOM_MINGW_PREFIX:-}" ]; then
