@@ -20,7 +20,7 @@ DATA_FOLDER_FILES=(lsm.mdb pc04.ico broken01.ico maintain01.ico print.bmp)
 # Debian 12 packages the build and the tests need.
 PACKAGES=(
     g++ cmake ninja-build
-    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
     fonts-arphic-uming fonts-liberation2
     mdbtools-dev pkg-config
     mdbtools
