@@ -20,7 +20,7 @@ DATA_FOLDER_FILES=(lsm.mdb pc04.ico broken01.ico maintain01.ico print.bmp)
 # Debian 12 packages the build and the tests need.
 PACKAGES=(
     g++ cmake ninja-build
-    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
     fonts-arphic-uming fonts-liberation2
     mdbtools-dev pkg-config
     mdbtools
@@ -69,7 +69,7 @@ shared_folder() {
 # that prefix unless CLASSROOM_MINGW_PREFIX says otherwise. Each recipe has a folder of its own,
 # so that checkouts of older and newer sources on one machine never rebuild each other's.
 WINDOWS_QT_VERSION=6.4.2
-WINDOWS_TOOLCHAIN_RECIPE=2
+WINDOWS_TOOLCHAIN_RECIPE=3
 windows_default_prefix() {
     local name="qt$WINDOWS_QT_VERSION-x86_64-r$WINDOWS_TOOLCHAIN_RECIPE"
     if [ -n "${CLASSROOM_MINGW_PREFIX:-}" ]; then

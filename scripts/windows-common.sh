@@ -4,7 +4,7 @@
 
 WINDOWS_TARGET=x86_64-w64-mingw32
 WINDOWS_COMPILER=$WINDOWS_TARGET-g++-posix
-# Qt, SQLite and libmdb built for Windows by scripts/windows-toolchain (reused as it is when its
+# Qt, SQLite, libmdb, libpq and OpenSSL built for Windows by scripts/windows-toolchain (reused as it is when its
 # record matches). The ready copy in ../shared seeds it when its record matches too, and the
 # mdbtools tarball there stands in for a source package the archive lacks.
 WINDOWS_PREFIX="$(windows_default_prefix)"
@@ -13,9 +13,10 @@ READY_PREFIX="$SHARED/toolchains/qt$WINDOWS_QT_VERSION-mingw-w64-x86_64.tar.xz"
 MDBTOOLS_TARBALL="$SHARED/third_party/mdbtools-1.0.1.tar.gz"
 
 # The Qt plugins the program loads at run time (no program imports them, so no import table names
-# them): the windows platform, the SQLite driver, the .ico pictures of the map and the native style.
-# The tests also need the offscreen platform.
-WINDOWS_PLUGINS=(platforms/qwindows sqldrivers/qsqlite imageformats/qico styles/qwindowsvistastyle)
+# them): the windows platform, the SQLite and PostgreSQL drivers, the .ico pictures of the map and
+# the native style. The tests also need the offscreen platform.
+WINDOWS_PLUGINS=(platforms/qwindows sqldrivers/qsqlite sqldrivers/qsqlpsql imageformats/qico
+    styles/qwindowsvistastyle)
 
 # Makes or reuses the prefix. Fails (without ending the script) when it cannot be had.
 ensure_windows_prefix() {
@@ -48,15 +49,20 @@ build_windows() {
 windows_dll_folders() {
     echo "$WINDOWS_PREFIX/bin"
     echo "$WINDOWS_PREFIX/mdbtools/bin"
+    echo "$WINDOWS_PREFIX/postgresql/bin"
+    echo "$WINDOWS_PREFIX/openssl/bin"
     dirname "$("$WINDOWS_COMPILER" -print-file-name=libstdc++-6.dll)"
     dirname "$("$WINDOWS_COMPILER" -print-file-name=libwinpthread-1.dll)"
 }
 
-# The DLLs every program of the build may need beside it, as paths: Qt's, SQLite's, libmdb's and
-# the compiler's runtime (scripts/test-windows adds Qt6Test).
+# The DLLs every program of the build may need beside it, as paths: Qt's, SQLite's, libmdb's,
+# libpq's and OpenSSL's (for the PostgreSQL driver) and the compiler's runtime (scripts/test-windows
+# adds Qt6Test).
 windows_runtime_dlls() {
     printf '%s\n' "$WINDOWS_PREFIX"/bin/{Qt6Core,Qt6Gui,Qt6Widgets,Qt6Sql,Qt6PrintSupport,sqlite3}.dll
     echo "$WINDOWS_PREFIX/mdbtools/bin/libmdb-3.dll"
+    echo "$WINDOWS_PREFIX/postgresql/bin/libpq.dll"
+    printf '%s\n' "$WINDOWS_PREFIX"/openssl/bin/{libssl,libcrypto}-3-x64.dll
     "$WINDOWS_COMPILER" -print-file-name=libstdc++-6.dll
     "$WINDOWS_COMPILER" -print-file-name=libgcc_s_seh-1.dll
     "$WINDOWS_COMPILER" -print-file-name=libwinpthread-1.dll
