@@ -1,0 +1,21 @@
+// The schema of an SQLite database as its catalog (sqlite_master, pragma_table_info) tells it.
+#pragma once
+
+#include "storage/SchemaCatalog.h"
+
+class SqliteCatalog final : public SchemaCatalog
+{
+public:
+    // The connection must outlive the catalog.
+    SqliteCatalog(QSqlDatabase& connection, QString shownPath);
+
+    QSet<QString> tableNames() const override;
+    bool hasTable(const QString& table) const override;
+    QStringList columnsOf(const QString& table) const override;
+    Kind kindOf(const QString& name) const override;
+    bool hasRowOrder(const QString& table) const override;
+
+private:
+    QSqlDatabase& m_connection;
+    QString m_path;
+};
