@@ -307,8 +307,17 @@ void Database::abandonAllEdits()
 }
 void Database::fail(const QSqlError& error, const QString& doing) const
 {
-    const AppError e = m_engine->describe(error, m_path);
-    throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
+    fail(m_engine->describe(error, m_path), doing);
+}
+
+void Database::fail(const AppError& described, const QString& doing) const
+{
+    throw AppError(described.number(), u"無法%1：%2"_s.arg(doing, described.description()));
+}
+
+const SchemaCatalog& Database::catalog() const
+{
+    return m_engine->catalog();
 }
 
 AppError Database::describe(const QSqlError& error, const QString& path)

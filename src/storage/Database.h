@@ -17,6 +17,7 @@
 class DatabaseObserver;
 class Recordset;
 class QSqlError;
+class SchemaCatalog;
 class StorageEngine;
 
 class Database
@@ -129,6 +130,10 @@ public:
     // Turns a failed statement into an AppError with a description a person understands; doing
     // says what failed ("儲存記錄" gives "無法儲存記錄：...").
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
+    // The same for a failure the engine described already (the catalog's, for one).
+    [[noreturn]] void fail(const AppError& described, const QString& doing) const;
+    // The schema of the database, as its engine tells it.
+    const SchemaCatalog& catalog() const;
     // The description fail() would give, without the "無法...：" part, of an error of an SQLite
     // connection (this database's, or one a caller opened on a file of its own).
     static AppError describe(const QSqlError& error, const QString& shownPath);

@@ -51,7 +51,7 @@ std::vector<QString> columnNames(const TableAccess& access)
     try {
         reported = access.engine().catalog().columnsOf(access.table());
     } catch (const AppError& e) {
-        throw AppError(e.number(), u"無法開啟資料表「%1」：%2"_s.arg(access.table(), e.description()));
+        access.fail(e, u"開啟資料表「%1」"_s.arg(access.table()));
     }
     std::vector<QString> names;
     names.reserve(static_cast<std::size_t>(reported.size()));

@@ -62,6 +62,11 @@ void TableAccess::fail(const QSqlError& error, const QString& doing) const
     m_db->fail(error, doing);
 }
 
+void TableAccess::fail(const AppError& described, const QString& doing) const
+{
+    m_db->fail(described, doing);
+}
+
 void TableAccess::attach(DatabaseObserver* observer)
 {
     m_db->m_observers.push_back(observer);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class AppError;
 class Database;
 class DatabaseObserver;
 class QSqlDatabase;
@@ -55,6 +56,7 @@ public:
 
     // A failed statement as an AppError a person understands (Database::fail).
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
+    [[noreturn]] void fail(const AppError& described, const QString& doing) const;
 
     // The record set hears of the transaction's end and of the database's own end from attach
     // until detach (which it must not call once told the database is closing).
