@@ -14,6 +14,18 @@ SqliteCatalog::SqliteCatalog(QSqlDatabase& connection, QString shownPath)
 {
 }
 
+QSqlQuery& SqliteCatalog::prepared(std::unique_ptr<QSqlQuery>& query, const QString& sql) const
+{
+    if (!query) {
+        auto made = std::make_unique<QSqlQuery>(m_connection);
+        made->setForwardOnly(true);
+        if (!made->prepare(sql))
+            throw SqliteEngine::describeError(made->lastError(), m_path);
+        query = std::move(made);
+    }
+    return *query;
+}
+
 QSet<QString> SqliteCatalog::tableNames() const
 {
     QSqlQuery tables(m_connection);
@@ -37,33 +49,34 @@ bool SqliteCatalog::hasTable(const QString& table) const
 
 QStringList SqliteCatalog::columnsOf(const QString& table) const
 {
-    QSqlQuery columns(m_connection);
-    columns.setForwardOnly(true);
-    if (!columns.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
-        throw SqliteEngine::describeError(columns.lastError(), m_path);
+    QSqlQuery& columns = prepared(m_columnsQuery, u"SELECT name FROM pragma_table_info(?)"_s);
     columns.addBindValue(table);
     if (!columns.exec())
         throw SqliteEngine::describeError(columns.lastError(), m_path);
     QStringList names;
     while (columns.next())
         names.append(columns.value(0).toString());
+    // Reset at once: a statement left open would hold the read lock.
+    columns.finish();
     return names;
 }
 
 SchemaCatalog::Kind SqliteCatalog::kindOf(const QString& name) const
 {
-    QSqlQuery query(m_connection);
-    query.setForwardOnly(true);
-    if (!query.prepare(
-            u"SELECT type FROM sqlite_master WHERE name = ? AND type IN ('table', 'view', 'index')"_s))
-        throw SqliteEngine::describeError(query.lastError(), m_path);
+    QSqlQuery& query =
+        prepared(m_kindQuery,
+                 u"SELECT type FROM sqlite_master WHERE name = ? AND type IN ('table', 'view', 'index')"_s);
     query.addBindValue(name);
     if (!query.exec())
         throw SqliteEngine::describeError(query.lastError(), m_path);
-    if (!query.next())
-        return Kind::None;
-    const QString type = query.value(0).toString();
-    return type == u"view"_s ? Kind::View : type == u"index"_s ? Kind::Index : Kind::Table;
+    QString type;
+    if (query.next())
+        type = query.value(0).toString();
+    query.finish();
+    return type.isEmpty()       ? Kind::None
+           : type == u"view"_s  ? Kind::View
+           : type == u"index"_s ? Kind::Index
+                                : Kind::Table;
 }
 
 bool SqliteCatalog::hasRowOrder(const QString& table) const

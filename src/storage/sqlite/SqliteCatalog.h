@@ -3,6 +3,8 @@
 
 #include "storage/SchemaCatalog.h"
 
+#include <QSqlQuery>
+
 class SqliteCatalog final : public SchemaCatalog
 {
 public:
@@ -16,6 +18,12 @@ public:
     bool hasRowOrder(const QString& table) const override;
 
 private:
+    // The statement, prepared on its first use and kept: a record set's open and the open's checks
+    // ask the same statements again and again.
+    QSqlQuery& prepared(std::unique_ptr<QSqlQuery>& query, const QString& sql) const;
+
     QSqlDatabase& m_connection;
     QString m_path;
+    mutable std::unique_ptr<QSqlQuery> m_columnsQuery;
+    mutable std::unique_ptr<QSqlQuery> m_kindQuery;
 };
