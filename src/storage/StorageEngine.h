@@ -47,8 +47,9 @@ public:
     virtual std::optional<qint64> commitToken() = 0;
     // How many rows this connection has inserted, changed or deleted so far, triggers' included.
     virtual qint64 changesSoFar() = 0;
-    // Whether a conflict of a write to the table may delete other rows (a unique or primary key
-    // that may replace), as of the schema now; true when that cannot be read.
+    // Whether a conflict of a write to the table may delete other rows (a UNIQUE or PRIMARY KEY
+    // constraint, which may say ON CONFLICT REPLACE, or a column that is the rowid), as of the
+    // schema now; true when that cannot be read.
     virtual bool mayReplaceRows(const QString& table) = 0;
 
     // The reader of a record set's blocks of the table, for the columns by name in their order.
