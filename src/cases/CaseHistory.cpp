@@ -3,6 +3,7 @@
 #include "cases/NumberReading.h"
 #include "cases/StatusRegistry.h"
 #include "storage/Database.h"
+#include "storage/SchemaCatalog.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -165,13 +166,12 @@ void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending endin
     }
     // A field another program dropped from the maintenance table is kept as Null: the case still
     // closes, as it did before there was a history.
-    prepare(db, query, u"SELECT name FROM pragma_table_info(?)"_s, doing);
-    query.addBindValue(table);
-    run(db, query, doing);
     QStringList present;
-    while (query.next())
-        present.append(query.value(0).toString());
-    query.finish();
+    try {
+        present = db.catalog().columnsOf(table);
+    } catch (const AppError& e) {
+        db.fail(e, doing);
+    }
     QStringList sources;
     for (const QString& field : Schema::maintenanceFields())
         sources.append(present.contains(field) ? quoted(field) : u"NULL"_s);

@@ -2,112 +2,37 @@
 
 #include "storage/AppError.h"
 #include "storage/DatabaseObserver.h"
-#include "storage/FilePlacement.h"
+#include "storage/OpenRefusal.h"
 #include "storage/Recordset.h"
-#include "storage/ScopedConnection.h"
-#include "storage/SqliteHeader.h"
+#include "storage/SchemaCatalog.h"
+#include "storage/StorageEngine.h"
 #include "storage/TableAccess.h"
+#include "storage/sqlite/SqliteEngine.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <limits>
-#include <sqlite3.h>
 #include <utility>
 
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
-
 using namespace Qt::Literals::StringLiterals;
+using OpenRefusal::damaged;
+using OpenRefusal::namingFile;
 
 namespace {
-
-// SQLite's primary result code (SQLITE_BUSY, ...), the low byte of the possibly extended native code.
-int primaryCode(const QSqlError& error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? (code & 0xFF) : -1;
-}
 
 QString shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-// Refuses a file that is not an SQLite 3 database before SQLite sees it: SQLite would treat an
-// empty file as a new database and write into it.
-void checkHeader(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(ErrorNumber::CannotOpen,
-                       u"無法讀取資料庫檔案「%1」：%2"_s.arg(shown(path), file.errorString()));
-    const QByteArray head = file.read(100);
-    if (SqliteHeader::matches(head))
-        return;
-    if (head.isEmpty())
-        throw AppError(ErrorNumber::NotADatabase,
-                       u"資料庫檔案「%1」是空的，不是 SQLite 3 資料庫。"_s.arg(shown(path)));
-    const QByteArray jetName = head.mid(4, 15);
-    if (jetName == "Standard Jet DB" || jetName == "Standard ACE DB")
-        throw AppError(
-            ErrorNumber::NotADatabase,
-            u"資料庫檔案「%1」是 Microsoft Access 格式；本程式只能開啟 SQLite 3 格式的資料庫。"_s.arg(
-                shown(path)));
-    throw AppError(ErrorNumber::NotADatabase, u"資料庫檔案「%1」不是 SQLite 3 資料庫。"_s.arg(shown(path)));
-}
-
-void checkWritableOnDisk(const QString& path)
-{
-    const QFileInfo file(path);
-    if (!file.isWritable())
-        throw AppError(
-            ErrorNumber::ReadOnly,
-            u"資料庫檔案「%1」是唯讀的，無法寫入。請確認檔案沒有設成唯讀，並且位在可以寫入的磁碟上。"_s.arg(
-                shown(path)));
-#ifndef Q_OS_WIN
-    // The rollback journal is made beside the file at every save. (Windows keeps a read-only
-    // attribute on folders that means nothing for writing, so it is not asked there.)
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.isWritable())
-        throw AppError(ErrorNumber::ReadOnly,
-                       u"資料庫檔案「%1」所在的資料夾無法寫入，因此無法儲存變更。"_s.arg(shown(path)));
-#endif
-}
-
-// Open-time failures must name the file; most descriptions already do.
-AppError namingFile(const AppError& e, const QString& path)
-{
-    if (e.description().contains(shown(path)))
-        return e;
-    return AppError(e.number(), u"無法開啟資料庫檔案「%1」：%2"_s.arg(shown(path), e.description()));
-}
-
-// The refusal of a file the program cannot use as it is, with what was found.
-AppError damaged(const QString& path, const QString& finding)
-{
-    return AppError(
-        ErrorNumber::NotADatabase,
-        u"資料庫檔案「%1」已損壞，本程式不會開啟或更改它。請改用備份的檔案。（檢查結果：%2）"_s.arg(
-            shown(path), finding));
-}
-
-QString indexName(const QString& table)
-{
-    return table + u"_"_s + Schema::GroupNumber;
-}
-
 } // namespace
 
-Database::Database(QString path, bool readOnly)
-    : m_connection(path), m_path(std::move(path)), m_readOnly(readOnly)
+Database::Database(std::unique_ptr<StorageEngine> engine, QString path, bool readOnly)
+    : m_engine(std::move(engine)), m_path(std::move(path)), m_readOnly(readOnly)
 {
 }
 
@@ -118,181 +43,73 @@ Database::~Database()
     for (DatabaseObserver* observer : m_observers)
         observer->databaseClosing();
     m_observers.clear();
-    // The engine refuses to close a connection with a statement still prepared.
-    for (sqlite3_stmt** statement : {&m_dataVersionQuery, &m_schemaVersionQuery, &m_replacingQuery}) {
-        sqlite3_finalize(*statement);
-        *statement = nullptr;
-    }
     // Anything not committed is given up, as when the program ends. The connection closes with
-    // m_connection.
-    if (m_inTransaction && connection().isOpen())
-        execFixed(u"ROLLBACK"_s);
+    // the engine.
+    if (m_inTransaction)
+        m_engine->rollBack();
 }
 
 void Database::refuseIfHeld(const QString& path, OpenMode mode)
 {
-#ifdef Q_OS_WIN
-    // Asked as SQLite will open it: for reading, and for writing unless read-only, letting others
-    // read and write.
-    const std::wstring name = shown(QFileInfo(path).absoluteFilePath()).toStdWString();
-    const DWORD access = GENERIC_READ | (mode == OpenMode::ReadOnly ? 0 : GENERIC_WRITE);
-    const HANDLE file = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return;
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-        throw namingFile(describe(QSqlError(QString(), QString(), QSqlError::ConnectionError,
-                                            QString::number(SQLITE_BUSY)),
-                                  path),
-                         path);
-#else
-    Q_UNUSED(path);
-    Q_UNUSED(mode);
-#endif
+    SqliteEngine::refuseIfHeld(path, mode);
 }
 
 std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw AppError(ErrorNumber::CannotOpen,
-                       u"「%1」是一個資料夾，不是資料庫檔案。請把它移到別處或改名。"_s.arg(shown(path)));
-    if (!info.exists())
-        throw AppError(ErrorNumber::CannotOpen, u"找不到資料庫檔案「%1」。"_s.arg(shown(path)));
-    // A pipe would wait for a writer, and a device may never end.
-    if (!info.isFile())
-        throw AppError(
-            ErrorNumber::CannotOpen,
-            u"「%1」不是一般的檔案（是裝置、具名管道之類的特殊檔案），不是資料庫檔案。請把它移到別處或改名。"_s
-                .arg(shown(path)));
-    refuseIfHeld(path, mode);
-    checkHeader(path);
+    // The one place where the engine is made. Today it is always the SQLite file at path; a server
+    // engine will be made here from a connection description instead, and everything after this
+    // line is the same for both.
+    std::unique_ptr<StorageEngine> engine = SqliteEngine::open(path, mode);
     const bool readOnly = mode == OpenMode::ReadOnly;
-    if (!readOnly)
-        checkWritableOnDisk(path);
-    if (readOnly && !rollBackInterruptedWrite(path) && !QFileInfo(path).isWritable())
-        throw AppError(ErrorNumber::ReadOnly,
-                       u"資料庫檔案「%1」旁邊有上次中斷的寫入留下的「%2」：要先把它復原才能讀取，"
-                       u"但這裡沒有寫入這個檔案的權限。請用可以寫入它的使用者開啟本程式一次，"
-                       u"或執行「classroom-assets-admin check」，它們會自動復原。"_s.arg(
-                           shown(path), QFileInfo(path).fileName() + u"-journal"_s));
-
-    std::unique_ptr<Database> db(new Database(path, readOnly));
-    QSqlDatabase& connection = db->connection();
-    connection.setConnectOptions(readOnly ? u"QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"_s
-                                          : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    if (!connection.open())
-        throw namingFile(describe(connection.lastError(), path), path);
-    const QVariant handle = connection.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        db->m_native = *static_cast<sqlite3* const*>(handle.constData());
-    if (!db->m_native)
-        throw AppError(ErrorNumber::CannotOpen,
-                       u"無法開啟資料庫檔案「%1」：資料庫驅動程式沒有提供 SQLite 連線。"_s.arg(shown(path)));
-    // A quoted name that names no column must be an error, not a string: otherwise a column that
-    // another program dropped would read back as its own name in every record.
-    sqlite3_db_config(db->m_native, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db->m_native, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    // Everything up to here only reads: a file that is refused stays exactly as it was.
+    std::unique_ptr<Database> db(new Database(std::move(engine), path, readOnly));
+    // Everything up to here only reads: a database that is refused stays exactly as it was.
     db->validate();
     if (!readOnly)
-        db->prepareForWriting(mode == OpenMode::ReadWrite);
-    db->applySettings();
+        db->m_engine->prepareForWriting(mode == OpenMode::ReadWrite);
+    db->m_engine->applySettings();
+    db->checkExternalChanges();
     return db;
 }
 
 bool Database::rollBackInterruptedWrite(const QString& path)
 {
-    const auto left = [&path] {
-        const QFileInfo journal(path + u"-journal"_s);
-        return journal.exists() && journal.size() > 0;
-    };
-    if (!left())
-        return true;
-    {
-        // Reading the schema is enough: SQLite rolls a journal nobody holds back before it reads.
-        ScopedConnection connection(path, u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-        if (connection.db().open())
-            QSqlQuery(u"PRAGMA schema_version"_s, connection.db()).finish();
-    }
-    // Still there: a writer at work now (its journal is no leftover), or nobody may write here.
-    return !left();
+    return SqliteEngine::rollBackInterruptedWrite(path);
 }
 
 void Database::validate()
 {
-    const auto refuse = [this](const QSqlError& error) { throw namingFile(describe(error, m_path), m_path); };
-
-    // A page damaged in the middle of the file passes every look at the header and the schema and
-    // would fail much later, half way through a walk or a save. quick_check reads every page once
-    // (about 0.2 s for a million records, a millisecond for a classroom) and changes nothing.
-    // integrity_check also holds every index against its table: an index that names the wrong
-    // rows would make a search show another device's case. It costs about four times as much, so
-    // it runs where that stays under about a tenth of a second: files up to 16 MiB, some 200,000
-    // records. (A search also checks each record an index names; see Recordset::FindFirst.)
-    constexpr qint64 fullCheckLimit = 16 * 1024 * 1024;
-    const bool full = QFileInfo(m_path).size() <= fullCheckLimit;
-    QSqlQuery check(connection());
-    check.setForwardOnly(true);
-    if (!check.prepare(full ? u"PRAGMA integrity_check"_s : u"PRAGMA quick_check"_s) || !check.exec())
-        refuse(check.lastError());
-    QStringList problems;
-    while (check.next())
-        problems.append(check.value(0).toString());
-    check.finish();
-    if (problems != QStringList{u"ok"_s})
-        throw damaged(m_path, problems.value(0));
-
-    QSqlQuery tables(connection());
-    tables.setForwardOnly(true);
-    if (!tables.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s) || !tables.exec())
-        refuse(tables.lastError());
-    QSet<QString> present;
-    while (tables.next())
-        present.insert(tables.value(0).toString());
-    tables.finish();
-
-    for (const QString& table : Schema::allTables()) {
-        if (!present.contains(table))
-            throw AppError(ErrorNumber::TableMissing,
-                           u"資料庫檔案「%1」缺少資料表「%2」。"_s.arg(shown(m_path), table));
-        // Record order and identity are the rowid: a WITHOUT ROWID table cannot serve.
-        QSqlQuery rowid(connection());
-        if (!rowid.prepare(u"SELECT rowid FROM %1 LIMIT 0"_s.arg(Schema::quotedName(table))))
-            throw AppError(ErrorNumber::CannotOpen,
-                           u"資料庫檔案「%1」的資料表「%2」沒有 rowid，無法依儲存順序讀取。"_s.arg(
-                               shown(m_path), table));
-    }
-
-    QSqlQuery columns(connection());
-    columns.setForwardOnly(true);
-    if (!columns.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
-        refuse(columns.lastError());
-    for (DeviceKind kind : allDeviceKinds) {
-        const QString table = Schema::maintenanceTable(kind);
-        columns.addBindValue(table);
-        if (!columns.exec())
-            refuse(columns.lastError());
-        QSet<QString> names;
-        while (columns.next())
-            names.insert(columns.value(0).toString());
-        columns.finish();
-        for (const QString& field : Schema::maintenanceFields()) {
-            if (!names.contains(field))
-                throw AppError(
-                    ErrorNumber::FieldMissing,
-                    u"資料庫檔案「%1」的資料表「%2」缺少欄位「%3」。"_s.arg(shown(m_path), table, field));
+    const SchemaCatalog& catalog = m_engine->catalog();
+    try {
+        const QSet<QString> present = catalog.tableNames();
+        for (const QString& table : Schema::allTables()) {
+            if (!present.contains(table))
+                throw AppError(ErrorNumber::TableMissing,
+                               u"資料庫檔案「%1」缺少資料表「%2」。"_s.arg(shown(m_path), table));
+            // Record order and identity are the rowid: a WITHOUT ROWID table cannot serve.
+            if (!catalog.hasRowOrder(table))
+                throw AppError(ErrorNumber::CannotOpen,
+                               u"資料庫檔案「%1」的資料表「%2」沒有 rowid，無法依儲存順序讀取。"_s.arg(
+                                   shown(m_path), table));
         }
+        for (DeviceKind kind : allDeviceKinds) {
+            const QString table = Schema::maintenanceTable(kind);
+            const QStringList names = catalog.columnsOf(table);
+            for (const QString& field : Schema::maintenanceFields()) {
+                if (!names.contains(field))
+                    throw AppError(
+                        ErrorNumber::FieldMissing,
+                        u"資料庫檔案「%1」的資料表「%2」缺少欄位「%3」。"_s.arg(shown(m_path), table, field));
+            }
+        }
+    } catch (const AppError& e) {
+        throw namingFile(e, m_path);
     }
 
     // Something else under the history's names fails every closing save and delete, or the lists
     // of closed cases, long after the start: refused now, as damage is.
     std::optional<QString> historyFault;
     try {
-        historyFault = Schema::historyFault(connection(), m_path);
+        historyFault = Schema::historyFault(catalog);
     } catch (const AppError& e) {
         throw namingFile(e, m_path);
     }
@@ -304,102 +121,20 @@ void Database::validate()
     }
 }
 
-void Database::prepareForWriting(bool addMissing)
-{
-    // Taking the write lock shows whether SQLite may write the file, without writing a byte.
-    // Another program holding the lock is no refusal: the file is writable, only busy now.
-    execFixed(u"PRAGMA busy_timeout = 0"_s);
-    QSqlError error;
-    if (!execFixed(u"BEGIN IMMEDIATE"_s, &error)) {
-        const int code = primaryCode(error);
-        if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
-            throw AppError(ErrorNumber::ReadOnly,
-                           u"資料庫檔案「%1」無法寫入：檔案或它所在的磁碟是唯讀的。"_s.arg(shown(m_path)));
-        if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
-            throw namingFile(describe(error, m_path), m_path);
-    } else if (!addMissing) {
-        execFixed(u"ROLLBACK"_s);
-    } else {
-        bool indexed = true;
-        for (DeviceKind kind : allDeviceKinds) {
-            const QString table = Schema::maintenanceTable(kind);
-            // Only for speed; a file without them works the same.
-            indexed = indexed && execFixed(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(
-                                     Schema::quotedName(indexName(table)), Schema::quotedName(table),
-                                     Schema::quotedName(Schema::GroupNumber)));
-        }
-        if (!indexed || !execFixed(u"COMMIT"_s))
-            execFixed(u"ROLLBACK"_s);
-        // The closed cases are kept beside the six tables: a file from an older version, from
-        // Access or from another tool gets the table here (a tool that knows only the six never
-        // looks at it). Apart from the indexes, so that a history that cannot be made now (a
-        // full disk) costs none of them; a closing save makes it then, or says why not.
-        if (execFixed(u"BEGIN IMMEDIATE"_s)) {
-            bool made = true;
-            for (const QString& sql : Schema::historyCreateStatements())
-                made = made && execFixed(sql);
-            if (!made || !execFixed(u"COMMIT"_s))
-                execFixed(u"ROLLBACK"_s);
-        }
-    }
-    // A rollback journal (not WAL) leaves no file behind and works on read-only media. Still
-    // without waiting: a file another program keeps in WAL mode stays so until that program lets
-    // go, which is just as durable and no reason to hold up the start.
-    if (addMissing)
-        execFixed(u"PRAGMA journal_mode = DELETE"_s);
-    execFixed(u"PRAGMA busy_timeout = %1"_s.arg(m_busyTimeout));
-}
-
-void Database::applySettings()
-{
-    // FULL makes a commit reach the disk before it reports success; EXTRA also syncs the folder
-    // once the rollback journal is deleted. Without that, a power cut soon after a commit can
-    // bring the deleted journal back, and the next open rolls the reported save back with it.
-    execFixed(u"PRAGMA synchronous = EXTRA"_s);
-    checkExternalChanges();
-}
-
 void Database::create(const QString& path)
 {
-    if (QFileInfo::exists(path))
-        throw AppError(ErrorNumber::CannotOpen, u"資料庫檔案「%1」已經存在，不會覆蓋它。"_s.arg(shown(path)));
-    const QString partial = FilePlacement::partialBeside(path);
+    SqliteEngine::create(path);
+}
 
-    const auto refuse = [&](const QString& problem) {
-        FilePlacement::removePartial(partial);
-        throw AppError(ErrorNumber::CannotOpen, u"無法建立資料庫檔案「%1」：%2"_s.arg(shown(path), problem));
-    };
-
-    QString problem;
-    {
-        ScopedConnection connection(partial);
-        QSqlDatabase& db = connection.db();
-        if (!db.open()) {
-            problem = describe(db.lastError(), partial).description();
-        } else {
-            QSqlQuery query(db);
-            const QStringList statements = QStringList{u"PRAGMA journal_mode = DELETE"_s,
-                                                       u"PRAGMA synchronous = FULL"_s, u"BEGIN IMMEDIATE"_s} +
-                                           Schema::createStatements() + QStringList{u"COMMIT"_s};
-            for (const QString& sql : statements) {
-                if (!query.prepare(sql) || !query.exec()) {
-                    problem = describe(query.lastError(), path).description();
-                    break;
-                }
-                query.finish();
-            }
-        }
-    }
-    if (!problem.isEmpty())
-        refuse(problem);
-    if (!FilePlacement::placeNew(partial, path))
-        refuse(QFileInfo::exists(path) ? u"檔案已經存在。"_s : u"無法把新檔案放到這個位置。"_s);
+QSqlDatabase& Database::connection()
+{
+    return m_engine->connection();
 }
 
 void Database::setBusyTimeout(int milliseconds)
 {
     m_busyTimeout = std::max(0, milliseconds);
-    execFixed(u"PRAGMA busy_timeout = %1"_s.arg(m_busyTimeout));
+    m_engine->setBusyTimeout(m_busyTimeout);
 }
 
 void Database::BeginTrans()
@@ -409,9 +144,8 @@ void Database::BeginTrans()
     if (m_readOnly)
         throw AppError(ErrorNumber::ReadOnly,
                        u"無法寫入：資料庫檔案「%1」是以唯讀方式開啟的。"_s.arg(shown(m_path)));
-    // IMMEDIATE takes the write lock now, so a busy file fails here and not in the middle of a save.
     QSqlError error;
-    if (!execFixed(u"BEGIN IMMEDIATE"_s, &error))
+    if (!m_engine->beginWrite(&error))
         fail(error, u"開始交易"_s);
     m_inTransaction = true;
 }
@@ -423,19 +157,19 @@ void Database::CommitTrans()
     if (m_beforeCommit)
         m_beforeCommit();
     QSqlError error;
-    if (execFixed(u"COMMIT"_s, &error)) {
+    if (m_engine->commit(&error)) {
         m_inTransaction = false;
         for (DatabaseObserver* observer : m_observers)
             observer->committed();
         return;
     }
-    // A COMMIT that fails (busy readers, a full disk) may leave the transaction open: undo it, so
+    // A commit that fails (busy readers, a full disk) may leave the transaction open: undo it, so
     // that nothing of it is half stored and the next save starts clean.
-    execFixed(u"ROLLBACK"_s);
+    m_engine->rollBack();
     m_inTransaction = false;
     abandonAllEdits();
     touchAll();
-    const AppError e = describe(error, m_path);
+    const AppError e = m_engine->describe(error, m_path);
     throw AppError(e.number(), u"無法確認儲存，這次的變更已經還原：%1"_s.arg(e.description()));
 }
 
@@ -444,8 +178,8 @@ void Database::Rollback()
     if (!m_inTransaction)
         return;
     // No error is raised here: the caller is already reporting the failure that made it roll
-    // back, and SQLite itself has undone a transaction whose ROLLBACK statement fails.
-    execFixed(u"ROLLBACK"_s);
+    // back, and the engine itself has undone a transaction whose roll-back fails.
+    m_engine->rollBack();
     m_inTransaction = false;
     abandonAllEdits();
     touchAll();
@@ -477,25 +211,13 @@ void Database::WriteTransaction::rollBack()
     Database* const database = std::exchange(m_database, nullptr);
     database->Rollback();
 }
-
 Database::ReadTransaction::ReadTransaction(Database& database)
 {
     if (database.m_inTransaction || database.m_inReadTransaction)
         return;
     QSqlError error;
-    if (!database.execFixed(u"BEGIN"_s, &error))
+    if (!database.m_engine->beginRead(&error))
         database.fail(error, u"讀取資料庫"_s);
-    // BEGIN takes no lock; the first read does, and from it on every read sees the same file. It
-    // is taken here, so that the moment is now. A writer that commits again at once leaves only
-    // short gaps between its commits, which SQLite's own wait (longer and longer sleeps) can miss
-    // every time: this one wait tries every millisecond, then the engine's own wait is back.
-    database.m_connection.waitForLocksClosely(database.m_busyTimeout);
-    const bool locked = database.execFixed(u"SELECT count(*) FROM sqlite_master"_s, &error);
-    database.execFixed(u"PRAGMA busy_timeout = %1"_s.arg(database.m_busyTimeout));
-    if (!locked) {
-        database.execFixed(u"ROLLBACK"_s);
-        database.fail(error, u"讀取資料庫"_s);
-    }
     database.m_inReadTransaction = true;
     m_database = &database;
 }
@@ -504,10 +226,10 @@ Database::ReadTransaction::~ReadTransaction()
 {
     if (!m_database)
         return;
-    // Nothing was written: the end only lets go of the lock, and a ROLLBACK does that too should
-    // the COMMIT fail.
-    if (!m_database->execFixed(u"COMMIT"_s))
-        m_database->execFixed(u"ROLLBACK"_s);
+    // Nothing was written: the end only lets go of the lock, and a roll-back does that too should
+    // the commit fail.
+    if (!m_database->m_engine->commit(nullptr))
+        m_database->m_engine->rollBack();
     m_database->m_inReadTransaction = false;
 }
 
@@ -527,49 +249,17 @@ void Database::touchAll()
         ++m_generation[table];
 }
 
-namespace {
-
-// Prepared once on the engine's own handle, for statements that run at every walk or write.
-sqlite3_stmt* preparedOnce(sqlite3* db, sqlite3_stmt*& statement, const char* sql)
-{
-    if (!statement &&
-        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        statement = nullptr;
-    }
-    return statement;
-}
-
-// The one integer the statement gives, reset at once (a statement left open holds the read lock).
-std::optional<qint64> singleNumber(sqlite3_stmt* statement)
-{
-    if (!statement)
-        return std::nullopt;
-    std::optional<qint64> number;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        number = sqlite3_column_int64(statement, 0);
-    sqlite3_reset(statement);
-    return number;
-}
-
-} // namespace
-
-std::optional<qint64> Database::dataVersionNow()
-{
-    return singleNumber(preparedOnce(m_native, m_dataVersionQuery, "PRAGMA data_version"));
-}
-
 void Database::checkExternalChanges()
 {
     // This runs at the start of every walk and search.
-    const std::optional<qint64> version = dataVersionNow();
-    if (!version)
+    const std::optional<qint64> token = m_engine->commitToken();
+    if (!token)
         return;
-    if (m_dataVersion >= 0 && *version != m_dataVersion) {
+    if (m_commitToken >= 0 && *token != m_commitToken) {
         touchAll();
         ++m_externalChanges;
     }
-    m_dataVersion = *version;
+    m_commitToken = *token;
 }
 
 quint64 Database::externalChangesSeen()
@@ -580,46 +270,15 @@ quint64 Database::externalChangesSeen()
 
 qint64 Database::changesSoFar() const
 {
-    return sqlite3_total_changes64(m_native);
+    return m_engine->changesSoFar();
 }
 
 bool Database::writeChangedOnlyItsRow(const QString& table, qint64 changesBefore)
 {
     // Only looked at, not taken in: the other tables hear of another program's change where a
     // walk or a search begins, as always.
-    return sqlite3_total_changes64(m_native) == changesBefore + 1 && m_dataVersion >= 0 &&
-           dataVersionNow() == m_dataVersion && !mayReplaceRows(table);
-}
-
-bool Database::mayReplaceRows(const QString& table)
-{
-    // Read again whenever the schema changed, by this program or another.
-    const std::optional<qint64> schema =
-        singleNumber(preparedOnce(m_native, m_schemaVersionQuery, "PRAGMA schema_version"));
-    if (!schema)
-        return true;
-    if (*schema != m_replacingSchema) {
-        m_mayReplace.clear();
-        m_replacingSchema = *schema;
-    }
-    if (const auto known = m_mayReplace.constFind(table); known != m_mayReplace.constEnd())
-        return *known;
-    // An index the engine made for a UNIQUE or PRIMARY KEY constraint ('u', 'pk'), or a primary
-    // key column (an INTEGER PRIMARY KEY is the rowid itself).
-    sqlite3_stmt* statement =
-        preparedOnce(m_native, m_replacingQuery,
-                     "SELECT (SELECT count(*) FROM pragma_index_list(?1) WHERE origin <> 'c') + "
-                     "(SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0)");
-    if (!statement)
-        return true;
-    const QByteArray name = table.toUtf8();
-    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    const std::optional<qint64> constraints = singleNumber(statement);
-    if (!constraints)
-        return true;
-    const bool replaces = *constraints > 0;
-    m_mayReplace.insert(table, replaces);
-    return replaces;
+    return m_engine->changesSoFar() == changesBefore + 1 && m_commitToken >= 0 &&
+           m_engine->commitToken() == m_commitToken && !m_engine->mayReplaceRows(table);
 }
 
 qint64 Database::nextRowid(const QString& table)
@@ -654,62 +313,22 @@ void Database::abandonAllEdits()
     for (DatabaseObserver* observer : m_observers)
         observer->rolledBack();
 }
-
-bool Database::execFixed(const QString& sql, QSqlError* error)
-{
-    QSqlQuery query(connection());
-    const bool ok = query.prepare(sql) && query.exec();
-    if (!ok && error)
-        *error = query.lastError();
-    query.finish();
-    return ok;
-}
-
 void Database::fail(const QSqlError& error, const QString& doing) const
 {
-    const AppError e = describe(error, m_path);
-    throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
+    fail(m_engine->describe(error, m_path), doing);
 }
 
-void Database::failNative(int resultCode, const QString& doing) const
+void Database::fail(const AppError& described, const QString& doing) const
 {
-    const QString message =
-        QString::fromUtf8(m_native ? sqlite3_errmsg(m_native) : sqlite3_errstr(resultCode));
-    fail(QSqlError(QString(), message, QSqlError::StatementError, QString::number(resultCode)), doing);
+    throw AppError(described.number(), u"無法%1：%2"_s.arg(doing, described.description()));
+}
+
+const SchemaCatalog& Database::catalog() const
+{
+    return m_engine->catalog();
 }
 
 AppError Database::describe(const QSqlError& error, const QString& path)
 {
-    const QString file = shown(path);
-    switch (primaryCode(error)) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return AppError(ErrorNumber::DatabaseBusy, u"資料庫正被其他程式使用中，請稍後再試。"_s);
-    case SQLITE_READONLY:
-        return AppError(ErrorNumber::ReadOnly, u"資料庫檔案「%1」是唯讀的，無法寫入。"_s.arg(file));
-    case SQLITE_FULL:
-        return AppError(ErrorNumber::DiskFull, u"磁碟已滿，無法寫入資料庫檔案「%1」。"_s.arg(file));
-    case SQLITE_IOERR:
-        return AppError(ErrorNumber::EngineFailure,
-                        u"讀寫資料庫檔案「%1」時發生磁碟錯誤，請檢查磁碟或網路連線。"_s.arg(file));
-    case SQLITE_CANTOPEN:
-        return AppError(ErrorNumber::CannotOpen,
-                        u"無法開啟資料庫檔案「%1」或它旁邊的暫存檔，請確認資料夾可以寫入。"_s.arg(file));
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return AppError(ErrorNumber::NotADatabase, u"資料庫檔案「%1」已損壞。"_s.arg(file));
-    case SQLITE_CONSTRAINT:
-        return AppError(ErrorNumber::EngineFailure,
-                        u"資料不符合資料表的限制，無法儲存（%1）。"_s.arg(error.databaseText()));
-    default:
-        // Another program changed the tables under the program: say so by the numbers the
-        // callers know (the engine's text for these two has been the same for decades).
-        if (error.databaseText().startsWith(u"no such column"_s))
-            return AppError(ErrorNumber::FieldMissing,
-                            u"資料庫檔案「%1」的資料表少了欄位（%2）。"_s.arg(file, error.databaseText()));
-        if (error.databaseText().startsWith(u"no such table"_s))
-            return AppError(ErrorNumber::TableMissing,
-                            u"資料庫檔案「%1」少了資料表（%2）。"_s.arg(file, error.databaseText()));
-        return AppError(ErrorNumber::EngineFailure, u"資料庫作業失敗：%1"_s.arg(error.databaseText()));
-    }
+    return SqliteEngine::describeError(error, path);
 }

@@ -1,9 +1,9 @@
-// The one connection of the program to its database file, and the engine-wide transaction.
+// The one connection of the program to its database, and the database-wide transaction, over the
+// engine that keeps the database (StorageEngine; today always the SQLite file).
 #pragma once
 
 #include "storage/AppError.h"
 #include "storage/Schema.h"
-#include "storage/ScopedConnection.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -17,8 +17,8 @@
 class DatabaseObserver;
 class Recordset;
 class QSqlError;
-struct sqlite3;
-struct sqlite3_stmt;
+class SchemaCatalog;
+class StorageEngine;
 
 class Database
 {
@@ -132,11 +132,16 @@ public:
 
     // The connection itself, for what writes without a record set (the asset import, the sample
     // classroom).
-    QSqlDatabase& connection() { return m_connection.db(); }
+    QSqlDatabase& connection();
     // Turns a failed statement into an AppError with a description a person understands; doing
     // says what failed ("儲存記錄" gives "無法儲存記錄：...").
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
-    // The description fail() would give, without the "無法...：" part.
+    // The same for a failure the engine described already (the catalog's, for one).
+    [[noreturn]] void fail(const AppError& described, const QString& doing) const;
+    // The schema of the database, as its engine tells it.
+    const SchemaCatalog& catalog() const;
+    // The description fail() would give, without the "無法...：" part, of an error of an SQLite
+    // connection (this database's, or one a caller opened on a file of its own).
     static AppError describe(const QSqlError& error, const QString& shownPath);
 
 private:
@@ -147,34 +152,19 @@ private:
     bool writeChangedOnlyItsRow(const QString& table, qint64 changesBefore);
     qint64 nextRowid(const QString& table);
     void noteRowid(const QString& table, qint64 rowid);
-    [[noreturn]] void failNative(int resultCode, const QString& doing) const;
 
-    Database(QString path, bool readOnly);
+    Database(std::unique_ptr<StorageEngine> engine, QString path, bool readOnly);
+    // The checks of the tables every engine makes at the open: the six tables with their stored
+    // order, the seven maintenance columns, a sound history (or none).
     void validate();
-    void prepareForWriting(bool addMissing);
-    void applySettings();
     void touchAll();
     void abandonAllEdits();
-    // The engine's data_version now: it changes when another connection commits. Nullopt when it
-    // cannot be read.
-    std::optional<qint64> dataVersionNow();
-    // Whether a conflict of a write to the table may delete other rows (a UNIQUE or PRIMARY KEY
-    // constraint, which may say ON CONFLICT REPLACE, or a column that is the rowid), as of the
-    // schema now; true when that cannot be read.
-    bool mayReplaceRows(const QString& table);
-    bool execFixed(const QString& sql, QSqlError* error = nullptr);
 
-    ScopedConnection m_connection;
-    sqlite3* m_native = nullptr;
-    sqlite3_stmt* m_dataVersionQuery = nullptr;
-    sqlite3_stmt* m_schemaVersionQuery = nullptr;
-    sqlite3_stmt* m_replacingQuery = nullptr;
-    // What mayReplaceRows found per table, as of the schema version m_replacingSchema.
-    QHash<QString, bool> m_mayReplace;
-    qint64 m_replacingSchema = -1;
+    // Made at the open, gone last (every record set lets go of it first).
+    std::unique_ptr<StorageEngine> m_engine;
     QString m_path;
     int m_busyTimeout = 5000;
-    qint64 m_dataVersion = -1;
+    qint64 m_commitToken = -1; // the engine's commitToken() when last looked at
     quint64 m_externalChanges = 0;
     bool m_readOnly = false;
     bool m_inTransaction = false;

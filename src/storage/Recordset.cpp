@@ -1,6 +1,8 @@
 #include "storage/Recordset.h"
 
 #include "storage/AppError.h"
+#include "storage/SchemaCatalog.h"
+#include "storage/StorageEngine.h"
 #include "storage/TableAccess.h"
 #include "storage/ValueConversion.h"
 
@@ -45,21 +47,21 @@ void execOrFail(const TableAccess& access, QSqlQuery& query, const QString& doin
 // The table's column names, by position.
 std::vector<QString> columnNames(const TableAccess& access)
 {
-    const QString doing = u"開啟資料表「%1」"_s.arg(access.table());
-    QSqlQuery columns(access.connection());
-    prepareOrFail(access, columns, u"SELECT name FROM pragma_table_info(?)"_s, doing);
-    columns.addBindValue(access.table());
-    execOrFail(access, columns, doing);
+    QStringList reported;
+    try {
+        reported = access.engine().catalog().columnsOf(access.table());
+    } catch (const AppError& e) {
+        access.fail(e, u"開啟資料表「%1」"_s.arg(access.table()));
+    }
     std::vector<QString> names;
-    while (columns.next()) {
-        const QString name = columns.value(0).toString();
+    names.reserve(static_cast<std::size_t>(reported.size()));
+    for (const QString& name : std::as_const(reported)) {
         // The program's own field names share the constants' text, so that looking a field up by
         // one of them (as every caller does) is a comparison of two pointers.
         const QStringList& known = Schema::maintenanceFields();
         const qsizetype same = known.indexOf(name);
         names.push_back(same >= 0 ? known.at(same) : name);
     }
-    columns.finish();
     return names;
 }
 
@@ -310,9 +312,9 @@ std::optional<qint64> Recordset::findRowid(int column, qint64 value)
 {
     const QString doing = u"搜尋資料表「%1」"_s.arg(m_table);
     if (m_findColumn != column) {
-        // NOT INDEXED still finds rows by rowid, but never through an index.
-        const QString table =
-            Schema::quotedName(m_table) + (m_scanWithoutIndex ? u" NOT INDEXED"_s : QString());
+        const QString table = m_scanWithoutIndex
+                                  ? m_access.engine().tableWithoutIndex(Schema::quotedName(m_table))
+                                  : Schema::quotedName(m_table);
         const QString name = Schema::quotedName(m_columns[static_cast<std::size_t>(column)]);
         m_findColumn = -1;
         prepareOrFail(
@@ -324,8 +326,8 @@ std::optional<qint64> Recordset::findRowid(int column, qint64 value)
                           table, name),
                       doing);
         prepareOrFail(m_access, m_holdsQuery,
-                      u"SELECT 1 FROM %1 NOT INDEXED WHERE rowid = ? AND %2 = ?"_s.arg(
-                          Schema::quotedName(m_table), name),
+                      u"SELECT 1 FROM %1 WHERE rowid = ? AND %2 = ?"_s.arg(
+                          m_access.engine().tableWithoutIndex(Schema::quotedName(m_table)), name),
                       doing);
         m_findColumn = column;
     }

@@ -1,14 +1,14 @@
 #include "storage/RowBlock.h"
 
 #include "storage/AppError.h"
-#include "storage/Schema.h"
+#include "storage/BlockReader.h"
+#include "storage/StorageEngine.h"
 #include "storage/TableAccess.h"
 
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,90 +32,21 @@ RowBlock::RowBlock(const TableAccess& table, const std::vector<QString>& columns
 
 RowBlock::~RowBlock() = default;
 
-void RowBlock::Finalize::operator()(sqlite3_stmt* statement) const
-{
-    sqlite3_finalize(statement);
-}
-
 void RowBlock::releaseStatements()
 {
-    m_forwardStatement.reset();
-    m_backwardStatement.reset();
-    m_rowStatement.reset();
-    m_betweenStatement.reset();
+    m_reader.reset();
 }
 
-sqlite3_stmt* RowBlock::blockStatement(Statement kind)
+BlockReader& RowBlock::reader()
 {
-    NativeStatement& statement = kind == Statement::Forward    ? m_forwardStatement
-                                 : kind == Statement::Backward ? m_backwardStatement
-                                 : kind == Statement::OneRow   ? m_rowStatement
-                                                               : m_betweenStatement;
-    if (statement)
-        return statement.get();
-    // Only the names the table itself reported, quoted: never anything typed.
-    QString columns = u"rowid"_s;
-    for (const int column : m_columns)
-        columns += u", "_s + Schema::quotedName(m_names[static_cast<std::size_t>(column)]);
-    const QString table = Schema::quotedName(m_table.table());
-    const QString sql = kind == Statement::Forward
-                            ? u"SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid"_s.arg(columns, table)
-                        : kind == Statement::Backward
-                            ? u"SELECT %1 FROM %2 WHERE rowid <= ?1 ORDER BY rowid DESC"_s.arg(columns, table)
-                        : kind == Statement::OneRow
-                            ? u"SELECT %1 FROM %2 WHERE rowid = ?1"_s.arg(columns, table)
-                            : u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid < ?2 LIMIT 1"_s.arg(table);
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* prepared = nullptr;
-    const int rc = sqlite3_prepare_v3(m_table.nativeHandle(), utf8.constData(), int(utf8.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(prepared);
-        m_table.failNative(rc, u"讀取資料表「%1」"_s.arg(m_table.table()));
+    if (!m_reader) {
+        std::vector<QString> names;
+        names.reserve(m_columns.size());
+        for (const int column : m_columns)
+            names.push_back(m_names[static_cast<std::size_t>(column)]);
+        m_reader = m_table.engine().blockReader(m_table.table(), names, m_slotKeepsBytes);
     }
-    statement.reset(prepared);
-    return prepared;
-}
-
-Q_ALWAYS_INLINE void RowBlock::readCells(sqlite3_stmt* statement, std::size_t width, std::vector<Cell>& cells)
-{
-    for (std::size_t slot = 0; slot < width; ++slot) {
-        // The column's value object, read without a call per property through the statement;
-        // this connection is only ever used from one thread.
-        sqlite3_value* value = sqlite3_column_value(statement, int(slot) + 1);
-        Cell cell;
-        cell.type = sqlite3_value_type(value);
-        switch (cell.type) {
-        case SQLITE_INTEGER:
-            cell.number = sqlite3_value_int64(value);
-            break;
-        case SQLITE_FLOAT: {
-            const double real = sqlite3_value_double(value);
-            std::memcpy(&cell.number, &real, sizeof real);
-            break;
-        }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            if (!m_slotKeepsBytes[slot]) {
-                // Only whether it is empty is asked: the length, without the bytes. The file
-                // holds UTF-8, so the length needs no conversion of the text.
-                cell.length = sqlite3_value_bytes(value);
-                break;
-            }
-            const auto* bytes = cell.type == SQLITE_TEXT
-                                    ? reinterpret_cast<const char*>(sqlite3_value_text(value))
-                                    : static_cast<const char*>(sqlite3_value_blob(value));
-            cell.length = sqlite3_value_bytes(value);
-            cell.number = qint64(m_bytes.size());
-            if (cell.length > 0)
-                m_bytes.insert(m_bytes.end(), bytes, bytes + cell.length);
-            break;
-        }
-        default:
-            break;
-        }
-        cells.push_back(cell);
-    }
+    return *m_reader;
 }
 
 void RowBlock::fill(qint64 rowid, Direction direction)
@@ -129,32 +60,19 @@ void RowBlock::fill(qint64 rowid, Direction direction)
     m_cells.clear();
     m_bytes.clear();
     m_hint = 0;
-    // No upper bound in the query (it costs a comparison per row): rows past what a record set
-    // visits may come along in the last block and are passed over by its seeks. No LIMIT either
-    // (a count per row in the engine): the reading stops at the rows asked for.
-    sqlite3_stmt* statement = blockStatement(forward ? Statement::Forward : Statement::Backward);
-    sqlite3_bind_int64(statement, 1, rowid);
-
     const std::size_t width = m_columns.size();
     m_rowids.reserve(std::size_t(rows));
     m_cells.reserve(std::size_t(rows) * width);
     m_unusedBytes = 0;
-    int rc = SQLITE_DONE;
-    for (int row = 0; row < rows && (rc = sqlite3_step(statement)) == SQLITE_ROW; ++row) {
-        m_rowids.push_back(sqlite3_column_int64(statement, 0));
-        readCells(statement, width, m_cells);
-    }
-    if (rc == SQLITE_ROW)
-        rc = SQLITE_DONE; // stopped at the rows asked for
-    const std::size_t count = m_rowids.size();
-    // Reset at once: a statement left open would hold the read lock and keep others from writing.
-    sqlite3_reset(statement);
-    if (rc != SQLITE_DONE) {
+    try {
+        reader().readBlock(rowid, direction, rows, m_rowids, m_cells, m_bytes);
+    } catch (...) {
         m_rowids.clear();
         m_cells.clear();
         m_bytes.clear();
-        m_table.failNative(rc, u"讀取資料表「%1」"_s.arg(m_table.table()));
+        throw;
     }
+    const std::size_t count = m_rowids.size();
 
     const bool full = m_rowids.size() == static_cast<std::size_t>(rows);
     if (forward) {
@@ -241,18 +159,13 @@ void RowBlock::rowWritten(qint64 rowid, bool removed)
     // A new row past the block's last (a new row gets a rowid above all, and a save goes on to
     // it): the block reaches to it when no row lies between.
     if (!removed && rowid > m_high && m_high != highestRowid) {
-        sqlite3_stmt* between = nullptr;
+        // A row between, or a failure: the block stays stale.
         try {
-            between = blockStatement(Statement::Between);
+            if (!reader().noRowBetween(m_high, rowid))
+                return;
         } catch (const AppError&) {
             return;
         }
-        sqlite3_bind_int64(between, 1, m_high);
-        sqlite3_bind_int64(between, 2, rowid);
-        const int rc = sqlite3_step(between);
-        sqlite3_reset(between);
-        if (rc != SQLITE_DONE)
-            return; // a row between, or a failure: the block stays stale
         m_high = rowid;
     }
     if (rowid >= m_low && rowid <= m_high) {
@@ -266,25 +179,18 @@ void RowBlock::rowWritten(qint64 rowid, bool removed)
         cells.reserve(width);
         bool exists = false;
         if (!removed) {
-            sqlite3_stmt* statement = nullptr;
+            const std::size_t bytesBefore = m_bytes.size();
+            BlockReader::RowRead read = BlockReader::RowRead::Failed;
             try {
-                statement = blockStatement(Statement::OneRow);
+                read = reader().readRow(rowid, cells, m_bytes);
             } catch (const AppError&) {
                 return;
             }
-            sqlite3_bind_int64(statement, 1, rowid);
-            const std::size_t bytesBefore = m_bytes.size();
-            int rc = sqlite3_step(statement);
-            if (rc == SQLITE_ROW) {
-                readCells(statement, width, cells);
-                exists = true;
-                rc = sqlite3_step(statement);
-            }
-            sqlite3_reset(statement);
-            if (rc != SQLITE_DONE) {
+            if (read == BlockReader::RowRead::Failed) {
                 m_bytes.resize(bytesBefore);
                 return;
             }
+            exists = read == BlockReader::RowRead::Found;
         }
         const auto cellsAt = m_cells.begin() + static_cast<std::ptrdiff_t>(index * width);
         if (held) {
@@ -314,8 +220,6 @@ void RowBlock::rowWritten(qint64 rowid, bool removed)
 
 QVariant RowBlock::valueOf(const Cell& cell) const
 {
-    static_assert(Cell::integer == SQLITE_INTEGER && Cell::real == SQLITE_FLOAT &&
-                  Cell::text == SQLITE_TEXT && Cell::blob == SQLITE_BLOB && Cell::null == SQLITE_NULL);
     switch (cell.type) {
     case Cell::integer:
         return QVariant(qlonglong(cell.number));

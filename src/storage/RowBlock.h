@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+class BlockReader;
 class TableAccess;
-struct sqlite3_stmt;
 
 // Every existing row with a rowid in [low(), high()], as of the table's change counter when the
 // block was filled, with the cells of the columns asked for so far: a walk that reads three fields
@@ -23,14 +23,15 @@ public:
     enum class ColumnUse { Value, Emptiness };
 
     // A value of the block as the engine gave it; made a QVariant only when it is asked for, so a
-    // walk pays the conversion of a text only for the texts it reads.
+    // walk pays the conversion of a text only for the texts it reads. The same for every engine:
+    // each fills the cells of a block in its own way (BlockReader).
     struct Cell
     {
-        // The engine's type codes.
+        // The kinds of value (SQLite's type codes are the same numbers).
         static constexpr int integer = 1, real = 2, text = 3, blob = 4, null = 5;
         qint64 number = 0; // the integer, the bits of the real, or the offset of the text's bytes
         int length = 0;    // bytes of a text or blob
-        int type = 0;      // the engine's type code; 0 before any
+        int type = 0;      // one of the kinds above; 0 before any
 
         // Null, or a text or blob of no bytes.
         bool isEmpty() const { return type != integer && type != real && length == 0; }
@@ -122,17 +123,8 @@ public:
 
 private:
     void fill(qint64 rowid, Direction direction);
-    // Appends the cells of the statement's current row (its width columns after the rowid) to
-    // cells, and their bytes to m_bytes.
-    void readCells(sqlite3_stmt* statement, std::size_t width, std::vector<Cell>& cells);
-    enum class Statement { Forward, Backward, OneRow, Between };
-    sqlite3_stmt* blockStatement(Statement kind);
-
-    struct Finalize
-    {
-        void operator()(sqlite3_stmt* statement) const;
-    };
-    using NativeStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
+    // The engine's reader of the block's columns, made when first needed.
+    BlockReader& reader();
 
     const TableAccess& m_table;
     const std::vector<QString>& m_names;
@@ -154,8 +146,5 @@ private:
     qsizetype m_hint = 0;
     std::size_t m_unusedBytes = 0; // of m_bytes: those of cells that rowWritten replaced or removed
 
-    NativeStatement m_forwardStatement;
-    NativeStatement m_backwardStatement;
-    NativeStatement m_rowStatement;
-    NativeStatement m_betweenStatement;
+    std::unique_ptr<BlockReader> m_reader;
 };

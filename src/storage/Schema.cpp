@@ -1,9 +1,8 @@
 #include "storage/Schema.h"
 
-#include "storage/Database.h"
+#include "storage/SchemaCatalog.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDatabase>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -164,13 +163,9 @@ QStringList historyColumns()
     return QStringList{HistoryKind} + maintenanceFields() + QStringList{HistoryEnding, HistoryClosedAt};
 }
 
-bool historyExists(QSqlDatabase& connection)
+bool historyExists(const SchemaCatalog& catalog)
 {
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    query.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
-    query.addBindValue(historyTable());
-    return query.exec() && query.next();
+    return catalog.hasTable(historyTable());
 }
 
 QStringList historyCreateStatements()
@@ -187,20 +182,11 @@ QStringList historyCreateStatements()
                 quotedName(GroupNumber), quotedName(HistoryClosedAt))};
 }
 
-QStringList historyMissingColumns(QSqlDatabase& connection, const QString& shownPath)
+QStringList historyMissingColumns(const SchemaCatalog& catalog)
 {
-    if (!historyExists(connection))
+    if (!historyExists(catalog))
         return {};
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
-        throw Database::describe(query.lastError(), shownPath);
-    query.addBindValue(historyTable());
-    if (!query.exec())
-        throw Database::describe(query.lastError(), shownPath);
-    QStringList present;
-    while (query.next())
-        present.append(query.value(0).toString());
+    const QStringList present = catalog.columnsOf(historyTable());
     QStringList missing;
     for (const QString& column : historyColumns()) {
         if (!present.contains(column))
@@ -209,49 +195,52 @@ QStringList historyMissingColumns(QSqlDatabase& connection, const QString& shown
     return missing;
 }
 
-std::optional<QString> historyFault(QSqlDatabase& connection, const QString& shownPath)
+std::optional<QString> historyFault(const SchemaCatalog& catalog)
 {
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
+    using Kind = SchemaCatalog::Kind;
     // A trigger's name is apart from these: one of any name is no obstacle.
-    if (!query.prepare(
-            u"SELECT name, type FROM sqlite_master WHERE name IN (?, ?) AND type IN ('table', 'view', 'index')"_s))
-        throw Database::describe(query.lastError(), shownPath);
-    query.addBindValue(historyTable());
-    query.addBindValue(historyIndex());
-    if (!query.exec())
-        throw Database::describe(query.lastError(), shownPath);
-    QString tableType; // what holds each name; empty when nothing does
-    QString indexType;
-    while (query.next())
-        (query.value(0).toString() == historyTable() ? tableType : indexType) = query.value(1).toString();
-    query.finish();
-    const auto what = [](const QString& type) {
-        return type == u"view"_s    ? u"一個檢視（VIEW）"_s
-               : type == u"index"_s ? u"一個索引"_s
-                                    : u"一個資料表"_s;
+    const Kind tableKind = catalog.kindOf(historyTable());
+    const Kind indexKind = catalog.kindOf(historyIndex());
+    const auto what = [](Kind kind) {
+        return kind == Kind::View    ? u"一個檢視（VIEW）"_s
+               : kind == Kind::Index ? u"一個索引"_s
+                                     : u"一個資料表"_s;
     };
     // The table and its index are made together: where the index cannot be, neither is the
     // table. (Beside a table that is there, the index is only for speed.)
-    if (tableType.isEmpty() && !indexType.isEmpty() && indexType != u"index"_s)
+    if (tableKind == Kind::None && indexKind != Kind::None && indexKind != Kind::Index)
         return u"「%1」是%2，不是索引；本程式要用這個名稱建立資料表「%3」的索引，結案的儲存和刪除會因此失敗。"_s
-            .arg(historyIndex(), what(indexType), historyTable());
-    if (tableType.isEmpty())
+            .arg(historyIndex(), what(indexKind), historyTable());
+    if (tableKind == Kind::None)
         return std::nullopt;
-    if (tableType != u"table"_s)
-        return u"「%1」是%2，不是資料表；結案的儲存和刪除會因此失敗。"_s.arg(historyTable(), what(tableType));
+    if (tableKind != Kind::Table)
+        return u"「%1」是%2，不是資料表；結案的儲存和刪除會因此失敗。"_s.arg(historyTable(), what(tableKind));
     // A row's ID is its rowid.
-    if (!query.prepare(u"SELECT rowid FROM %1 LIMIT 0"_s.arg(quotedName(historyTable()))))
+    if (!catalog.hasRowOrder(historyTable()))
         return u"資料表「%1」沒有 rowid（WITHOUT ROWID），無法依結案的順序讀取；history、卡片和報告會因此失敗。"_s
             .arg(historyTable());
-    query.finish();
     QStringList missing;
-    for (const QString& column : historyMissingColumns(connection, shownPath))
+    for (const QString& column : historyMissingColumns(catalog))
         missing.append(u"「%1」"_s.arg(column));
     if (!missing.isEmpty())
         return u"資料表「%1」缺少欄位 %2；結案的儲存和刪除會因此失敗。"_s.arg(historyTable(),
                                                                               missing.join(u"、"_s));
     return std::nullopt;
+}
+
+bool historyExists(QSqlDatabase& connection)
+{
+    return historyExists(*SchemaCatalog::of(connection, connection.databaseName()));
+}
+
+QStringList historyMissingColumns(QSqlDatabase& connection, const QString& shownPath)
+{
+    return historyMissingColumns(*SchemaCatalog::of(connection, shownPath));
+}
+
+std::optional<QString> historyFault(QSqlDatabase& connection, const QString& shownPath)
+{
+    return historyFault(*SchemaCatalog::of(connection, shownPath));
 }
 
 } // namespace Schema

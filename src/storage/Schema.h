@@ -8,6 +8,7 @@
 #include <optional>
 
 class QSqlDatabase;
+class SchemaCatalog;
 
 enum class DeviceKind { Host = 0, Monitor = 1, Printer = 2 };
 
@@ -65,17 +66,23 @@ QStringList historyColumns();         // 種類, the seven maintenance fields, �
 // when they are there), on any connection that may write.
 QStringList historyCreateStatements();
 
-// Whether the file holds the history table (a file the program could not write may not).
-bool historyExists(QSqlDatabase& connection);
+// Whether the database holds the history table (a file the program could not write may not).
+bool historyExists(const SchemaCatalog& catalog);
 // The columns of historyColumns() the history table lacks (another tool's doing); none when it
 // has them all or when there is no table. Throws AppError when the table cannot be read.
-QStringList historyMissingColumns(QSqlDatabase& connection, const QString& shownPath);
+QStringList historyMissingColumns(const SchemaCatalog& catalog);
 
-// What keeps the file's history from serving, in words, when another tool put something else
+// What keeps the database's history from serving, in words, when another tool put something else
 // under its names: a view or an index named as the table, a table without rowids or without
 // one of the columns, a table or a view named as its index where the table is yet to be
 // made. Nothing when the history is sound or not there at all (the program makes it).
 // Throws AppError when the schema cannot be read.
+std::optional<QString> historyFault(const SchemaCatalog& catalog);
+
+// The same on a connection of its own, through its engine's catalog (SchemaCatalog::of);
+// shownPath names the database in the errors.
+bool historyExists(QSqlDatabase& connection);
+QStringList historyMissingColumns(QSqlDatabase& connection, const QString& shownPath);
 std::optional<QString> historyFault(QSqlDatabase& connection, const QString& shownPath);
 
 } // namespace Schema

@@ -12,9 +12,9 @@ QSqlDatabase& TableAccess::connection() const
     return m_db->connection();
 }
 
-sqlite3* TableAccess::nativeHandle() const
+StorageEngine& TableAccess::engine() const
 {
-    return m_db->m_native;
+    return *m_db->m_engine;
 }
 
 void TableAccess::checkExternalChanges()
@@ -62,9 +62,9 @@ void TableAccess::fail(const QSqlError& error, const QString& doing) const
     m_db->fail(error, doing);
 }
 
-void TableAccess::failNative(int resultCode, const QString& doing) const
+void TableAccess::fail(const AppError& described, const QString& doing) const
 {
-    m_db->failNative(resultCode, doing);
+    m_db->fail(described, doing);
 }
 
 void TableAccess::attach(DatabaseObserver* observer)

@@ -1,15 +1,16 @@
-// What a record set is given of its database: the connection, its table's change counter, the
-// rowids handed out, and the database's words for a failure.
+// What a record set is given of its database: the connection and its engine, its table's change
+// counter, the rowids handed out, and the database's words for a failure.
 #pragma once
 
 #include <QString>
 #include <QtGlobal>
 
+class AppError;
 class Database;
 class DatabaseObserver;
 class QSqlDatabase;
 class QSqlError;
-struct sqlite3;
+class StorageEngine;
 
 // Only the database makes one (Database::OpenRecordset), for one of its tables; it stays usable as
 // long as the database.
@@ -18,9 +19,10 @@ class TableAccess
 public:
     const QString& table() const { return m_table; }
     QSqlDatabase& connection() const;
-    // The engine's own handle of the same connection, for the reads where the driver's conversion
-    // of every value would cost more than the read itself.
-    sqlite3* nativeHandle() const;
+    // The engine under the connection, for what each engine does in its own way: the reading of
+    // blocks (where the driver's conversion of every value would cost more than the read itself),
+    // the schema, a read that passes every index by.
+    StorageEngine& engine() const;
 
     // Bumped on every change the program stores in the table, and for every table when another
     // program committed one, so record sets know their cached rows are stale. Read through the
@@ -29,7 +31,7 @@ public:
     // A change of the table was stored.
     void touch() { ++*m_changes; }
     // Another program may have committed changes since the database last looked: if so every
-    // table counts as changed. Cheap (one pragma); called where a walk or a search begins.
+    // table counts as changed. Cheap (one statement); called where a walk or a search begins.
     void checkExternalChanges();
 
     // How many rows the connection has inserted, changed or deleted so far, triggers' changes
@@ -54,8 +56,7 @@ public:
 
     // A failed statement as an AppError a person understands (Database::fail).
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
-    // The same for a failed call on nativeHandle(), from the engine's result code.
-    [[noreturn]] void failNative(int resultCode, const QString& doing) const;
+    [[noreturn]] void fail(const AppError& described, const QString& doing) const;
 
     // The record set hears of the transaction's end and of the database's own end from attach
     // until detach (which it must not call once told the database is closing).

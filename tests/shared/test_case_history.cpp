@@ -250,17 +250,32 @@ private slots:
         }
     }
 
-    // A history table another program dropped while the program ran comes back with the next close.
-    void aDroppedTableComesBackWithTheNextClose()
+    // What another program dropped while the program ran does not lose the next close: a history
+    // table comes back with it, a maintenance field is kept as Null.
+    void aCloseAfterAnotherProgramDroppedPartOfTheSchema_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("history table") << u"DROP TABLE %1"_s.arg(Schema::quotedName(history))
+                                       << u"電腦主機|4|2026-03-01|four|-|-|-|-|刪除"_s;
+        QTest::newRow("maintenance field")
+            << u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(Schema::quotedName(hosts),
+                                                      Schema::quotedName(Schema::FaultDate))
+            << u"電腦主機|4|-|four|-|-|-|-|刪除"_s;
+    }
+
+    void aCloseAfterAnotherProgramDroppedPartOfTheSchema()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, kept);
         openWithCases();
         {
             SecondConnection other(m_fx->path());
-            QVERIFY(other.exec(u"DROP TABLE %1"_s.arg(Schema::quotedName(history))));
+            QVERIFY(other.exec(change));
         }
         auto records = m_fx->db().OpenRecordset(hosts);
         m_cases->remove(DeviceKind::Host, *records);
-        QCOMPARE(rowsOf(m_fx->path(), history), QStringList{u"電腦主機|4|2026-03-01|four|-|-|-|-|刪除"_s});
+        QCOMPARE(rowsOf(m_fx->path(), history), QStringList{kept});
     }
 
     // A deleted case goes back at the end of its table, as an append would put it, and leaves the
