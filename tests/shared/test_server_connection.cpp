@@ -234,7 +234,7 @@ private slots:
         QFETCH(QByteArray, sslmode);
         QFETCH(QString, refused);
 #ifdef Q_OS_WIN
-        QSKIP("the Windows build has no PostgreSQL driver yet");
+        QSKIP("the tests' PostgreSQL server is started on Linux only");
 #endif
         if (!m_server) {
 #ifdef LC_MESSAGES
