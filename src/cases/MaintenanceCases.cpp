@@ -92,8 +92,20 @@ DeviceStatus MaintenanceCases::statusAfterSave(const Texts& texts)
     return InOrder;
 }
 
+MaintenanceCases::ShownRecord MaintenanceCases::shownRecord(Recordset& records)
+{
+    ShownRecord shown;
+    shown.table = records.table();
+    shown.rowid = records.position().rowid;
+    const QStringList& fields = Schema::maintenanceFields();
+    for (int i = 0; i < fieldCount; ++i)
+        shown.values[static_cast<std::size_t>(i)] = records.Fields(fields.at(i)).Value();
+    return shown;
+}
+
 MaintenanceCases::SaveResult MaintenanceCases::save(Edit edit, std::optional<DeviceKind> kind,
-                                                    Recordset* records, const Texts& texts)
+                                                    Recordset* records, const Texts& texts,
+                                                    const std::optional<ShownRecord>& shown)
 {
     const QString& groupText = texts[groupField];
     if (groupText.isEmpty())
@@ -123,6 +135,17 @@ MaintenanceCases::SaveResult MaintenanceCases::save(Edit edit, std::optional<Dev
     const QStringList& fields = Schema::maintenanceFields();
     {
         Change change(m_database, *records);
+        // With the write lock held nobody can change the record before this change commits: a
+        // commit of another program since the last look makes the record set read it again here,
+        // and a record that no longer holds what was shown is not written over unseen.
+        // The check is of the record shown: boxes kept from another kind's record are written
+        // over this kind's current record as they always were.
+        if (edit == Edit::Modify && shown && records->table() == shown->table &&
+            records->position().rowid == shown->rowid) {
+            m_database.externalChangesSeen();
+            if (shownRecord(*records).values != shown->values)
+                return SaveResult::ChangedElsewhere;
+        }
         if (edit == Edit::Append)
             records->AddNew();
         else

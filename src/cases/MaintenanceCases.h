@@ -8,6 +8,7 @@
 #include "storage/Schema.h"
 
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <optional>
 
@@ -31,7 +32,19 @@ public:
         EmptyGroupNumber, // nothing typed as the group number
         NoKind,           // no device kind chosen: there is no table to store it in
         NoSuchDevice,     // a whole number that names no device of the kind
+        ChangedElsewhere, // a modification of a record another program changed since it was shown
     };
+
+    // A record as a window showed it: where it stands and its seven values as stored then. A
+    // modification begun from it is refused when the record holds other values by the save.
+    struct ShownRecord
+    {
+        QString table;
+        qint64 rowid = 0;
+        std::array<QVariant, fieldCount> values;
+    };
+    // The current record of records, as stored now.
+    static ShownRecord shownRecord(Recordset& records);
 
     // A failure after the change was committed: the file and the registry hold it, only putting
     // the record set on its record afterwards failed.
@@ -63,7 +76,10 @@ public:
     // the write rolls everything back, leaves records where it stood and is thrown as AppError;
     // the table and the registry are then exactly as they were. A failure once the change is in
     // the file is thrown as AfterCommit.
-    SaveResult save(Edit edit, std::optional<DeviceKind> kind, Recordset* records, const Texts& texts);
+    // A modification given the record as it was shown writes nothing when another program changed
+    // that record since (ChangedElsewhere): the user decides again on what is stored now.
+    SaveResult save(Edit edit, std::optional<DeviceKind> kind, Recordset* records, const Texts& texts,
+                    const std::optional<ShownRecord>& shown = std::nullopt);
 
     // Deletes the current record of records (the kind's record set), keeping it in the history
     // (CaseHistory, as 刪除) in the same transaction, and gives its own device

@@ -473,6 +473,7 @@ void MaintenanceWindow::displayRecord(DataControl& source)
         const bool shownEmpty = boxPlaces[i].date && ValueConversion::isZeroDate(value);
         writeBox(i, shownEmpty ? QString() : ValueConversion::displayText(value));
     }
+    m_shown = MaintenanceCases::shownRecord(records);
 }
 
 void MaintenanceWindow::showHostCase()
@@ -497,6 +498,7 @@ void MaintenanceWindow::clearDisplay()
     const QScopedValueRollback<bool> windowWrites(m_windowWritesGroupNumber, true);
     for (int i = 0; i < boxCount; ++i)
         writeBox(i, QString());
+    m_shown.reset();
 }
 
 void MaintenanceWindow::writeBox(int index, const QString& text)

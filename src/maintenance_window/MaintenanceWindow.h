@@ -128,6 +128,8 @@ private:
     QPointer<QWidget> m_mainWindow;
     bool m_appending = false;
     bool m_modifying = false;
+    // The record the boxes show, as stored when it was shown: a modification begins from it.
+    std::optional<MaintenanceCases::ShownRecord> m_shown;
 
     CommandButton* m_appendButton = nullptr;
     CommandButton* m_modifyButton = nullptr;

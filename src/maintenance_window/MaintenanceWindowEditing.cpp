@@ -6,6 +6,7 @@
 #include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
+#include "storage/Schema.h"
 
 #include <optional>
 
@@ -17,6 +18,24 @@ const QString emptyGroupPrompt = u"組別編號不可為空白"_s;
 const QString chooseKindPrompt = u"請先選擇設備種類（電腦主機、螢幕或印表機）。"_s;
 const QString deletePrompt = u"確定刪除這筆記錄嗎?"_s;
 const QString deleteTitle = u"刪除確定"_s;
+
+// What the user typed, field by field, for the message of a modification another program got to
+// first: nothing typed is lost without a word.
+QString changedElsewherePrompt(const MaintenanceCases::Texts& typed)
+{
+    QString prompt = u"這筆記錄在您修改的時候已經被其他程式（或另一部電腦）改過了，這次的修改沒有儲存。"
+                     u"視窗現在顯示記錄目前的內容。"_s;
+    QStringList lines;
+    const QStringList& fields = Schema::maintenanceFields();
+    for (int i = 0; i < MaintenanceCases::fieldCount; ++i) {
+        const QString& text = typed[static_cast<std::size_t>(i)];
+        if (!text.isEmpty())
+            lines.append(u"%1：%2"_s.arg(fields.at(i), text));
+    }
+    if (!lines.isEmpty())
+        prompt += u"\n\n您輸入的是：\n"_s + lines.join(u'\n');
+    return prompt + u"\n\n要改的話，請再按 modify 重新輸入。"_s;
+}
 
 // The warnings of the save carry an empty title bar, not the program's title.
 void warn(const QString& prompt, QWidget* parent)
@@ -65,9 +84,10 @@ void MaintenanceWindow::saveClicked()
     bool undone = false;
     try {
         MaintenanceCases::SaveResult result{};
+        const MaintenanceCases::Texts typed = boxTexts();
         try {
-            result =
-                m_cases.save(edit, kindAt(kind), kind >= 0 ? &dataOf(kind).recordset() : nullptr, boxTexts());
+            result = m_cases.save(edit, kindAt(kind), kind >= 0 ? &dataOf(kind).recordset() : nullptr, typed,
+                                  m_modifying ? m_shown : std::nullopt);
         } catch (const MaintenanceCases::AfterCommit&) {
             throw;
         } catch (const AppError&) {
@@ -83,6 +103,12 @@ void MaintenanceWindow::saveClicked()
             return;
         case MaintenanceCases::SaveResult::NoSuchDevice:
             showRangeMessage();
+            return;
+        case MaintenanceCases::SaveResult::ChangedElsewhere:
+            // What is stored now, then what was typed in words: the user decides again.
+            m_modifying = false;
+            displayRecord(dataOf(kind));
+            warn(changedElsewherePrompt(typed), this);
             return;
         case MaintenanceCases::SaveResult::Closed:
             // The case is gone from the table: show what is left.

@@ -189,6 +189,111 @@ private slots:
         QCOMPARE(f.boxes().at(2), u"host 9"_s);
     }
 
+    // Another program writes the record the user is modifying: the save does not write over it
+    // unseen. The window shows what is stored now and says what was typed; a change of another
+    // record, or a delete, is no conflict (the history keeps the record as the file holds it).
+    void aRecordChangedMeanwhileIsNotWrittenOver_data()
+    {
+        QTest::addColumn<QString>("otherSql");
+        QTest::addColumn<QString>("typedDate"); // box 5, the fix date: empty for a plain save
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QStringList>("causes"); // the host table's causes afterwards
+        const QString cause = Schema::quotedName(Schema::FaultCause);
+        const QString group = Schema::quotedName(Schema::GroupNumber);
+        const QString changeFour =
+            u"UPDATE %1 SET %2 = 'fan replaced' WHERE %3 = 4"_s.arg(hosts, cause, group);
+        QTest::newRow("same record, save")
+            << changeFour << QString() << true << QStringList{u"fan replaced"_s, u"host 9"_s};
+        QTest::newRow("same record, closing save")
+            << changeFour << u"2026-12-18"_s << true << QStringList{u"fan replaced"_s, u"host 9"_s};
+        QTest::newRow("same values written again")
+            << u"UPDATE %1 SET %2 = %2 WHERE %3 = 4"_s.arg(hosts, cause, group) << QString() << false
+            << QStringList{u"host 4 checked"_s, u"host 9"_s};
+        QTest::newRow("another record")
+            << u"UPDATE %1 SET %2 = 'other' WHERE %3 = 9"_s.arg(hosts, cause, group) << QString() << false
+            << QStringList{u"host 4 checked"_s, u"other"_s};
+    }
+
+    void aRecordChangedMeanwhileIsNotWrittenOver()
+    {
+        QFETCH(QString, otherSql);
+        QFETCH(QString, typedDate);
+        QFETCH(bool, refused);
+        QFETCH(QStringList, causes);
+        MaintenanceWindowFixture f;
+        QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
+        QVERIFY(f.open());
+        f.click(f->modifyButton());
+        f.type(2, u" checked"_s);
+        if (!typedDate.isEmpty())
+            f.type(5, typedDate);
+        {
+            SecondConnection other(DataFolder::databasePath());
+            QVERIFY(other.exec(otherSql));
+        }
+        f.click(f->saveButton());
+
+        QCOMPARE(Application::lastResortCount(), 0);
+        QCOMPARE(f.messages.size(), refused ? 1 : 0);
+        QVERIFY(!f->isModifying());
+        QVERIFY(!f.database().inTransaction());
+        SecondConnection check(DataFolder::databasePath());
+        QStringList stored;
+        for (const auto& row : check.rows(
+                 u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::FaultCause), hosts)))
+            stored.append(row.at(0).toString());
+        QCOMPARE(stored, causes);
+        if (!refused)
+            return;
+        const QString prompt = f.messages.at(0).prompt;
+        QVERIFY2(prompt.contains(u"已經被其他程式（或另一部電腦）改過了"_s), qPrintable(prompt));
+        QVERIFY2(prompt.contains(u"故障原因：host 4 checked"_s), qPrintable(prompt));
+        if (!typedDate.isEmpty())
+            QVERIFY2(prompt.contains(u"修復日期："_s + typedDate), qPrintable(prompt));
+        QCOMPARE(f.boxes().at(2), u"fan replaced"_s);
+        QCOMPARE(check.rows(u"SELECT count(*) FROM %1"_s.arg(Schema::quotedName(Schema::historyTable())))
+                     .at(0)
+                     .at(0)
+                     .toLongLong(),
+                 0);
+
+        // Begun again from what is stored now, the same modification is saved.
+        f.messages.clear();
+        f.click(f->modifyButton());
+        f.type(2, u" again"_s);
+        f.click(f->saveButton());
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(check
+                     .rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::FaultCause),
+                                                                     hosts))
+                     .at(0)
+                     .at(0)
+                     .toString(),
+                 u"fan replaced again"_s);
+    }
+
+    // A delete after another program changed the record keeps the record as the file holds it
+    // in the history, once: no case is lost and none kept twice.
+    void aDeleteKeepsWhatAnotherProgramWrote()
+    {
+        MaintenanceWindowFixture f;
+        QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
+        QVERIFY(f.open());
+        {
+            SecondConnection other(DataFolder::databasePath());
+            QVERIFY(other.exec(u"UPDATE %1 SET %2 = 'fan replaced' WHERE %3 = 4"_s.arg(
+                hosts, Schema::quotedName(Schema::FaultCause), Schema::quotedName(Schema::GroupNumber))));
+        }
+        f.click(f->deleteButton());
+        QCOMPARE(f.messages.size(), 1); // the question only
+        SecondConnection check(DataFolder::databasePath());
+        const auto kept = check.rows(u"SELECT %1 FROM %2"_s.arg(Schema::quotedName(Schema::FaultCause),
+                                                                Schema::quotedName(Schema::historyTable())));
+        QCOMPARE(kept.size(), std::size_t(1));
+        QCOMPARE(kept.at(0).at(0).toString(), u"fan replaced"_s);
+        QCOMPARE(check.rows(u"SELECT count(*) FROM %1"_s.arg(hosts)).at(0).at(0).toLongLong(), 1);
+    }
+
 private:
     static void act(MaintenanceWindowFixture& f, Action action)
     {
