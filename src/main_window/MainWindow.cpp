@@ -18,20 +18,13 @@
 #include "storage/Recordset.h"
 #include "storage/Schema.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace RoomDrawing;
 
 namespace {
-
-// How often the map looks for another program's commits, and how long such a look waits for a
-// file another program holds before it tries again at the next look (milliseconds).
-constexpr int changeWatchInterval = 250;
-constexpr int changeWatchPatience = 100;
 
 // The panel's places in twips and its colours &H00BBGGRR; the room's own are its drawing's
 // (room/RoomDrawing.h). Twips.h turns them into pixels.
@@ -71,11 +64,6 @@ MainWindow::MainWindow(Database& database, StatusRegistry& registry, QWidget* pa
     openRecordSources();
     // Ctrl+P and Ctrl+Shift+P: the status report, printed or saved as a PDF file.
     ReportActions::addShortcuts(*this, m_database, m_registry);
-
-    m_changesShown = m_database.externalChangesSeen();
-    m_changeWatch.setInterval(changeWatchInterval);
-    connect(&m_changeWatch, &QTimer::timeout, this, [this] { showChangesOfOthers(); });
-    m_changeWatch.start();
 }
 
 MainWindow::~MainWindow() = default;
@@ -246,65 +234,13 @@ void MainWindow::onLoad()
 
 void MainWindow::onActivate()
 {
-    if (m_registry.activationMode == Activation::Rescan)
-        rescanMap();
+    if (m_registry.activationMode == Activation::Rescan) {
+        MapStatus::rescan(m_hostCases.recordset(), m_registry.hostStatus);
+        MapStatus::rescan(m_monitorCases.recordset(), m_registry.monitorStatus);
+        MapStatus::rescan(m_printerCases.recordset(), m_registry.printerStatus);
+    }
     paintMap();
     m_registry.activationMode = Activation::Rescan;
-}
-
-void MainWindow::rescanMap()
-{
-    // Taken first: a commit of another program that lands during the rescan is shown next time.
-    m_changesShown = m_database.externalChangesSeen();
-    MapStatus::rescan(m_hostCases.recordset(), m_registry.hostStatus);
-    MapStatus::rescan(m_monitorCases.recordset(), m_registry.monitorStatus);
-    MapStatus::rescan(m_printerCases.recordset(), m_registry.printerStatus);
-}
-
-void MainWindow::showChangesOfOthers()
-{
-    // Only while the map is on screen and this program is not half way through anything of its
-    // own: a dialog, a transaction, the grid over the map, the maintenance window (whose return
-    // rescans or paints from the registry as it always has; the next look then catches up).
-    if (!isVisible() || isMinimized() || m_assetGrid->isVisible() || QApplication::activeModalWidget() ||
-        m_database.inTransaction() || m_database.inReadTransaction() ||
-        (m_maintenanceWindow && m_maintenanceWindow->isVisible()))
-        return;
-    runHandler([this] {
-        // A file another program holds for the moment is looked at again at the next look, not
-        // waited for: the window stays as quick as it is without the watch.
-        const int patience = m_database.busyTimeout();
-        m_database.setBusyTimeout(changeWatchPatience);
-        const auto restore = qScopeGuard([this, patience] { m_database.setBusyTimeout(patience); });
-        const quint64 shown = m_changesShown;
-        if (m_database.externalChangesSeen() == shown)
-            return;
-        try {
-            showFileAsItIs();
-        } catch (const AppError& error) {
-            if (error.number() != ErrorNumber::DatabaseBusy)
-                throw;
-            m_changesShown = shown;
-        }
-    });
-}
-
-void MainWindow::showFileAsItIs()
-{
-    // A record set sees the records that were there when it was opened and those it added itself:
-    // what another program added needs new ones. The map then shows the tables alone, cases
-    // another program closed included; the record sets end where a rescan leaves them.
-    StatusRegistry fresh;
-    for (DataControl* source : {&m_hostCases, &m_monitorCases, &m_printerCases})
-        source->reopen(m_database);
-    m_changesShown = m_database.externalChangesSeen();
-    MapStatus::rescan(m_hostCases.recordset(), fresh.hostStatus);
-    MapStatus::rescan(m_monitorCases.recordset(), fresh.monitorStatus);
-    MapStatus::rescan(m_printerCases.recordset(), fresh.printerStatus);
-    m_registry.hostStatus = fresh.hostStatus;
-    m_registry.monitorStatus = fresh.monitorStatus;
-    m_registry.printerStatus = fresh.printerStatus;
-    paintMap();
 }
 
 void MainWindow::paintMap()

@@ -12,7 +12,6 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <array>
 #include <memory>
 #include <vector>
@@ -104,10 +103,6 @@ private:
     void createGrid();
     void openRecordSources();
     void paintMap();
-    void rescanMap();
-    // Paints what another program committed, while the map is on screen.
-    void showChangesOfOthers();
-    void showFileAsItIs();
     bool mapIsShown() const;
     void showDeviceCard(const std::vector<DeviceKind>& kinds, int group);
     QString toolTipOf(const std::vector<DeviceKind>& kinds, int group);
@@ -136,8 +131,4 @@ private:
     DataControl m_printerCases{QStringLiteral("Data6")};
     std::unique_ptr<MaintenanceWindow> m_maintenanceWindow;
     QPointer<DeviceCardWindow> m_card;
-    // Looks for another program's commits a few times a second; the map shows the file as of
-    // m_changesShown (Database::externalChangesSeen).
-    QTimer m_changeWatch;
-    quint64 m_changesShown = 0;
 };

@@ -1,17 +1,11 @@
 // The main window's activation: rescanning the maintenance tables into the registry and painting the map.
 #include "ClassroomFixture.h"
-#include "controls/Application.h"
-#include "controls/CommandButton.h"
-#include "controls/FlexGrid.h"
-#include "controls/MessageService.h"
 #include "controls/PictureBox.h"
 #include "storage/DataFolder.h"
 #include "storage/Recordset.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -197,75 +191,6 @@ private slots:
         QVERIFY(room.comeBack());
         QVERIFY(!room.form().seatPicture(0)->showsPlaceholder());
         QCOMPARE(room.form().seatPicture(0)->picture().size(), QSize(16, 16));
-    }
-
-    // Another program's commit (the admin tool, another computer) shows on the map within a second,
-    // without a click, in both directions, and only what was committed.
-    void anotherProgramsCommitShowsWithoutAClick()
-    {
-        ClassroomFixture room;
-        QVERIFY(room.start());
-        SecondConnection other(DataFolder::databasePath());
-        const QString hosts = Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host));
-        const QString printers = Schema::quotedName(Schema::maintenanceTable(DeviceKind::Printer));
-        QVERIFY(other.exec(u"INSERT INTO %1 (組別編號, 故障原因) VALUES (5, '不開機')"_s.arg(hosts)));
-        QVERIFY(other.exec(u"INSERT INTO %1 (組別編號, 維修說明) VALUES (2, '換碳粉')"_s.arg(printers)));
-        QTRY_COMPARE_WITH_TIMEOUT(shownMap(room.form()),
-                                  expectedMap({{u"seat 5"_s, faulty}, {u"printer 2"_s, maintenance}}), 1000);
-
-        // Begun but not committed: nothing of it shows.
-        QVERIFY(other.exec(u"BEGIN"_s));
-        QVERIFY(other.exec(u"DELETE FROM %1"_s.arg(hosts)));
-        QTest::qWait(600);
-        QCOMPARE(shownMap(room.form()), expectedMap({{u"seat 5"_s, faulty}, {u"printer 2"_s, maintenance}}));
-        QVERIFY(other.exec(u"COMMIT"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(shownMap(room.form()), expectedMap({{u"printer 2"_s, maintenance}}), 1000);
-        QCOMPARE(room.registry.activationMode, qint16(1));
-    }
-
-    // While the asset grid lies over the map the watch waits; the map shows the change when it is
-    // back. A file another program holds is looked at again later, never reported and never waited
-    // for as long as a click waits for it.
-    void theWatchWaitsForTheMapAndForABusyFile()
-    {
-        ClassroomFixture room;
-        QList<MessageService::Request> messages;
-        MessageService::setHandler([&messages](const MessageService::Request& request) {
-            messages.append(request);
-            return MessageService::Answer::Ok;
-        });
-        const auto restore = qScopeGuard([] { MessageService::setHandler({}); });
-        QVERIFY(room.start());
-        MainWindow& form = room.form();
-        SecondConnection other(DataFolder::databasePath());
-        const QString hosts = Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host));
-
-        QTest::mouseClick(form.assetDetailButton(), Qt::LeftButton);
-        QVERIFY(form.assetGrid()->isVisible());
-        QVERIFY(other.exec(u"INSERT INTO %1 (組別編號, 故障原因) VALUES (9, '藍屏')"_s.arg(hosts)));
-        QTest::qWait(600);
-        QCOMPARE(room.registry.hostStatus(9), qint16(InOrder));
-        QTest::mouseClick(form.assetGrid()->viewport(), Qt::LeftButton);
-        QVERIFY(!form.assetGrid()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(ClassroomFixture::shownFile(form.seatPicture(8)), faulty, 1000);
-
-        // Committed, then the file held whole by the other program for a while.
-        QVERIFY(other.exec(u"INSERT INTO %1 (組別編號, 維修說明) VALUES (10, '換硬碟')"_s.arg(hosts)));
-        QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
-        QElapsedTimer held;
-        held.start();
-        while (held.elapsed() < 1500) {
-            QElapsedTimer step;
-            step.start();
-            QTest::qWait(20);
-            // The event loop goes on: no look waits the five seconds a click would.
-            QVERIFY2(step.elapsed() < 2500, qPrintable(QString::number(step.elapsed())));
-        }
-        QVERIFY(messages.isEmpty());
-        QVERIFY(other.exec(u"ROLLBACK"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(ClassroomFixture::shownFile(form.seatPicture(9)), maintenance, 1000);
-        QVERIFY(messages.isEmpty());
-        QCOMPARE(Application::lastResortCount(), 0);
     }
 
     void mixedRoomScreenshot()
