@@ -183,9 +183,18 @@ void CaseMover::run()
                           : exec(restore, {kind, m_group}) && exec(forget, {kind, m_group})) &&
                     exec(u"COMMIT"_s, {});
                 if (!ok) {
-                    const std::lock_guard lock(m_mutex);
-                    m_failure = query.lastError().text();
+                    const QSqlError error = query.lastError();
                     exec(u"ROLLBACK"_s, {});
+                    // Under Wine two connections of one process now and then see the journal of
+                    // a commit gone before it is deleted (SQLITE_IOERR_DELETE_NOENT): the commit
+                    // fails and is undone whole. That is this process's harness, not another
+                    // program's lock: the same move is made again.
+                    if (error.nativeErrorCode() == u"5898"_s && m_ioRetries < 100) {
+                        ++m_ioRetries;
+                        continue;
+                    }
+                    const std::lock_guard lock(m_mutex);
+                    m_failure = error.text() + u" ["_s + error.nativeErrorCode() + u"]"_s;
                     break;
                 }
                 open = !open;

@@ -66,6 +66,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_moves{0};
+    int m_ioRetries = 0; // commits made again after the journal went under them (the thread's own)
     mutable std::mutex m_mutex;
     QString m_failure;
 };
