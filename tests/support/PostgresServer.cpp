@@ -1,5 +1,7 @@
 #include "PostgresServer.h"
 
+#include "TestSupport.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -686,24 +688,7 @@ std::vector<std::vector<QVariant>> PostgresServer::superuserRows(const QString& 
                where);
         return result;
     }
-    QSqlQuery query(admin.db());
-    if (!query.prepare(sql)) {
-        failAt(u"prepare failed: %1: %2"_s.arg(sql, query.lastError().text()), where);
-        return result;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        failAt(u"exec failed: %1: %2"_s.arg(sql, query.lastError().text()), where);
-        return result;
-    }
-    while (query.next()) {
-        std::vector<QVariant> row;
-        for (int i = 0; i < query.record().count(); ++i)
-            row.push_back(query.value(i));
-        result.push_back(std::move(row));
-    }
-    return result;
+    return rowsOf(admin.db(), sql, values, where);
 }
 
 PsqlConnection::PsqlConnection() : m_name(u"psql-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))

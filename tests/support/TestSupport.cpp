@@ -67,11 +67,11 @@ SecondConnection::~SecondConnection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-std::vector<std::vector<QVariant>> SecondConnection::rows(const QString& sql, const QVariantList& values,
-                                                          std::source_location where)
+std::vector<std::vector<QVariant>> rowsOf(QSqlDatabase& connection, const QString& sql,
+                                          const QVariantList& values, std::source_location where)
 {
     std::vector<std::vector<QVariant>> result;
-    QSqlQuery query(m_db);
+    QSqlQuery query(connection);
     if (!query.prepare(sql)) {
         failAt(u"prepare failed: %1: %2"_s.arg(sql, query.lastError().text()), where);
         return result;
@@ -89,6 +89,12 @@ std::vector<std::vector<QVariant>> SecondConnection::rows(const QString& sql, co
         result.push_back(std::move(row));
     }
     return result;
+}
+
+std::vector<std::vector<QVariant>> SecondConnection::rows(const QString& sql, const QVariantList& values,
+                                                          std::source_location where)
+{
+    return rowsOf(m_db, sql, values, where);
 }
 
 bool SecondConnection::exec(const QString& sql, const QVariantList& values)

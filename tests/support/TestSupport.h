@@ -53,6 +53,12 @@ private:
     QSqlDatabase m_db;
 };
 
+// Runs a statement with bound values on connection and gives every row, every column. A statement
+// that cannot run fails the calling test at where and gives no rows.
+std::vector<std::vector<QVariant>> rowsOf(QSqlDatabase& connection, const QString& sql,
+                                          const QVariantList& values = {},
+                                          std::source_location where = std::source_location::current());
+
 // The folder of the shared test fixtures beside the project, or an empty string when absent.
 QString sharedFixturesDir();
 
