@@ -28,7 +28,7 @@ PACKAGES=(
     clang libclang-rt-14-dev libbenchmark-dev
     clang-format
     poppler-utils
-    postgresql-15 libqt6sql6-psql
+    postgresql-15 libqt6sql6-psql libpq-dev
 )
 
 # What scripts/test-windows and the Windows zip of scripts/package need: the host's Qt tools, the

@@ -1,12 +1,15 @@
 #include "storage/Database.h"
 
 #include "storage/AppError.h"
+#include "storage/DataFolder.h"
 #include "storage/DatabaseObserver.h"
 #include "storage/OpenRefusal.h"
 #include "storage/Recordset.h"
 #include "storage/SchemaCatalog.h"
+#include "storage/ServerConnection.h"
 #include "storage/StorageEngine.h"
 #include "storage/TableAccess.h"
+#include "storage/postgres/PostgresEngine.h"
 #include "storage/sqlite/SqliteEngine.h"
 
 #include <QDir>
@@ -56,12 +59,27 @@ void Database::refuseIfHeld(const QString& path, OpenMode mode)
 
 std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
-    // The one place where the engine is made. Today it is always the SQLite file at path; a server
-    // engine will be made here from a connection description instead, and everything after this
-    // line is the same for both.
-    std::unique_ptr<StorageEngine> engine = SqliteEngine::open(path, mode);
+    return opened(SqliteEngine::open(path, mode), path, mode);
+}
+
+std::unique_ptr<Database> Database::open(const ServerConnection& server, OpenMode mode)
+{
+    return opened(PostgresEngine::open(server, mode), server.description(), mode);
+}
+
+std::unique_ptr<Database> Database::openClassroom(OpenMode mode)
+{
+    // The one place where the engine is chosen.
+    if (const std::optional<ServerConnection> server = ServerConnection::fromDataFolder())
+        return open(*server, mode);
+    return open(DataFolder::databasePath(), mode);
+}
+
+std::unique_ptr<Database> Database::opened(std::unique_ptr<StorageEngine> engine, QString shown,
+                                           OpenMode mode)
+{
     const bool readOnly = mode == OpenMode::ReadOnly;
-    std::unique_ptr<Database> db(new Database(std::move(engine), path, readOnly));
+    std::unique_ptr<Database> db(new Database(std::move(engine), std::move(shown), readOnly));
     // Everything up to here only reads: a database that is refused stays exactly as it was.
     db->validate();
     if (!readOnly)

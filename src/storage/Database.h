@@ -18,6 +18,7 @@ class DatabaseObserver;
 class Recordset;
 class QSqlError;
 class SchemaCatalog;
+class ServerConnection;
 class StorageEngine;
 
 class Database
@@ -35,6 +36,14 @@ public:
     // settings. Throws AppError naming the file. ReadOnly first rolls back what a writer killed
     // half way left (rollBackInterruptedWrite).
     static std::unique_ptr<Database> open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
+    // The same checks of the classroom's database on a PostgreSQL server. Throws AppError naming
+    // the server: one that does not answer, a password missing or refused, a database that is no
+    // classroom.
+    static std::unique_ptr<Database> open(const ServerConnection& server,
+                                          OpenMode mode = OpenMode::ReadWrite);
+    // The classroom of the data folder: the server its connection file names, else the file
+    // lsm.mdb there. Throws AppError as the two above do, and for a connection file it refuses.
+    static std::unique_ptr<Database> openClassroom(OpenMode mode = OpenMode::ReadWrite);
 
     // A writer killed half way leaves its journal beside the file, and until a connection that
     // may write rolls it back, no connection can read the file. Rolls it back, as any program's
@@ -122,6 +131,7 @@ public:
     // A record set over a whole table (one of the six), positioned on its first record.
     std::unique_ptr<Recordset> OpenRecordset(const QString& table);
 
+    // The file's path; for a server, its description ("伺服器 host:port 的資料庫「name」").
     QString path() const { return m_path; }
     bool isReadOnly() const { return m_readOnly; }
 
@@ -154,6 +164,9 @@ private:
     void noteRowid(const QString& table, qint64 rowid);
 
     Database(std::unique_ptr<StorageEngine> engine, QString path, bool readOnly);
+    // What every engine does once it is open: the checks of the tables and the last steps.
+    static std::unique_ptr<Database> opened(std::unique_ptr<StorageEngine> engine, QString shown,
+                                            OpenMode mode);
     // The checks of the tables every engine makes at the open: the six tables with their stored
     // order, the seven maintenance columns, a sound history (or none).
     void validate();

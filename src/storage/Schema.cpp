@@ -124,27 +124,59 @@ QString quotedName(const QString& name)
     return u'"' + inner + u'"';
 }
 
-QStringList createStatements()
+QStringList declaredTypes(const QString& table)
 {
-    // Column types follow the file's documented layout; the dates are ISO text so any SQLite tool
-    // reads them.
+    // The file's documented layout; the dates are ISO text so any SQLite tool reads them.
     static const QStringList assetTypes{u"INTEGER"_s, u"TEXT"_s, u"TEXT"_s,    u"TEXT"_s,
                                         u"NUMERIC"_s, u"TEXT"_s, u"INTEGER"_s, u"INTEGER"_s};
-    QStringList statements;
-    for (DeviceKind kind : allDeviceKinds) {
-        QStringList columns;
-        for (int i = 0; i < assetColumnCount; ++i)
-            columns.append(quotedName(assetHeadings().at(i)) + u' ' + assetTypes.at(i));
-        statements.append(u"CREATE TABLE %1 (%2)"_s.arg(quotedName(assetTable(kind)), columns.join(u", "_s)));
-    }
-    for (DeviceKind kind : allDeviceKinds) {
-        QStringList columns;
+    const auto typeOf = [](const QString& field) {
+        return maintenanceFieldType(field) == FieldType::Integer ? u"INTEGER"_s : u"TEXT"_s;
+    };
+    QStringList types;
+    if (isAssetTable(table))
+        return assetTypes;
+    if (isMaintenanceTable(table)) {
         for (const QString& field : maintenanceFields())
-            columns.append(quotedName(field) + u' ' +
-                           (maintenanceFieldType(field) == FieldType::Integer ? u"INTEGER"_s : u"TEXT"_s));
-        statements.append(
-            u"CREATE TABLE %1 (%2)"_s.arg(quotedName(maintenanceTable(kind)), columns.join(u", "_s)));
+            types.append(typeOf(field));
+    } else if (table == historyTable()) {
+        for (const QString& column : historyColumns())
+            types.append(column == HistoryKind || column == HistoryEnding || column == HistoryClosedAt
+                             ? u"TEXT"_s
+                             : typeOf(column));
     }
+    return types;
+}
+
+QStringList columnsOf(const QString& table)
+{
+    if (isAssetTable(table))
+        return assetHeadings().mid(0, assetColumnCount);
+    if (isMaintenanceTable(table))
+        return maintenanceFields();
+    return table == historyTable() ? historyColumns() : QStringList{};
+}
+
+namespace {
+
+QString tableStatement(const QString& table, const QString& ifNotExists = {})
+{
+    const QStringList names = columnsOf(table);
+    const QStringList types = declaredTypes(table);
+    QStringList columns;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        columns.append(quotedName(names.at(i)) + u' ' + types.at(i));
+    return u"CREATE TABLE %1%2 (%3)"_s.arg(ifNotExists, quotedName(table), columns.join(u", "_s));
+}
+
+} // namespace
+
+QStringList createStatements()
+{
+    QStringList statements;
+    for (DeviceKind kind : allDeviceKinds)
+        statements.append(tableStatement(assetTable(kind)));
+    for (DeviceKind kind : allDeviceKinds)
+        statements.append(tableStatement(maintenanceTable(kind)));
     return statements;
 }
 
@@ -170,13 +202,7 @@ bool historyExists(const SchemaCatalog& catalog)
 
 QStringList historyCreateStatements()
 {
-    QStringList columns{quotedName(HistoryKind) + u" TEXT"_s};
-    for (const QString& field : maintenanceFields())
-        columns.append(quotedName(field) + u' ' +
-                       (maintenanceFieldType(field) == FieldType::Integer ? u"INTEGER"_s : u"TEXT"_s));
-    columns.append(quotedName(HistoryEnding) + u" TEXT"_s);
-    columns.append(quotedName(HistoryClosedAt) + u" TEXT"_s);
-    return {u"CREATE TABLE IF NOT EXISTS %1 (%2)"_s.arg(quotedName(historyTable()), columns.join(u", "_s)),
+    return {tableStatement(historyTable(), u"IF NOT EXISTS "_s),
             u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4, %5)"_s.arg(
                 quotedName(historyIndex()), quotedName(historyTable()), quotedName(HistoryKind),
                 quotedName(GroupNumber), quotedName(HistoryClosedAt))};

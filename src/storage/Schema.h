@@ -53,6 +53,10 @@ QString quotedName(const QString& name);
 
 // The statements that create the six tables (and nothing else), for a new file.
 QStringList createStatements();
+// The columns the program makes in one of the seven tables, and the types a new file declares
+// for them; none for another name.
+QStringList columnsOf(const QString& table);
+QStringList declaredTypes(const QString& table);
 
 // The seventh table: the history of closed cases, one row per case closed by a repair or a delete.
 QString historyTable();               // 維修歷史

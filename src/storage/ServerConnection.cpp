@@ -280,6 +280,39 @@ QString ServerConnection::connectOptions() const
     return options.join(u' ');
 }
 
+QString ServerConnection::connectionString() const
+{
+    QStringList options;
+    for (const Parameter& parameter : m_parameters)
+        options.append(parameter.keyword + u'=' + quoted(parameter.value));
+    return options.join(u' ');
+}
+
+ServerConnection ServerConnection::with(const QString& keyword, const QString& value) const
+{
+    ServerConnection changed = *this;
+    for (Parameter& parameter : changed.m_parameters) {
+        if (parameter.keyword == keyword) {
+            parameter.value = value;
+            return changed;
+        }
+    }
+    changed.m_parameters.push_back({keyword, value});
+    return changed;
+}
+
+QString ServerConnection::passwordFilePath()
+{
+    const QString set = qEnvironmentVariable("PGPASSFILE");
+    if (!set.isEmpty())
+        return QDir::toNativeSeparators(set);
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(qEnvironmentVariable("APPDATA") + u"/postgresql/pgpass.conf"_s);
+#else
+    return QDir::homePath() + u"/.pgpass"_s;
+#endif
+}
+
 QString ServerConnection::description() const
 {
     const std::optional<QString> host = value(u"host"_s);

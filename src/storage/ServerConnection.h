@@ -42,6 +42,13 @@ public:
     void applyTo(QSqlDatabase& database) const;
     // The connect options applyTo gives: keyword='value' for each parameter no setter takes.
     QString connectOptions() const;
+    // Every parameter as libpq's connection string takes them: keyword='value' ...
+    QString connectionString() const;
+    // The same parameters with keyword set to value (added at the end when it is not there).
+    ServerConnection with(const QString& keyword, const QString& value) const;
+    // Where libpq looks for the password of this connection: PGPASSFILE, else ~/.pgpass (on
+    // Windows %APPDATA%\postgresql\pgpass.conf).
+    static QString passwordFilePath();
 
     // The server and the database for a message: 伺服器 host:port 的資料庫「dbname」.
     QString description() const;

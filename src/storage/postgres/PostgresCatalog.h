@@ -1,0 +1,26 @@
+// What the PostgreSQL engine says of the schema: the tables of the connection's current schema.
+#pragma once
+
+#include "storage/SchemaCatalog.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class PostgresCatalog final : public SchemaCatalog
+{
+public:
+    // shownName names the server's database in the errors.
+    PostgresCatalog(QSqlDatabase& connection, QString shownName);
+
+    QSet<QString> tableNames() const override;
+    bool hasTable(const QString& table) const override;
+    // Without the rowid column, which keeps the stored order as SQLite's own rowid does and is
+    // no field of a record.
+    QStringList columnsOf(const QString& table) const override;
+    Kind kindOf(const QString& name) const override;
+    bool hasRowOrder(const QString& table) const override;
+
+private:
+    QSqlDatabase& m_connection;
+    QString m_name;
+};

@@ -1,0 +1,346 @@
+#include "storage/postgres/PostgresEngine.h"
+
+#include "storage/AppError.h"
+#include "storage/Schema.h"
+#include "storage/ServerSchema.h"
+#include "storage/postgres/PostgresBlockReader.h"
+
+#include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <libpq-fe.h>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct ClearResult
+{
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ClearResult>;
+
+QAtomicInt connectionNumber;
+
+QString sqlState(const QSqlError& error)
+{
+    return error.nativeErrorCode().trimmed();
+}
+
+// A server that stops answering must not hold the program for minutes: libpq waits this long for
+// a connection unless the file says otherwise.
+ServerConnection withDefaults(const ServerConnection& server)
+{
+    return server.value(u"connect_timeout"_s) ? server : server.with(u"connect_timeout"_s, u"10"_s);
+}
+
+// Why a connection was refused, in words: libpq's own answers (whether a password was wanted
+// and whether one was sent) say more than its message, which is in the client's language.
+AppError connectionRefusal(const ServerConnection& server, const QString& driverText)
+{
+    const QString where = server.description();
+    const QByteArray conninfo = server.connectionString().toUtf8();
+    if (PQping(conninfo.constData()) == PQPING_NO_RESPONSE)
+        return AppError(
+            ErrorNumber::CannotOpen,
+            u"無法連線到%1：伺服器沒有回應。請確認伺服器已經啟動、網路是通的，"
+            u"並且連線設定檔「%2」裡的位址和連接埠是對的。"_s.arg(where, ServerConnection::filePath()));
+    PGconn* probe = PQconnectdb(conninfo.constData());
+    const bool needed = probe && PQconnectionNeedsPassword(probe);
+    const bool used = probe && PQconnectionUsedPassword(probe);
+    const QString said = probe ? QString::fromUtf8(PQerrorMessage(probe)).trimmed() : driverText.trimmed();
+    const bool connected = probe && PQstatus(probe) == CONNECTION_OK;
+    PQfinish(probe);
+    const QString user = server.value(u"user"_s).value_or(u"（目前的使用者）"_s);
+    if (needed)
+        return AppError(ErrorNumber::CannotOpen,
+                        u"%1要求使用者「%2」的密碼，但密碼檔「%3」裡沒有它的密碼。"_s.arg(
+                            where, user, ServerConnection::passwordFilePath()));
+    // A password that was sent and then a failure is a refused password, unless the server said
+    // something else (a database that does not exist is told only after the password is taken).
+    if (used && !connected && (said.contains(u"password"_s, Qt::CaseInsensitive) || said.contains(u"密碼"_s)))
+        return AppError(
+            ErrorNumber::CannotOpen,
+            u"%1拒絕了使用者「%2」的密碼（密碼檔「%3」）：密碼不對，或這個使用者不能登入。伺服器說：%4"_s.arg(
+                where, user, ServerConnection::passwordFilePath(), said));
+    return AppError(ErrorNumber::CannotOpen, u"無法連線到%1：%2"_s.arg(where, connected ? driverText : said));
+}
+
+} // namespace
+
+PostgresEngine::PostgresEngine(const ServerConnection& server)
+    : m_name(u"classroom-server-%1"_s.arg(connectionNumber.fetchAndAddRelaxed(1))),
+      m_connection(QSqlDatabase::addDatabase(u"QPSQL"_s, m_name)), m_description(server.description()),
+      m_catalog(m_connection, m_description)
+{
+}
+
+PostgresEngine::~PostgresEngine()
+{
+    m_connection.close();
+    m_connection = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+std::unique_ptr<PostgresEngine> PostgresEngine::connect(const ServerConnection& given)
+{
+    const ServerConnection server = withDefaults(given);
+    std::unique_ptr<PostgresEngine> engine(new PostgresEngine(server));
+    QSqlDatabase& db = engine->m_connection;
+    if (!db.isValid())
+        throw AppError(
+            ErrorNumber::CannotOpen,
+            u"無法連線到%1：本程式沒有 PostgreSQL 的資料庫驅動程式（QPSQL）。"_s.arg(engine->m_description));
+    server.applyTo(db);
+    if (!db.open())
+        throw connectionRefusal(server, db.lastError().databaseText());
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        engine->m_native = *static_cast<PGconn* const*>(handle.constData());
+    if (!engine->m_native)
+        throw AppError(
+            ErrorNumber::CannotOpen,
+            u"無法連線到%1：資料庫驅動程式沒有提供 PostgreSQL 連線。"_s.arg(engine->m_description));
+    return engine;
+}
+
+std::unique_ptr<PostgresEngine> PostgresEngine::open(const ServerConnection& server, Database::OpenMode mode)
+{
+    std::unique_ptr<PostgresEngine> engine = connect(server);
+    engine->m_readOnly = mode == Database::OpenMode::ReadOnly;
+    // A database that holds none of the tables is not a classroom at all (a wrong dbname, or one
+    // not yet set up); one that holds some is a damaged classroom, which Database says of.
+    QSet<QString> present;
+    try {
+        present = engine->m_catalog.tableNames();
+    } catch (const AppError& e) {
+        throw AppError(e.number(), u"無法讀取%1：%2"_s.arg(engine->m_description, e.description()));
+    }
+    bool any = false;
+    for (const QString& table : Schema::allTables())
+        any = any || present.contains(table);
+    if (!any)
+        throw AppError(
+            ErrorNumber::NotADatabase,
+            u"%1不是教室的資料庫：裡面沒有本程式的資料表。要把空的資料庫準備好，"
+            u"請執行「classroom-assets-admin server init」或「classroom-assets-admin server push」。"_s.arg(
+                engine->m_description));
+    return engine;
+}
+
+QByteArray PostgresEngine::prepareNamed(const QString& sql, int parameters)
+{
+    const QByteArray name = "classroom_" + QByteArray::number(++m_statements);
+    const QByteArray text = sql.toUtf8();
+    Result result(PQprepare(m_native, name.constData(), text.constData(), parameters, nullptr));
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        failResult(result.get(), u"準備讀取資料"_s);
+    return name;
+}
+
+QSqlError PostgresEngine::errorOf(const pg_result* result) const
+{
+    const QString message =
+        QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_native));
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return QSqlError(QString(), message.trimmed(), QSqlError::StatementError,
+                     state ? QString::fromLatin1(state) : QString());
+}
+
+void PostgresEngine::failResult(const pg_result* result, const QString& doing) const
+{
+    const AppError e = describe(errorOf(result), m_description);
+    throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
+}
+
+bool PostgresEngine::execFixed(const char* sql, QSqlError* error)
+{
+    Result result(PQexec(m_native, sql));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok && error)
+        *error = errorOf(result.get());
+    return ok;
+}
+
+std::optional<qint64> PostgresEngine::singleNumber(const QByteArray& statement)
+{
+    if (statement.isEmpty() || PQstatus(m_native) != CONNECTION_OK)
+        return std::nullopt;
+    Result result(PQexecPrepared(m_native, statement.constData(), 0, nullptr, nullptr, nullptr, 0));
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1 ||
+        PQgetisnull(result.get(), 0, 0))
+        return std::nullopt;
+    return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+}
+
+void PostgresEngine::prepareForWriting(bool addMissing)
+{
+    Q_UNUSED(addMissing); // a server's classroom is made whole by server init or push
+    QSqlQuery query(m_connection);
+    query.setForwardOnly(true);
+    QStringList tables = Schema::allTables();
+    tables.append(Schema::historyTable());
+    QStringList refused;
+    for (const QString& table : tables) {
+        if (!m_catalog.hasTable(table))
+            continue;
+        query.prepare(u"SELECT has_table_privilege(quote_ident(current_schema()) || '.' || quote_ident(?), "
+                      u"'SELECT, INSERT, UPDATE, DELETE')"_s);
+        query.addBindValue(table);
+        if (!query.exec() || !query.next())
+            throw describe(query.lastError(), m_description);
+        if (!query.value(0).toBool())
+            refused.append(u"「%1」"_s.arg(table));
+        query.finish();
+    }
+    if (!refused.isEmpty())
+        throw AppError(
+            ErrorNumber::ReadOnly,
+            u"%1不讓這個使用者寫入資料表 %2。請伺服器的管理者用「classroom-assets-admin server init --role」給本程式的角色權限。"_s
+                .arg(m_description, refused.join(u"、"_s)));
+}
+
+void PostgresEngine::applySettings()
+{
+    // A commit is reported only once the server has it on disk, whatever the server's default.
+    execFixed("SET synchronous_commit = on");
+    if (m_readOnly)
+        execFixed("SET default_transaction_read_only = on");
+    setBusyTimeout(m_busyTimeout);
+    m_tokenStatement = prepareNamed(ServerSchema::commitTokenQuery(), 0);
+    // This transaction's own changes of rows, triggers' included, as SQLite counts them; the
+    // counter's own row is the commit count, no change of the classroom.
+    m_changesStatement = prepareNamed(u"SELECT coalesce(sum(n_tup_ins + n_tup_upd + n_tup_del), 0) FROM "
+                                      u"pg_catalog.pg_stat_xact_user_tables "
+                                      u"WHERE relname <> '%1'"_s.arg(ServerSchema::counterTable()),
+                                      0);
+}
+
+void PostgresEngine::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeout = milliseconds;
+    if (m_native)
+        execFixed(
+            QByteArray("SET lock_timeout = " + QByteArray::number(std::max(1, milliseconds))).constData());
+}
+
+bool PostgresEngine::beginWrite(QSqlError* error)
+{
+    // Every writer of the classroom holds one lock from its start to its commit, so that the save
+    // of one computer is checked against, and writes over, what the other computers committed
+    // before it, and two never interleave: each transaction's statements see the latest commits.
+    if (!execFixed("BEGIN ISOLATION LEVEL READ COMMITTED", error))
+        return false;
+    const QByteArray lock =
+        "SELECT pg_catalog.pg_advisory_xact_lock(" + QByteArray::number(ServerSchema::writeLockKey()) + ")";
+    if (!execFixed(lock.constData(), error)) {
+        execFixed("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool PostgresEngine::commit(QSqlError* error)
+{
+    // A transaction a failed statement aborted answers COMMIT with a roll-back, not an error.
+    if (PQtransactionStatus(m_native) == PQTRANS_INERROR) {
+        if (error)
+            *error = QSqlError(QString(), u"交易中有一步失敗了，整個交易已經還原。"_s,
+                               QSqlError::TransactionError, u"25P02"_s);
+        return false;
+    }
+    Result result(PQexec(m_native, "COMMIT"));
+    if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK &&
+        qstrcmp(PQcmdStatus(result.get()), "COMMIT") == 0)
+        return true;
+    if (error)
+        *error = errorOf(result.get());
+    return false;
+}
+
+void PostgresEngine::rollBack()
+{
+    if (m_native && PQtransactionStatus(m_native) != PQTRANS_IDLE)
+        execFixed("ROLLBACK");
+}
+
+bool PostgresEngine::beginRead(QSqlError* error)
+{
+    // One snapshot for every read until the end, taken now by the first statement.
+    if (!execFixed("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", error))
+        return false;
+    if (!execFixed("SELECT 1", error)) {
+        execFixed("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> PostgresEngine::commitToken()
+{
+    return singleNumber(m_tokenStatement);
+}
+
+qint64 PostgresEngine::changesSoFar()
+{
+    return singleNumber(m_changesStatement).value_or(-1);
+}
+
+bool PostgresEngine::mayReplaceRows(const QString& table)
+{
+    // A constraint of the server refuses a write; it never deletes another row for it.
+    Q_UNUSED(table);
+    return false;
+}
+
+std::unique_ptr<BlockReader> PostgresEngine::blockReader(const QString& table,
+                                                         const std::vector<QString>& columns,
+                                                         const std::vector<char>& keepBytes)
+{
+    return std::make_unique<PostgresBlockReader>(*this, table, columns, keepBytes);
+}
+
+QString PostgresEngine::tableWithoutIndex(const QString& quotedTable) const
+{
+    // The server's indexes are its own and kept sound by it.
+    return quotedTable;
+}
+
+AppError PostgresEngine::describe(const QSqlError& error, const QString& shownPath) const
+{
+    return describeError(error, shownPath, !m_native || PQstatus(m_native) != CONNECTION_OK);
+}
+
+AppError PostgresEngine::describeError(const QSqlError& error, const QString& server, bool connectionLost)
+{
+    const QString state = sqlState(error);
+    const QString said = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    if (connectionLost || state.startsWith(u"08"_s) || state == u"57P01"_s || state == u"57P02"_s ||
+        state == u"57P03"_s)
+        return AppError(
+            ErrorNumber::EngineFailure,
+            u"與%1的連線中斷了，這一步沒有完成，也沒有存入一半。請確認伺服器和網路，再試一次。"_s.arg(
+                server));
+    if (state == u"55P03"_s || state == u"40P01"_s || state == u"40001"_s)
+        return AppError(ErrorNumber::DatabaseBusy, u"資料庫正被其他程式使用中，請稍後再試。"_s);
+    if (state == u"42501"_s)
+        return AppError(ErrorNumber::ReadOnly, u"%1不讓這個使用者做這件事（%2）。"_s.arg(server, said));
+    if (state == u"25006"_s)
+        return AppError(ErrorNumber::ReadOnly, u"%1是以唯讀方式開啟的，無法寫入。"_s.arg(server));
+    if (state == u"53100"_s)
+        return AppError(ErrorNumber::DiskFull, u"%1的磁碟已滿，無法寫入。"_s.arg(server));
+    if (state.startsWith(u"23"_s))
+        return AppError(ErrorNumber::EngineFailure, u"資料不符合資料表的限制，無法儲存（%1）。"_s.arg(said));
+    if (state.startsWith(u"22"_s))
+        return AppError(ErrorNumber::EngineFailure, u"資料不符合欄位的型別，無法儲存（%1）。"_s.arg(said));
+    if (state == u"42703"_s)
+        return AppError(ErrorNumber::FieldMissing, u"%1的資料表少了欄位（%2）。"_s.arg(server, said));
+    if (state == u"42P01"_s)
+        return AppError(ErrorNumber::TableMissing, u"%1少了資料表（%2）。"_s.arg(server, said));
+    return AppError(ErrorNumber::EngineFailure, u"資料庫作業失敗：%1"_s.arg(said));
+}
