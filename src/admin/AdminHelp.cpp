@@ -6,8 +6,8 @@ using namespace Qt::Literals::StringLiterals;
 
 QStringList AdminHelp::commands()
 {
-    return {u"import-access"_s, u"import-assets"_s, u"export-assets"_s, u"backup"_s,
-            u"check"_s,         u"history"_s,       u"restore-case"_s,  u"report"_s};
+    return {u"import-access"_s, u"import-assets"_s, u"export-assets"_s, u"backup"_s, u"check"_s,
+            u"history"_s,       u"restore-case"_s,  u"report"_s,        u"server"_s};
 }
 
 QString AdminHelp::overview()
@@ -25,6 +25,7 @@ QString AdminHelp::overview()
            "  history [選項]              列出已結案（修復或刪除）的維修記錄，或寫成 CSV 檔\n"
            "  restore-case ID             把誤刪的維修記錄從維修歷史放回維修資料表\n"
            "  report FILE                 把教室的狀態報告（座位圖、未結案和這段期間結案的記錄）寫成 PDF 檔\n"
+           "  server 子命令               PostgreSQL 伺服器上的教室：init、status、push、pull\n"
            "\n"
            "每個命令都有 --help，例如：classroom-assets-admin import-assets --help\n"
            "結束狀態：0 成功；1 失敗（或檢查發現問題）；2 命令列寫錯。\n"_s;
@@ -117,5 +118,27 @@ std::optional<QString> AdminHelp::forCommand(const QString& command)
                "  --since 日期    列出這一天（YYYY-MM-DD）以後結案的（預設：--until 之前 30 天內）\n"
                "  --until 日期    列出這一天（YYYY-MM-DD）以前結案的（預設：今天）\n"
                "  --force         FILE 已經存在時覆蓋它\n"_s;
+    if (command == u"server"_s)
+        return u"用法：classroom-assets-admin server init [--role 角色] [--user 使用者]\n"
+               "      classroom-assets-admin server status\n"
+               "      classroom-assets-admin server push\n"
+               "      classroom-assets-admin server pull [--force] FILE\n"
+               "\n"
+               "資料夾裡有連線設定檔 server.conf 時，程式和這個工具的每個命令都改用它指定的 PostgreSQL "
+               "伺服器上\n"
+               "的資料庫（一個教室一個資料庫）。密碼不寫在 server.conf，而是放在 PostgreSQL 的密碼檔\n"
+               "（Linux 是 ~/.pgpass，Windows 是 %APPDATA%\\postgresql\\pgpass.conf）。\n"
+               "\n"
+               "  init     在空的資料庫建立教室的七個資料表，並給程式的角色（預設：資料庫名稱_program，\n"
+               "           沒有時會建立，不能登入；老師的帳號加入這個角色）只有讀寫這七個資料表的權限\n"
+               "    --role 角色      程式用的角色\n"
+               "    --user 使用者    以這個使用者（資料庫的擁有者）連線，不用 server.conf 的 user\n"
+               "  status   說明連線到哪裡、用的是不是加密連線，以及每個資料表有幾筆記錄\n"
+               "  push     把資料夾裡的 lsm.mdb 整個搬到空的伺服器資料庫（一個交易，順序和每個值都保留，\n"
+               "           搬完逐格核對）\n"
+               "  pull     把伺服器上的教室寫成新的 SQLite 檔 FILE，本程式可以直接開啟\n"
+               "    --force          FILE 已經存在時覆蓋它\n"
+               "\n"
+               "詳見 docs/server.md。\n"_s;
     return std::nullopt;
 }

@@ -17,6 +17,8 @@
 #include "storage/FilePlacement.h"
 #include "storage/InputFile.h"
 #include "storage/OutputTarget.h"
+#include "storage/ServerConnection.h"
+#include "storage/ServerSetup.h"
 #include "storage/ValueConversion.h"
 
 #include <QDate>
@@ -160,6 +162,8 @@ int AdminTool::runCommand(const QStringList& arguments)
             parse(rest, {u"--force"_s}, {u"--kind"_s, u"--group"_s, u"--since"_s, u"--until"_s, u"--csv"_s});
     else if (command == u"report"_s)
         line = parse(rest, {u"--force"_s}, {u"--since"_s, u"--until"_s});
+    else if (command == u"server"_s)
+        line = parse(rest, {u"--force"_s}, {u"--role"_s, u"--user"_s});
     else
         line = parse(rest, {u"--force"_s}, {});
     if (line.help) {
@@ -185,6 +189,8 @@ int AdminTool::runCommand(const QStringList& arguments)
         status = restoreCase(line);
     else if (command == u"report"_s)
         status = report(line);
+    else if (command == u"server"_s)
+        status = server(line);
     else
         status = check(line);
     m_out.flush();
@@ -266,8 +272,7 @@ int AdminTool::importAssets(const CommandLine& line)
     }
     try {
         // A refusal must leave the file as it was: nothing is added to it at the open.
-        std::unique_ptr<Database> db =
-            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadWriteAsFound);
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadWriteAsFound);
         const qsizetype added = AssetCsvImport::append(*db, *kind, plan);
         m_out << u"已把 %1 筆資產加入「%2」。\n"_s.arg(added).arg(table);
         return Success;
@@ -287,8 +292,7 @@ int AdminTool::exportAssets(const CommandLine& line)
     // What an export killed half way left beside the same target.
     FilePlacement::removeLeftoverPartials(file);
     try {
-        std::unique_ptr<Database> db =
-            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
         progress(u"正在寫入「%1」…"_s.arg(shown(file)));
         // A file another program put there meanwhile is replaced only with --force, too.
         const qsizetype assets = AssetCsvExport::write(*db, file, force);
@@ -367,10 +371,8 @@ int AdminTool::history(const CommandLine& line)
         return usageError(command, u"--force 只能和 --csv 一起用。"_s);
     }
     try {
-        std::unique_ptr<Database> db =
-            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
-        const std::vector<CaseHistory::Row> rows =
-            CaseHistory::list(db->connection(), filter, DataFolder::databasePath());
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
+        const std::vector<CaseHistory::Row> rows = CaseHistory::list(db->connection(), filter, db->path());
         if (file.isEmpty()) {
             if (rows.empty())
                 m_out << u"沒有符合的維修歷史。\n"_s;
@@ -446,8 +448,7 @@ int AdminTool::report(const CommandLine& line)
     // What a run killed half way left beside the same target.
     FilePlacement::removeLeftoverPartials(file);
     try {
-        std::unique_ptr<Database> db =
-            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
         progress(u"正在寫入「%1」…"_s.arg(shown(file)));
         const ReportCommand::Written written = ReportCommand::make(*db, period, madeAt);
         QString why;
@@ -473,8 +474,7 @@ int AdminTool::restoreCase(const CommandLine& line)
         return usageError(command, u"ID 要是正整數，這裡是「%1」。"_s.arg(line.positional.first()));
     try {
         // A refusal must leave the file as it was: nothing is added to it at the open.
-        std::unique_ptr<Database> db =
-            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadWriteAsFound);
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadWriteAsFound);
         const CaseHistory::RestoreResult result =
             CaseHistory::restore(*db, id, line.flags.contains(u"--force"_s));
         // Stored by whatever tool wrote the row: kept to its one line of the message.
@@ -518,6 +518,68 @@ int AdminTool::restoreCase(const CommandLine& line)
         return Failure;
     } catch (const AppError& e) {
         return failure(e.description() + u"\n沒有復原任何記錄。"_s);
+    }
+}
+
+int AdminTool::server(const CommandLine& line)
+{
+    const QString command = u"server"_s;
+    const QString what = line.positional.value(0);
+    const QStringList known{u"init"_s, u"status"_s, u"push"_s, u"pull"_s};
+    if (!known.contains(what))
+        return usageError(command, what.isEmpty()
+                                       ? u"要指定子命令：init、status、push 或 pull。"_s
+                                       : u"沒有「%1」這個子命令（init、status、push、pull）。"_s.arg(what));
+    if (what != u"pull"_s && line.positional.size() > 1)
+        return usageError(command, u"server %1 不需要引數。"_s.arg(what));
+    if ((line.values.contains(u"--role"_s) || line.values.contains(u"--user"_s)) && what != u"init"_s)
+        return usageError(command, u"--role 和 --user 只能和 server init 一起用。"_s);
+    if (line.flags.contains(u"--force"_s) && what != u"pull"_s)
+        return usageError(command, u"--force 只能和 server pull 一起用。"_s);
+    try {
+        std::optional<ServerConnection> connection = ServerConnection::fromDataFolder();
+        if (what == u"status"_s && !connection) {
+            m_out << u"沒有連線設定檔「%1」：程式使用資料夾裡的資料庫檔案「%2」。\n"_s.arg(
+                shown(ServerConnection::filePath()), shown(DataFolder::databasePath()));
+            return Success;
+        }
+        if (!connection)
+            return failure(
+                u"沒有連線設定檔「%1」：要先寫好它，指出伺服器和資料庫（見 docs/server.md）。"_s.arg(
+                    shown(ServerConnection::filePath())));
+        if (what == u"init"_s) {
+            if (line.values.contains(u"--user"_s))
+                connection = connection->with(u"user"_s, line.values.value(u"--user"_s));
+            progress(u"正在%1建立教室…"_s.arg(connection->description()));
+            const ServerSetup::Initialised made =
+                ServerSetup::init(*connection, line.values.value(u"--role"_s));
+            m_out << u"已在%1建立教室的七個資料表。\n"_s.arg(connection->description());
+            m_out
+                << (made.roleMade
+                        ? u"建立了程式的角色「%1」（不能登入）：請讓老師的帳號加入它，例如\n"
+                          u"  CREATE ROLE 帳號 LOGIN IN ROLE %1;  然後在 psql 用 \\password 帳號 設定密碼。\n"_s
+                        : u"程式的角色「%1」可以讀寫這七個資料表。\n"_s)
+                       .arg(made.role);
+            return Success;
+        }
+        if (what == u"status"_s) {
+            const ServerSetup::Status status = ServerSetup::status(*connection);
+            m_out << u"連線到：%1\n"_s.arg(status.server);
+            m_out << u"使用者：%1\n"_s.arg(status.user);
+            m_out << u"伺服器版本：PostgreSQL %1\n"_s.arg(status.version);
+            m_out << u"加密連線（TLS）：%1\n"_s.arg(status.tls ? u"是"_s : u"否"_s);
+            if (status.tables.empty()) {
+                m_out << u"這個資料庫裡還沒有教室的資料表（可以用 server init 或 server push）。\n"_s;
+                return Success;
+            }
+            m_out << u"已確認的儲存次數：%1\n"_s.arg(status.commits);
+            for (const ServerSetup::Status::Table& table : status.tables)
+                m_out << u"  %1：%2 筆\n"_s.arg(table.name).arg(table.rows);
+            return Success;
+        }
+        return failure(u"server %1 還沒有做好。"_s.arg(what));
+    } catch (const AppError& e) {
+        return failure(e.description());
     }
 }
 

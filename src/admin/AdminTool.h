@@ -44,6 +44,7 @@ private:
     int history(const CommandLine& line);
     int restoreCase(const CommandLine& line);
     int report(const CommandLine& line);
+    int server(const CommandLine& line);
 
     // Reads --since and --until (YYYY-MM-DD) into since and until; what is wrong with them (a
     // text that is no day, a day outside the years the program handles, days the wrong way

@@ -311,23 +311,23 @@ CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool fo
         return refuse(RestoreRefusal::NoSuchDevice);
     const QString table = quoted(Schema::maintenanceTable(*kind));
     if (!force) {
-        prepare(db, query,
-                u"SELECT 1 FROM %1 WHERE %2 IS ? LIMIT 1"_s.arg(table, quoted(Schema::GroupNumber)), doing);
+        prepare(db, query, u"SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1"_s.arg(table, quoted(Schema::GroupNumber)),
+                doing);
         query.addBindValue(result.row.fields.value(0));
         run(db, query, doing);
         if (query.next())
             return refuse(RestoreRefusal::GroupOpen);
         query.finish();
     }
-    // Without a rowid given, SQLite gives the new row one above the largest: the end of the table,
-    // where an append puts a record.
+    // Without a rowid given, the engine gives the new row one above the largest: the end of the
+    // table, where an append puts a record.
     prepare(db, query,
-            u"INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE rowid = ?"_s.arg(table, quotedFields(),
-                                                                           quoted(historyTable)),
+            u"INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE rowid = ? RETURNING rowid"_s.arg(
+                table, quotedFields(), quoted(historyTable)),
             doing);
     query.addBindValue(id);
     run(db, query, doing);
-    result.restoredRowid = query.lastInsertId().toLongLong();
+    result.restoredRowid = query.next() ? query.value(0).toLongLong() : 0;
     query.finish();
     prepare(db, query, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoted(historyTable)), doing);
     query.addBindValue(id);

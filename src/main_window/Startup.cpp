@@ -10,6 +10,7 @@
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
 #include "storage/FilePlacement.h"
+#include "storage/ServerConnection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,28 +58,35 @@ std::unique_ptr<Database> Startup::openDatabase()
         return nullptr;
     }
     const QString path = DataFolder::databasePath();
-    // A conversion or a first start that was killed before it finished leaves its new file, half
-    // written, under a hidden name beside the database; nothing will ever finish it.
-    FilePlacement::removeLeftoverPartials(path);
-    if (AccessHeader::isAccess(AccessHeader::ofFile(path)) && !offerAccessConversion(path))
-        return nullptr;
     try {
-        if (!QFileInfo::exists(path))
-            Database::create(path);
+        // A connection file puts the classroom on a server: the file's own steps are left out.
+        const std::optional<ServerConnection> server = ServerConnection::fromDataFolder();
+        if (!server) {
+            // A conversion or a first start that was killed before it finished leaves its new
+            // file, half written, under a hidden name beside the database; nothing will ever
+            // finish it.
+            FilePlacement::removeLeftoverPartials(path);
+            if (AccessHeader::isAccess(AccessHeader::ofFile(path)) && !offerAccessConversion(path))
+                return nullptr;
+            if (!QFileInfo::exists(path))
+                Database::create(path);
+        }
         // A picture that cannot be written only shows as a placeholder on the map.
         Artwork::writeMissingPictures(DataFolder::path());
         try {
-            return Database::open(path);
+            return Database::openClassroom();
         } catch (const AppError& e) {
             if (e.number() != ErrorNumber::ReadOnly)
                 throw;
-            // A file this user may read but not write (read-only media, another user's file):
-            // the records can still be looked at; every save and delete then says it cannot write.
+            // A database this user may read but not write (read-only media, another user's file,
+            // a role without the right to write): the records can still be looked at; every save
+            // and delete then says it cannot write.
+            const QString shown = server ? server->description() : QDir::toNativeSeparators(path);
             MessageService::show(
                 u"資料庫檔案「%1」無法寫入，所以以唯讀方式開啟：記錄可以查看，但變更無法儲存。\n\n%2"_s.arg(
-                    QDir::toNativeSeparators(path), e.description()),
+                    shown, e.description()),
                 std::nullopt, MessageService::Icon::Warning);
-            return Database::open(path, Database::OpenMode::ReadOnly);
+            return Database::openClassroom(Database::OpenMode::ReadOnly);
         }
     } catch (const AppError& e) {
         showStartupFailure(e.description());
