@@ -286,6 +286,18 @@ quint64 Database::externalChangesSeen()
     return m_externalChanges;
 }
 
+void Database::watchCommits(QObject* context, std::function<void()> onCommit)
+{
+    m_engine->watchCommits(context, [this, onCommit = std::move(onCommit)] {
+        if (m_inTransaction || m_inReadTransaction)
+            return;
+        const quint64 before = m_externalChanges;
+        checkExternalChanges();
+        if (m_externalChanges != before)
+            onCommit();
+    });
+}
+
 qint64 Database::changesSoFar() const
 {
     return m_engine->changesSoFar();

@@ -15,6 +15,7 @@
 #include <vector>
 
 class DatabaseObserver;
+class QObject;
 class Recordset;
 class QSqlError;
 class SchemaCatalog;
@@ -127,6 +128,12 @@ public:
     // the number it last showed and reads the file again when the number differs; a look made by
     // a walk or a search counts as well, so no change is missed however it was first seen.
     quint64 externalChangesSeen();
+
+    // Calls onCommit from context's event loop, while context lives (it must go before the
+    // database), within about a second of another program's or computer's commit, once every
+    // record set has been told to read the tables again; never for this connection's own commits,
+    // and never while a transaction of this connection is open (it is seen after it).
+    void watchCommits(QObject* context, std::function<void()> onCommit);
 
     // A record set over a whole table (one of the six), positioned on its first record.
     std::unique_ptr<Recordset> OpenRecordset(const QString& table);

@@ -6,11 +6,13 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class BlockReader;
+class QObject;
 class QSqlDatabase;
 class QSqlError;
 class SchemaCatalog;
@@ -45,6 +47,11 @@ public:
     // A number that changes whenever another connection committed; nullopt when it cannot be read.
     // Asked where every walk and search begins: cheap.
     virtual std::optional<qint64> commitToken() = 0;
+    // Calls maybeChanged from context's event loop, while context lives, soon after another
+    // connection may have committed (now and then also when none did): the engine's own signal
+    // where it has one, else a look that reads nothing of the database. maybeChanged must ask
+    // commitToken() whether anything changed.
+    virtual void watchCommits(QObject* context, std::function<void()> maybeChanged) = 0;
     // How many rows this connection has inserted, changed or deleted so far, triggers' included.
     virtual qint64 changesSoFar() = 0;
     // Whether a conflict of a write to the table may delete other rows (a UNIQUE or PRIMARY KEY

@@ -9,6 +9,7 @@
 #include "storage/ServerSchema.h"
 #include "storage/ServerSetup.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -97,6 +98,26 @@ private slots:
         QCOMPARE(theirs->externalChangesSeen(), theirsBefore + 1);
         std::unique_ptr<Recordset> rs = theirs->OpenRecordset(Hosts);
         QCOMPARE(walk(*rs, Schema::GroupNumber), (QVariantList{5LL}));
+    }
+
+    void aCommitElsewhereIsHeardAtOnce()
+    {
+        std::unique_ptr<Database> mine = Database::openClassroom();
+        std::unique_ptr<Database> theirs = Database::openClassroom();
+        QObject context;
+        int heard = 0;
+        mine->watchCommits(&context, [&heard] { ++heard; });
+        addCase(*mine, 1, u"自己的"_s);
+        QTest::qWait(300);
+        QCOMPARE(heard, 0);
+        QElapsedTimer clock;
+        clock.start();
+        addCase(*theirs, 2, u"別人的"_s);
+        // Well before the slow look of every second: the notification itself.
+        QTRY_VERIFY_WITH_TIMEOUT(heard == 1, 900);
+        qInfo("heard after %lld ms", clock.elapsed());
+        std::unique_ptr<Recordset> rs = mine->OpenRecordset(Hosts);
+        QCOMPARE(walk(*rs, Schema::GroupNumber), (QVariantList{1LL, 2LL}));
     }
 
     void startRefusals_data()

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVariant>
 #include <libpq-fe.h>
 #include <memory>
@@ -284,6 +285,23 @@ bool PostgresEngine::beginRead(QSqlError* error)
 std::optional<qint64> PostgresEngine::commitToken()
 {
     return singleNumber(m_tokenStatement);
+}
+
+void PostgresEngine::watchCommits(QObject* context, std::function<void()> maybeChanged)
+{
+    // Every commit that writes a table notifies the channel (the triggers do); the driver reads the
+    // notification as it arrives. A notification libpq took in while a statement of the engine ran
+    // is seen at the next look of the slow timer, which also covers a server that was restarted.
+    auto changed = std::make_shared<std::function<void()>>(std::move(maybeChanged));
+    QSqlDriver* driver = m_connection.driver();
+    driver->subscribeToNotification(ServerSchema::notifyChannel());
+    QObject::connect(driver, &QSqlDriver::notification, context, [changed](const QString& name) {
+        if (name == ServerSchema::notifyChannel())
+            (*changed)();
+    });
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, context, [changed] { (*changed)(); });
+    timer->start(1000);
 }
 
 qint64 PostgresEngine::changesSoFar()

@@ -39,6 +39,7 @@ public:
     void setBusyTimeout(int milliseconds) override;
     std::optional<qint64> commitToken() override;
     qint64 changesSoFar() override;
+    void watchCommits(QObject* context, std::function<void()> maybeChanged) override;
     bool mayReplaceRows(const QString& table) override;
     std::unique_ptr<BlockReader> blockReader(const QString& table, const std::vector<QString>& columns,
                                              const std::vector<char>& keepBytes) override;
