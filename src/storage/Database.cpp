@@ -155,10 +155,36 @@ void Database::setBusyTimeout(int milliseconds)
     m_engine->setBusyTimeout(m_busyTimeout);
 }
 
+bool Database::ensureConnected(int wait)
+{
+    if (m_inTransaction || m_inReadTransaction || !m_engine->isConnectionLost())
+        return false;
+    QSqlError error;
+    if (!m_engine->answersAgain(wait))
+        throw AppError(ErrorNumber::ConnectionLost,
+                       u"還是無法連線到%1，請確認伺服器和網路，稍後再試。"_s.arg(m_path));
+    if (!m_engine->reconnect(&error)) {
+        const AppError e = m_engine->describe(error, m_path);
+        throw AppError(
+            ErrorNumber::ConnectionLost,
+            u"還是無法連線到%1，請確認伺服器和網路，稍後再試。（%2）"_s.arg(m_path, e.description()));
+    }
+    for (DatabaseObserver* observer : m_observers)
+        observer->connectionRenewed();
+    touchAll();
+    // Whatever others committed meanwhile counts as one change seen now.
+    m_commitToken = -1;
+    if (const std::optional<qint64> token = m_engine->commitToken())
+        m_commitToken = *token;
+    ++m_externalChanges;
+    return true;
+}
+
 void Database::BeginTrans()
 {
     if (m_inTransaction || m_inReadTransaction)
         throw AppError(ErrorNumber::TransactionAlreadyOpen, u"交易已經開始，不能再開始另一個交易。"_s);
+    ensureConnected();
     if (m_readOnly)
         throw AppError(ErrorNumber::ReadOnly,
                        u"無法寫入：資料庫檔案「%1」是以唯讀方式開啟的。"_s.arg(shown(m_path)));
@@ -233,6 +259,7 @@ Database::ReadTransaction::ReadTransaction(Database& database)
 {
     if (database.m_inTransaction || database.m_inReadTransaction)
         return;
+    database.ensureConnected();
     QSqlError error;
     if (!database.m_engine->beginRead(&error))
         database.fail(error, u"讀取資料庫"_s);
@@ -255,6 +282,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table)
 {
     if (!Schema::allTables().contains(table))
         throw AppError(ErrorNumber::TableMissing, u"資料庫沒有資料表「%1」。"_s.arg(table));
+    ensureConnected();
     checkExternalChanges();
     auto rs = std::make_unique<Recordset>(TableAccess(*this, table, &m_generation[table]));
     rs->MoveFirst();
@@ -292,6 +320,12 @@ void Database::watchCommits(QObject* context, std::function<void()> onCommit)
         if (m_inTransaction || m_inReadTransaction)
             return;
         const quint64 before = m_externalChanges;
+        try {
+            // A server that is back is connected to again here, without a click.
+            ensureConnected(0);
+        } catch (const AppError&) {
+            return;
+        }
         checkExternalChanges();
         if (m_externalChanges != before)
             onCommit();

@@ -165,6 +165,13 @@ private:
     // A record set reaches its database only through a TableAccess, which says what these do.
     friend class TableAccess;
     void checkExternalChanges();
+    // Where the connection dropped and no transaction is open, connects again: every record set
+    // prepares its statements anew and reads what it shows again. Throws AppError
+    // (ErrorNumber::ConnectionLost, naming the server) when the server cannot be reached yet.
+    // True when it connected again now.
+    // wait: how long the server may take to answer, in milliseconds (a step the user asked for
+    // waits a little; the watch of commits never).
+    bool ensureConnected(int wait = 3000);
     qint64 changesSoFar() const;
     bool writeChangedOnlyItsRow(const QString& table, qint64 changesBefore);
     qint64 nextRowid(const QString& table);

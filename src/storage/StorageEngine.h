@@ -44,6 +44,16 @@ public:
     // How long a statement waits for a lock another program holds; 5 seconds unless changed.
     virtual void setBusyTimeout(int milliseconds) = 0;
 
+    // Whether the connection dropped (a server restarted, a network cut); never for a file.
+    virtual bool isConnectionLost() const = 0;
+    // Connects again once it dropped, with every setting, statement and subscription of the
+    // engine's own made anew; false with the engine's error when the server cannot be reached.
+    // Only with no transaction open.
+    virtual bool reconnect(QSqlError* error) = 0;
+    // Whether the server answers again, waiting up to wait milliseconds (none: only asked): true
+    // once a connection attempt made in the background got through (reconnect() is then quick).
+    virtual bool answersAgain(int wait) = 0;
+
     // A number that changes whenever another connection committed; nullopt when it cannot be read.
     // Asked where every walk and search begins: cheap.
     virtual std::optional<qint64> commitToken() = 0;

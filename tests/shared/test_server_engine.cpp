@@ -252,6 +252,43 @@ private slots:
                                     u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
                                         Schema::quotedName(Schema::GroupNumber), Schema::quotedName(Hosts)));
         QCOMPARE(stored.size(), std::size_t(1));
+        // The next step connects again, and every record set goes on with the new connection.
+        addCase(*db, 3, u"三"_s);
+        std::unique_ptr<Recordset> rs = db->OpenRecordset(Hosts);
+        QCOMPARE(walk(*rs, Schema::GroupNumber), (QVariantList{1LL, 3LL}));
+    }
+
+    void aServerRestartedIsConnectedToAgainWithoutAClick()
+    {
+        PostgresServer* postgres = ServerClassroom::server(nullptr);
+        std::unique_ptr<Database> db = Database::openClassroom();
+        addCase(*db, 1, u"一"_s);
+        std::unique_ptr<Recordset> shown = db->OpenRecordset(Hosts);
+        QCOMPARE(walk(*shown, Schema::GroupNumber), (QVariantList{1LL}));
+        QObject context;
+        int heard = 0;
+        db->watchCommits(&context, [&heard] { ++heard; });
+
+        QString why;
+        QVERIFY2(postgres->kill(&why), qPrintable(why));
+        const std::optional<AppError> failure = failureOf([&] { addCase(*db, 2, u"二"_s); });
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), int(ErrorNumber::ConnectionLost));
+        QVERIFY2(failure->description().contains(m_classroom.connection().description()),
+                 qPrintable(failure->description()));
+        QVERIFY2(postgres->restart(&why), qPrintable(why));
+        {
+            // Another computer saves meanwhile; the watch connects again and tells of it.
+            std::unique_ptr<Database> other = Database::openClassroom();
+            addCase(*other, 5, u"五"_s);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(heard > 0, 5000);
+        QCOMPARE(walk(*shown, Schema::GroupNumber), (QVariantList{1LL}));
+        std::unique_ptr<Recordset> again = db->OpenRecordset(Hosts);
+        QCOMPARE(walk(*again, Schema::GroupNumber), (QVariantList{1LL, 5LL}));
+        addCase(*db, 6, u"六"_s);
+        std::unique_ptr<Recordset> last = db->OpenRecordset(Hosts);
+        QCOMPARE(walk(*last, Schema::GroupNumber), (QVariantList{1LL, 5LL, 6LL}));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "storage/postgres/PostgresBlockReader.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,6 +14,12 @@
 #include <QVariant>
 #include <libpq-fe.h>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/select.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +32,22 @@ struct ClearResult
 using Result = std::unique_ptr<PGresult, ClearResult>;
 
 QAtomicInt connectionNumber;
+
+// Whether a socket can be read (or written) within wait milliseconds.
+bool socketReady(int socket, bool forWriting, int wait)
+{
+    if (socket < 0)
+        return false;
+    fd_set set;
+    FD_ZERO(&set);
+#ifdef Q_OS_WIN
+    FD_SET(static_cast<SOCKET>(socket), &set);
+#else
+    FD_SET(socket, &set);
+#endif
+    timeval most{wait / 1000, (wait % 1000) * 1000};
+    return select(socket + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, &most) > 0;
+}
 
 QString sqlState(const QSqlError& error)
 {
@@ -75,12 +98,14 @@ AppError connectionRefusal(const ServerConnection& server, const QString& driver
 PostgresEngine::PostgresEngine(const ServerConnection& server)
     : m_name(u"classroom-server-%1"_s.arg(connectionNumber.fetchAndAddRelaxed(1))),
       m_connection(QSqlDatabase::addDatabase(u"QPSQL"_s, m_name)), m_description(server.description()),
-      m_catalog(m_connection, m_description)
+      m_conninfo(server.connectionString().toUtf8()), m_catalog(m_connection, m_description)
 {
 }
 
 PostgresEngine::~PostgresEngine()
 {
+    if (m_probe)
+        PQfinish(m_probe);
     m_connection.close();
     m_connection = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -98,11 +123,7 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const ServerConnection& 
     server.applyTo(db);
     if (!db.open())
         throw connectionRefusal(server, db.lastError().databaseText());
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() &&
-        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
-        engine->m_native = *static_cast<PGconn* const*>(handle.constData());
-    if (!engine->m_native)
+    if (!engine->takeHandle())
         throw AppError(
             ErrorNumber::CannotOpen,
             u"無法連線到%1：資料庫驅動程式沒有提供 PostgreSQL 連線。"_s.arg(engine->m_description));
@@ -131,6 +152,72 @@ std::unique_ptr<PostgresEngine> PostgresEngine::open(const ServerConnection& ser
             u"請執行「classroom-assets-admin server init」或「classroom-assets-admin server push」。"_s.arg(
                 engine->m_description));
     return engine;
+}
+
+bool PostgresEngine::takeHandle()
+{
+    m_native = nullptr;
+    const QVariant handle = m_connection.driver()->handle();
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        m_native = *static_cast<PGconn* const*>(handle.constData());
+    return m_native != nullptr;
+}
+
+bool PostgresEngine::isConnectionLost() const
+{
+    return !m_native || PQstatus(m_native) != CONNECTION_OK;
+}
+
+bool PostgresEngine::answersAgain(int wait)
+{
+    // The attempt advances a step whenever its socket is ready, and never waits for it: a
+    // network that drops every packet must not hold the program up.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_probe && now - m_probeStarted > 10000) {
+        PQfinish(m_probe);
+        m_probe = nullptr;
+    }
+    if (!m_probe) {
+        m_probe = PQconnectStart(m_conninfo.constData());
+        m_probeStarted = now;
+        if (!m_probe)
+            return false;
+    }
+    const qint64 until = now + wait;
+    for (int step = 0; step < 64; ++step) {
+        const PostgresPollingStatusType status = PQconnectPoll(m_probe);
+        if (status == PGRES_POLLING_OK || status == PGRES_POLLING_FAILED) {
+            PQfinish(m_probe);
+            m_probe = nullptr;
+            return status == PGRES_POLLING_OK;
+        }
+        const int left = int(std::max<qint64>(0, until - QDateTime::currentMSecsSinceEpoch()));
+        if (!socketReady(PQsocket(m_probe), status == PGRES_POLLING_WRITING, left))
+            return false;
+    }
+    return false;
+}
+
+bool PostgresEngine::reconnect(QSqlError* error)
+{
+    m_connection.close();
+    m_native = nullptr;
+    ++m_generation;
+    if (!m_connection.open()) {
+        if (error)
+            *error = QSqlError(QString(), m_connection.lastError().databaseText(), QSqlError::ConnectionError,
+                               u"08006"_s);
+        return false;
+    }
+    if (!takeHandle()) {
+        m_connection.close();
+        return false;
+    }
+    applySettings();
+    if (m_watching)
+        m_connection.driver()->subscribeToNotification(ServerSchema::notifyChannel());
+    return true;
 }
 
 QByteArray PostgresEngine::prepareNamed(const QString& sql, int parameters)
@@ -295,6 +382,7 @@ void PostgresEngine::watchCommits(QObject* context, std::function<void()> maybeC
     auto changed = std::make_shared<std::function<void()>>(std::move(maybeChanged));
     QSqlDriver* driver = m_connection.driver();
     driver->subscribeToNotification(ServerSchema::notifyChannel());
+    m_watching = true;
     QObject::connect(driver, &QSqlDriver::notification, context, [changed](const QString& name) {
         if (name == ServerSchema::notifyChannel())
             (*changed)();
@@ -341,7 +429,7 @@ AppError PostgresEngine::describeError(const QSqlError& error, const QString& se
     if (connectionLost || state.startsWith(u"08"_s) || state == u"57P01"_s || state == u"57P02"_s ||
         state == u"57P03"_s)
         return AppError(
-            ErrorNumber::EngineFailure,
+            ErrorNumber::ConnectionLost,
             u"與%1的連線中斷了，這一步沒有完成，也沒有存入一半。請確認伺服器和網路，再試一次。"_s.arg(
                 server));
     if (state == u"55P03"_s || state == u"40P01"_s || state == u"40001"_s)
