@@ -3,6 +3,8 @@
 // start, the program's role kept to the seven tables, and a dropped connection reported.
 #include "DatabaseFixture.h"
 #include "ServerClassroom.h"
+#include "cases/MaintenanceCases.h"
+#include "cases/StatusRegistry.h"
 #include "storage/DataFolder.h"
 #include "storage/Recordset.h"
 #include "storage/Schema.h"
@@ -289,6 +291,81 @@ private slots:
         addCase(*db, 6, u"六"_s);
         std::unique_ptr<Recordset> last = db->OpenRecordset(Hosts);
         QCOMPARE(walk(*last, Schema::GroupNumber), (QVariantList{1LL, 5LL, 6LL}));
+    }
+
+    void aKillInTheMiddleLeavesNothingHalfStored_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("wholeServer");
+        for (const QString& step : {u"save"_s, u"close"_s, u"delete"_s}) {
+            QTest::addRow("%s, backend terminated", qPrintable(step)) << step << false;
+            QTest::addRow("%s, server killed", qPrintable(step)) << step << true;
+        }
+    }
+    void aKillInTheMiddleLeavesNothingHalfStored()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, wholeServer);
+        PostgresServer* postgres = ServerClassroom::server(nullptr);
+        const QString database = m_classroom.account().database;
+        const auto state = [&] {
+            QStringList rows;
+            for (const QString& table : {Hosts, Schema::historyTable()}) {
+                for (const auto& row : postgres->superuserRows(
+                         database, u"SELECT %1, %2, %3 FROM %4 ORDER BY rowid"_s.arg(
+                                       Schema::quotedName(Schema::GroupNumber),
+                                       Schema::quotedName(Schema::MaintenanceNote),
+                                       Schema::quotedName(Schema::RepairDate), Schema::quotedName(table))))
+                    rows.append(u"%1:%2|%3|%4"_s.arg(table, row.at(0).toString(), row.at(1).toString(),
+                                                     row.at(2).toString()));
+            }
+            return rows;
+        };
+        std::unique_ptr<Database> db = Database::openClassroom();
+        addCase(*db, 8, u"不開機"_s);
+        const QStringList before = state();
+
+        StatusRegistry registry;
+        MaintenanceCases cases(*db, registry);
+        std::unique_ptr<Recordset> rs = db->OpenRecordset(Hosts);
+        const MaintenanceCases::ShownRecord shown = MaintenanceCases::shownRecord(*rs);
+        QSqlQuery pid(db->connection());
+        QVERIFY(pid.exec(u"SELECT pg_backend_pid()"_s) && pid.next());
+        const qint64 backend = pid.value(0).toLongLong();
+        pid.finish();
+        db->setBeforeCommitForTests([&] {
+            db->setBeforeCommitForTests({});
+            QString why;
+            if (wholeServer)
+                QVERIFY2(postgres->kill(&why), qPrintable(why));
+            else
+                postgres->superuserRows(database, u"SELECT pg_terminate_backend(?)"_s, {backend});
+        });
+        const MaintenanceCases::Texts texts{u"8"_s,      u"2026/12/01"_s,
+                                            u"不開機"_s, u"2026/12/02"_s,
+                                            u"換電源"_s, step == u"close"_s ? u"2026/12/03"_s : QString(),
+                                            QString()};
+        const std::optional<AppError> failure = failureOf([&] {
+            if (step == u"delete"_s)
+                cases.remove(DeviceKind::Host, *rs);
+            else
+                cases.save(MaintenanceCases::Edit::Modify, DeviceKind::Host, rs.get(), texts, shown);
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), int(ErrorNumber::ConnectionLost));
+        QString why;
+        if (wholeServer)
+            QVERIFY2(postgres->restart(&why), qPrintable(why));
+        QCOMPARE(state(), before);
+        // The same step again, once connected anew, goes through.
+        std::unique_ptr<Recordset> again = db->OpenRecordset(Hosts);
+        if (step == u"delete"_s)
+            cases.remove(DeviceKind::Host, *again);
+        else
+            QVERIFY(cases.save(MaintenanceCases::Edit::Modify, DeviceKind::Host, again.get(), texts,
+                               MaintenanceCases::shownRecord(*again)) !=
+                    MaintenanceCases::SaveResult::ChangedElsewhere);
+        QVERIFY(state() != before);
     }
 
 private:
