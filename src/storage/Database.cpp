@@ -214,6 +214,10 @@ void Database::CommitTrans()
     abandonAllEdits();
     touchAll();
     const AppError e = m_engine->describe(error, m_path);
+    // The server may have stored the commit before the connection went: nobody can say here.
+    if (e.number() == ErrorNumber::ConnectionLost)
+        throw AppError(e.number(), u"與%1的連線在確認儲存的時候中斷了：這次的變更可能已經存入，也可能沒有。"
+                                   u"請等連線恢復後重新查詢這筆記錄，再決定要不要重做。"_s.arg(m_path));
     throw AppError(e.number(), u"無法確認儲存，這次的變更已經還原：%1"_s.arg(e.description()));
 }
 

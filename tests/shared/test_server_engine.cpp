@@ -248,7 +248,7 @@ private slots:
         QVERIFY(failure);
         QVERIFY2(failure->description().contains(m_classroom.connection().description()),
                  qPrintable(failure->description()));
-        QVERIFY2(failure->description().contains(u"連線中斷"_s), qPrintable(failure->description()));
+        QVERIFY2(failure->description().contains(u"中斷"_s), qPrintable(failure->description()));
         const auto stored =
             postgres->superuserRows(m_classroom.account().database,
                                     u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(

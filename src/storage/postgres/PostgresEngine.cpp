@@ -67,25 +67,35 @@ AppError connectionRefusal(const ServerConnection& server, const QString& driver
 {
     const QString where = server.description();
     const QByteArray conninfo = server.connectionString().toUtf8();
-    if (PQping(conninfo.constData()) == PQPING_NO_RESPONSE)
-        return AppError(
-            ErrorNumber::CannotOpen,
-            u"無法連線到%1：伺服器沒有回應。請確認伺服器已經啟動、網路是通的，"
-            u"並且連線設定檔「%2」裡的位址和連接埠是對的。"_s.arg(where, ServerConnection::filePath()));
+    const bool answers = PQping(conninfo.constData()) != PQPING_NO_RESPONSE;
     PGconn* probe = PQconnectdb(conninfo.constData());
     const bool needed = probe && PQconnectionNeedsPassword(probe);
-    const bool used = probe && PQconnectionUsedPassword(probe);
     const QString said = probe ? QString::fromUtf8(PQerrorMessage(probe)).trimmed() : driverText.trimmed();
     const bool connected = probe && PQstatus(probe) == CONNECTION_OK;
     PQfinish(probe);
     const QString user = server.value(u"user"_s).value_or(u"（目前的使用者）"_s);
+    // A certificate the connection refused looks like a server that does not answer to libpq's
+    // ping: told by what the attempt said.
+    const bool certificate = said.contains(u"certificate"_s, Qt::CaseInsensitive) ||
+                             said.contains(u"SSL"_s) || said.contains(u"憑證"_s);
+    if (!answers && !certificate)
+        return AppError(
+            ErrorNumber::CannotOpen,
+            u"無法連線到%1：伺服器沒有回應。請確認伺服器已經啟動、網路是通的，"
+            u"並且連線設定檔「%2」裡的位址和連接埠是對的。"_s.arg(where, ServerConnection::filePath()));
+    if (certificate && !connected)
+        return AppError(ErrorNumber::CannotOpen,
+                        u"無法和%1建立加密連線：伺服器的憑證不被接受，或伺服器不提供加密連線"
+                        u"（連線設定檔「%2」的 sslmode、sslrootcert）。伺服器說：%3"_s.arg(
+                            where, ServerConnection::filePath(), said));
     if (needed)
         return AppError(ErrorNumber::CannotOpen,
                         u"%1要求使用者「%2」的密碼，但密碼檔「%3」裡沒有它的密碼。"_s.arg(
                             where, user, ServerConnection::passwordFilePath()));
-    // A password that was sent and then a failure is a refused password, unless the server said
-    // something else (a database that does not exist is told only after the password is taken).
-    if (used && !connected && (said.contains(u"password"_s, Qt::CaseInsensitive) || said.contains(u"密碼"_s)))
+    // The server's own words for a refused password (libpq may have tried again without TLS
+    // after it, so the last attempt alone does not tell).
+    if (!connected && (said.contains(u"password authentication failed"_s, Qt::CaseInsensitive) ||
+                       said.contains(u"密碼認證失敗"_s)))
         return AppError(
             ErrorNumber::CannotOpen,
             u"%1拒絕了使用者「%2」的密碼（密碼檔「%3」）：密碼不對，或這個使用者不能登入。伺服器說：%4"_s.arg(
