@@ -58,7 +58,8 @@ private slots:
             const QString err = QString::fromUtf8(process->readAllStandardError());
             QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
                      qPrintable(out.right(500) + err.right(500)));
-            for (const QString& line : out.split(u'\n')) {
+            for (QString line : out.split(u'\n')) {
+                line = line.trimmed(); // a Windows program's \r\n
                 if (line.startsWith(u"made "_s))
                     ++made[line.mid(5)];
                 if (line.startsWith(u"done"_s))

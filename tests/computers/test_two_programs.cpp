@@ -40,7 +40,10 @@ public:
     QStringList lines()
     {
         m_said += QString::fromUtf8(m_process.readAllStandardOutput());
-        return m_said.split(u'\n', Qt::SkipEmptyParts);
+        QStringList said;
+        for (const QString& line : m_said.split(u'\n', Qt::SkipEmptyParts))
+            said.append(line.trimmed()); // a Windows program's \r\n
+        return said;
     }
     QString lastMap()
     {
