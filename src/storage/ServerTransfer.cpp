@@ -183,10 +183,11 @@ std::vector<TablePlan> filePlans(sqlite3* db, const QString& file, const SchemaC
 AppError cannotHold(const TablePlan& plan, qint64 rowid, qsizetype column, const CellValue& value)
 {
     const QString type = plan.serverTypes.at(column);
-    const QString what =
-        value.kind == CellValue::Kind::Text && plan.readings[std::size_t(column)] == Reading::Text
-            ? u"一段有 NUL 字元或不是有效 UTF-8 的文字"_s
-            : value.described();
+    const bool text =
+        value.kind == CellValue::Kind::Text && plan.readings[std::size_t(column)] == Reading::Text;
+    const QString what = !text                        ? value.described()
+                         : value.bytes.contains('\0') ? u"一段有 NUL 字元的文字"_s
+                                                      : u"一段不是有效 UTF-8 的文字"_s;
     return AppError(ErrorNumber::TypeMismatch,
                     u"資料表「%1」rowid %2 的欄位「%3」是%4，伺服器上這個欄位的型別 %5 無法照原樣存放它。"_s
                         .arg(plan.name)
@@ -300,7 +301,12 @@ Pushed push(const QString& file, const ServerConnection& server, const QString& 
                        u"無法讀取資料庫檔案「%1」：資料庫驅動程式沒有提供 SQLite 連線。"_s.arg(shown(file)));
     // One committed state of the file, however the program writes it meanwhile.
     Database::ReadTransaction snapshot(*source);
-    const std::vector<TablePlan> plans = filePlans(db, file, source->catalog());
+    std::vector<TablePlan> plans;
+    try {
+        plans = filePlans(db, file, source->catalog());
+    } catch (const AppError& e) {
+        throw AppError(e.number(), u"沒有把「%1」搬到伺服器：%2"_s.arg(shown(file), e.description()));
+    }
 
     std::unique_ptr<PostgresEngine> engine = PostgresEngine::connect(server);
     ServerSetup::NewClassroom classroom(*engine, role, u"server push"_s);

@@ -1,0 +1,343 @@
+// classroom-assets-admin on a classroom kept on the tests' PostgreSQL server: server push of a real
+// classroom file and server pull back into a new file, compared cell by cell and in order; what
+// push and pull refuse, leaving nothing behind; server status; and every other command run once
+// on the server.
+#include "AdminTestSupport.h"
+#include "ServerClassroom.h"
+#include "TestSupport.h"
+#include "cases/CaseHistory.h"
+#include "sample/SampleClassroom.h"
+#include "storage/DataFolder.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "storage/SchemaCatalog.h"
+#include "storage/ServerConnection.h"
+#include "storage/ServerSchema.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace AdminTestSupport;
+
+namespace {
+
+QStringList sevenTables()
+{
+    return Schema::allTables() + QStringList{Schema::historyTable()};
+}
+
+// A cell as an exact line: its kind and value, a real by its bits.
+QString cellText(const QString& kind, const QVariant& value)
+{
+    if (kind == u"real"_s) {
+        const double real = value.toDouble();
+        quint64 bits = 0;
+        std::memcpy(&bits, &real, sizeof bits);
+        return u"real:%1"_s.arg(bits, 16, 16, QChar(u'0'));
+    }
+    if (kind == u"blob"_s)
+        return u"blob:"_s + QString::fromLatin1(value.toByteArray().toHex());
+    if (kind == u"null"_s)
+        return u"null"_s;
+    return kind + u':' + value.toString();
+}
+
+// Everything of the seven tables of an SQLite file that a copy must keep: each table's columns with
+// their affinity, then every row in stored order with its rowid and each cell's kind and value.
+QStringList contentsOf(const QString& path)
+{
+    SecondConnection file(path);
+    QStringList lines;
+    for (const QString& table : sevenTables()) {
+        QStringList columns;
+        QStringList selected{u"rowid"_s};
+        for (const auto& column : file.rows(u"SELECT name, type FROM pragma_table_info(?)"_s, {table})) {
+            const QString name = column.at(0).toString();
+            columns.append(name + u' ' + ServerSchema::typeForDeclared(column.at(1).toString()));
+            selected.append(u"typeof(%1), %1"_s.arg(Schema::quotedName(name)));
+        }
+        lines.append(table + u": "_s + columns.join(u", "_s));
+        for (const auto& row : file.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
+                 selected.join(u", "_s), Schema::quotedName(table)))) {
+            QStringList cells{row.at(0).toString()};
+            for (std::size_t i = 1; i + 1 < row.size(); i += 2)
+                cells.append(cellText(row.at(i).toString(), row.at(i + 1)));
+            lines.append(cells.join(u" | "_s));
+        }
+    }
+    return lines;
+}
+
+// The first line where two listings differ, or nothing.
+QString firstDifference(const QStringList& expected, const QStringList& actual)
+{
+    for (qsizetype i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        if (expected.value(i) != actual.value(i))
+            return u"line %1: expected「%2」, got「%3」"_s.arg(i).arg(expected.value(i), actual.value(i));
+    }
+    return {};
+}
+
+// The values a real file holds beyond what the program writes itself: another tool's columns
+// after the program's, texts the server must keep byte for byte, the reals and integers at the
+// edges of what each kind holds, a gap in the rowids and a rowid far beyond the rest.
+const QStringList unusualValues{
+    u"ALTER TABLE \"電腦主機資產\" ADD COLUMN \"備註\" TEXT"_s,
+    u"ALTER TABLE \"電腦主機資產\" ADD COLUMN \"照片\""_s,
+    u"ALTER TABLE \"電腦主機資產\" ADD COLUMN \"重量\" DOUBLE"_s,
+    u"UPDATE \"電腦主機資產\" SET \"備註\" = '𥚃𧙗 😀' || char(9) || 'tab' || char(10) || 'line\\\\', "
+    u"\"照片\" = X'00FF0A5C', \"重量\" = 0.1, \"價格\" = 0.1 WHERE rowid = 1"_s,
+    u"UPDATE \"電腦主機資產\" SET \"備註\" = '', \"照片\" = X'', \"重量\" = 1e300, \"價格\" = 1e16 "
+    u"WHERE rowid = 2"_s,
+    u"UPDATE \"電腦主機資產\" SET \"重量\" = 5e-324, \"價格\" = 9223372036854775807, \"數量\" = "
+    u"-9223372036854775808 WHERE rowid = 3"_s,
+    u"UPDATE \"電腦主機資產\" SET \"重量\" = 9e999, \"價格\" = -2.5 WHERE rowid = 4"_s,
+    u"DELETE FROM \"電腦主機資產\" WHERE rowid = 5"_s,
+    u"INSERT INTO \"電腦主機資產\" (rowid, \"組別\", \"資產名稱\") VALUES (1000000, 52, '=1+1')"_s,
+    u"UPDATE \"螢幕維護\" SET \"故障原因\" = 'a' || char(13) || char(10) || 'b' WHERE rowid = 1"_s,
+};
+
+[[nodiscard]] bool runAll(const QString& path, const QStringList& statements)
+{
+    SecondConnection file(path);
+    for (const QString& sql : statements) {
+        if (!file.exec(sql))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestServerCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TemporaryDataHome>();
+        QString why;
+        if (!ServerClassroom::server(&why))
+            QSKIP(qPrintable(u"no test server: "_s + why));
+        QVERIFY(DataFolder::ensureExists());
+        SampleClassroom::write(DataFolder::databasePath());
+    }
+    void cleanup() { m_home.reset(); }
+
+    void pushThenPullGivesTheSameFile()
+    {
+        const QString original = DataFolder::databasePath();
+        QVERIFY(runAll(original, unusualValues));
+        const QStringList before = contentsOf(original);
+        QString why;
+        QVERIFY2(m_classroom.makeEmpty(&why), qPrintable(why));
+
+        const ToolRun pushed = push();
+        QVERIFY2(pushed.status == 0, qPrintable(pushed.err));
+        QVERIFY2(pushed.out.contains(u"電腦主機資產：51 筆"_s), qPrintable(pushed.out));
+        QVERIFY2(pushed.out.contains(u"逐格核對"_s), qPrintable(pushed.out));
+        // The program's own reading of the server: the extra column, the rowids kept.
+        {
+            std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
+            QCOMPARE(db->path(), m_classroom.connection().description());
+            QVERIFY(db->catalog().columnsOf(Schema::assetTable(DeviceKind::Host)).contains(u"備註"_s));
+        }
+        const auto rowids = serverRows(u"SELECT min(rowid), max(rowid), count(*) FROM \"電腦主機資產\""_s);
+        QCOMPARE(rowids.at(0), (std::vector<QVariant>{1LL, 1000000LL, 51LL}));
+
+        // The file may be written meanwhile: the pull is of the server alone.
+        QVERIFY(QFile::remove(original));
+        const QString copy = m_home->root() + u"/copy.mdb"_s;
+        const ToolRun pulled = runTool({u"server"_s, u"pull"_s, copy});
+        QVERIFY2(pulled.status == 0, qPrintable(pulled.err));
+        QVERIFY2(pulled.out.contains(u"維修歷史："_s), qPrintable(pulled.out));
+        const QStringList after = contentsOf(copy);
+        QVERIFY2(before == after, qPrintable(firstDifference(before, after)));
+        Database::open(copy);
+        // Nothing but the file itself is left beside it.
+        QCOMPARE(entriesOf(m_home->root()).filter(u".partial"_s), QStringList());
+    }
+
+    // A history the file does not have yet is made with the program's columns, empty.
+    void pushMakesTheHistoryAFileLacks()
+    {
+        QVERIFY(runAll(DataFolder::databasePath(), {u"DROP TABLE \"維修歷史\""_s}));
+        QString why;
+        QVERIFY2(m_classroom.makeEmpty(&why), qPrintable(why));
+        const ToolRun pushed = push();
+        QVERIFY2(pushed.status == 0, qPrintable(pushed.err));
+        QVERIFY2(pushed.out.contains(u"維修歷史：0 筆"_s), qPrintable(pushed.out));
+        std::unique_ptr<Database> db = Database::openClassroom();
+        QCOMPARE(db->catalog().columnsOf(Schema::historyTable()), Schema::historyColumns());
+    }
+
+    void pushRefusesWhatTheServerCannotHold_data()
+    {
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QStringList>("named");
+        const QString hosts = Schema::maintenanceTable(DeviceKind::Host);
+        QTest::newRow("a text in an integer column")
+            << QStringList{u"UPDATE \"電腦主機維修\" SET \"組別編號\" = 'x7' WHERE rowid = 2"_s}
+            << QStringList{hosts, u"rowid 2"_s, Schema::GroupNumber, u"文字「x7」"_s, u"bigint"_s};
+        QTest::newRow("a real in an integer column")
+            << QStringList{u"UPDATE \"電腦主機維修\" SET \"組別編號\" = 2.5 WHERE rowid = 1"_s}
+            << QStringList{hosts, u"rowid 1"_s, u"實數 2.5"_s};
+        QTest::newRow("a text in a numeric column")
+            << QStringList{u"UPDATE \"螢幕資產\" SET \"價格\" = '約 3000' WHERE rowid = 4"_s}
+            << QStringList{u"螢幕資產"_s, u"rowid 4"_s, u"價格"_s, u"numeric"_s};
+        QTest::newRow("a blob in a text column")
+            << QStringList{u"UPDATE \"印表機維修\" SET \"故障原因\" = X'41' WHERE rowid = 1"_s}
+            << QStringList{u"印表機維修"_s, u"故障原因"_s, u"二進位資料（1 位元組）"_s};
+        QTest::newRow("a text that is no UTF-8")
+            << QStringList{u"UPDATE \"螢幕維護\" SET \"故障原因\" = CAST(X'E4BD' AS TEXT) WHERE rowid = 1"_s}
+            << QStringList{u"螢幕維護"_s, u"故障原因"_s, u"不是有效 UTF-8"_s};
+        QTest::newRow("a text with a NUL")
+            << QStringList{u"UPDATE \"螢幕維護\" SET \"故障原因\" = CAST(X'610062' AS TEXT) WHERE rowid = 1"_s}
+            << QStringList{u"螢幕維護"_s, u"rowid 1"_s, u"NUL 字元"_s};
+        QTest::newRow("a text in a column of no type")
+            << QStringList{u"ALTER TABLE \"印表機資產\" ADD COLUMN \"附件\""_s,
+                           u"UPDATE \"印表機資產\" SET \"附件\" = 'manual.pdf' WHERE rowid = 5"_s}
+            << QStringList{u"印表機資產"_s, u"rowid 5"_s, u"附件"_s, u"bytea"_s};
+        QTest::newRow("a column named as the server's order")
+            << QStringList{u"ALTER TABLE \"螢幕資產\" ADD COLUMN \"RowID\" INTEGER"_s}
+            << QStringList{u"螢幕資產"_s, u"RowID"_s};
+    }
+    void pushRefusesWhatTheServerCannotHold()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(QStringList, named);
+        QVERIFY(runAll(DataFolder::databasePath(), change));
+        QString why;
+        QVERIFY2(m_classroom.makeEmpty(&why), qPrintable(why));
+        const ToolRun pushed = push();
+        QCOMPARE(pushed.status, 1);
+        for (const QString& words : named)
+            QVERIFY2(pushed.err.contains(words), qPrintable(words + u" not in: "_s + pushed.err));
+        QVERIFY(pushed.out.isEmpty());
+        QCOMPARE(serverTables(), QStringList());
+    }
+
+    void pushRefusesADatabaseThatHoldsAClassroom()
+    {
+        QString why;
+        QVERIFY2(m_classroom.make(&why), qPrintable(why));
+        const QStringList before = serverTables();
+        const ToolRun pushed = push();
+        QCOMPARE(pushed.status, 1);
+        QVERIFY2(pushed.err.contains(u"已經有資料表"_s) && pushed.err.contains(u"server push"_s),
+                 qPrintable(pushed.err));
+        QCOMPARE(serverTables(), before);
+        QCOMPARE(serverRows(u"SELECT count(*) FROM \"電腦主機資產\""_s).at(0).at(0).toLongLong(), 0LL);
+    }
+
+    // An existing file only with --force, the program's own database never; a refusal changes
+    // nothing.
+    void pullGuardsItsTarget_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("an existing file") << u"old.mdb"_s << false << 1 << u"--force"_s;
+        QTest::newRow("an existing file, forced") << u"old.mdb"_s << true << 0 << u"已把"_s;
+        QTest::newRow("the data folder's database") << u"lsm.mdb"_s << true << 1 << u"資料庫檔案"_s;
+        QTest::newRow("no file named") << QString() << false << 2 << u"server pull"_s;
+    }
+    void pullGuardsItsTarget()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, force);
+        QFETCH(int, status);
+        QFETCH(QString, words);
+        QString why;
+        QVERIFY2(m_classroom.make(&why), qPrintable(why));
+        const QString old = DataFolder::path() + u"/old.mdb"_s;
+        QVERIFY(writeFile(old, "not a classroom"));
+        const QString path = target.isEmpty() ? QString() : DataFolder::path() + u'/' + target;
+        const QByteArray before = target.isEmpty() ? QByteArray() : readFile(path);
+        QStringList arguments{u"server"_s, u"pull"_s};
+        if (force)
+            arguments.append(u"--force"_s);
+        if (!path.isEmpty())
+            arguments.append(path);
+        const ToolRun pulled = runTool(arguments);
+        QCOMPARE(pulled.status, status);
+        QVERIFY2((status == 0 ? pulled.out : pulled.err).contains(words), qPrintable(pulled.err));
+        if (status == 0)
+            QCOMPARE(Database::open(path)->catalog().columnsOf(Schema::historyTable()),
+                     Schema::historyColumns());
+        else if (!path.isEmpty())
+            QCOMPARE(readFile(path), before);
+        QCOMPARE(entriesOf(DataFolder::path()).filter(u".partial"_s), QStringList());
+    }
+
+    // COPY sends the rows in pieces and reads them back one at a time: many pieces here, quickly.
+    void aLargeClassroomGoesAndComesBackWhole()
+    {
+        const QString original = DataFolder::databasePath();
+        QVERIFY(runAll(original,
+                       {u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                        u"100000) INSERT INTO \"電腦主機維修\" SELECT i % 51 + 1, '2026-01-02', "
+                        u"'風扇有聲音，需要清潔 ' || i, '2026-01-03', NULL, NULL, char(9) || i FROM n"_s}));
+        const QStringList before = contentsOf(original);
+        QString why;
+        QVERIFY2(m_classroom.makeEmpty(&why), qPrintable(why));
+        QElapsedTimer clock;
+        clock.start();
+        const ToolRun pushed = push();
+        QVERIFY2(pushed.status == 0, qPrintable(pushed.err));
+        QVERIFY2(pushed.out.contains(u"電腦主機維修：100005 筆"_s), qPrintable(pushed.out));
+        const QString copy = m_home->root() + u"/copy.mdb"_s;
+        const ToolRun pulled = runTool({u"server"_s, u"pull"_s, copy});
+        QVERIFY2(pulled.status == 0, qPrintable(pulled.err));
+        // Well under a second each on a test machine; a statement per row would take minutes.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        const QStringList after = contentsOf(copy);
+        QVERIFY2(before == after, qPrintable(firstDifference(before, after)));
+    }
+
+    void statusSaysWhatTheServerHolds()
+    {
+        QString why;
+        QVERIFY2(m_classroom.makeEmpty(&why), qPrintable(why));
+        const ToolRun empty = runTool({u"server"_s, u"status"_s});
+        QVERIFY2(empty.status == 0, qPrintable(empty.err));
+        QVERIFY2(empty.out.contains(m_classroom.connection().description()), qPrintable(empty.out));
+        QVERIFY2(empty.out.contains(u"還沒有教室的資料表"_s), qPrintable(empty.out));
+        QCOMPARE(push().status, 0);
+        const ToolRun full = runTool({u"server"_s, u"status"_s});
+        QVERIFY2(full.status == 0, qPrintable(full.err));
+        QVERIFY2(full.out.contains(u"使用者："_s + m_classroom.account().user), qPrintable(full.out));
+        for (const QString& table : sevenTables())
+            QVERIFY2(full.out.contains(u"  %1："_s.arg(table)), qPrintable(full.out));
+        QVERIFY2(full.out.contains(u"  電腦主機資產：51 筆"_s), qPrintable(full.out));
+    }
+
+private:
+    ToolRun push() { return runTool({u"server"_s, u"push"_s, u"--role"_s, m_classroom.account().user}); }
+    std::vector<std::vector<QVariant>> serverRows(const QString& sql, const QVariantList& values = {})
+    {
+        return ServerClassroom::server(nullptr)->superuserRows(m_classroom.account().database, sql, values);
+    }
+    // The tables of the classroom's database, sorted.
+    QStringList serverTables()
+    {
+        QStringList names;
+        for (const auto& row : serverRows(u"SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = "
+                                          u"'public' ORDER BY tablename"_s))
+            names.append(row.at(0).toString());
+        return names;
+    }
+
+    std::unique_ptr<TemporaryDataHome> m_home;
+    ServerClassroom m_classroom;
+};
+
+QTEST_MAIN(TestServerCommands)
+#include "test_server_commands.moc"
