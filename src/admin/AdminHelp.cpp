@@ -83,6 +83,9 @@ std::optional<QString> AdminHelp::forCommand(const QString& command)
                "檢查資料庫（沒有指定 FILE 時是資料夾裡的 lsm.mdb）：SQLite "
                "的完整性檢查、六個資料表和維修資料表的\n"
                "七個欄位，以及其他工具存進去、不合規定的值。只讀取檔案。\n"
+               "沒有指定 FILE 而資料夾裡有 server.conf "
+               "時，檢查伺服器上的教室：程式開啟時檢查的資料表、欄位和\n"
+               "儲存順序，以及同樣那些不合規定的值（SQLite 的完整性檢查只對檔案）。\n"
                "結束狀態：0 可以使用（可能有需要注意的地方）；1 發現問題。\n"_s;
     if (command == u"history"_s)
         return u"用法：classroom-assets-admin history [--kind KIND] [--group N] [--since 日期] [--until "

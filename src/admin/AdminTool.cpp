@@ -367,8 +367,18 @@ int AdminTool::check(const CommandLine& line)
     if (line.positional.size() > 1)
         return usageError(u"check"_s, u"最多指定一個資料庫檔案。"_s);
     const QString path = line.positional.isEmpty() ? DataFolder::databasePath() : line.positional.first();
+    // Without a file named, the classroom the program uses: on a server when the connection file
+    // names one.
+    std::optional<ServerConnection> server;
+    if (line.positional.isEmpty()) {
+        try {
+            server = ServerConnection::fromDataFolder();
+        } catch (const AppError& e) {
+            return failure(e.description());
+        }
+    }
     progress(u"正在檢查…"_s);
-    const DatabaseCheck::Report report = DatabaseCheck::check(path);
+    const DatabaseCheck::Report report = server ? DatabaseCheck::check(*server) : DatabaseCheck::check(path);
     m_out << report.text(path) << u'\n';
     return report.sound() ? Success : Failure;
 }

@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 #include <cstring>
 
@@ -319,11 +321,131 @@ private slots:
         QVERIFY2(full.out.contains(u"  電腦主機資產：51 筆"_s), qPrintable(full.out));
     }
 
+    // Each command once on a classroom on the server, which it reads and writes there: the file
+    // in the data folder is left alone.
+    void everyCommandWorksOnTheServer_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("serverCount"); // a count on the server after it
+        QTest::addColumn<qlonglong>("counted");
+        QTest::addColumn<QByteArray>("fileStart"); // of the file out.bin, when one is written
+        const QString out = u"{home}/out.bin"_s;
+        const QString hostAssets = u"SELECT count(*) FROM \"電腦主機資產\""_s;
+        const QString history = u"SELECT count(*) FROM \"維修歷史\""_s;
+        QTest::newRow("export-assets")
+            << QStringList{u"export-assets"_s, out} << 0 << u"107 筆資產"_s << hostAssets << 51LL
+            << QByteArray("\xEF\xBB\xBF\xE7\xB5\x84\xE5\x88\xA5");
+        QTest::newRow("import-assets") << QStringList{u"import-assets"_s, u"host"_s, u"{home}/assets.csv"_s}
+                                       << 0 << u"2 筆資產"_s << hostAssets << 53LL << QByteArray();
+        QTest::newRow("history") << QStringList{u"history"_s} << 0 << u"共 7 筆"_s << history << 7LL
+                                 << QByteArray();
+        QTest::newRow("history filtered") << QStringList{u"history"_s, u"--kind=monitor"_s, u"--group=33"_s,
+                                                         u"--since=2026-12-11"_s, u"--until=2026-12-11"_s}
+                                          << 0 << u"共 1 筆"_s << history << 7LL << QByteArray();
+        QTest::newRow("history as CSV") << QStringList{u"history"_s, u"--csv"_s, out} << 0
+                                        << u"7 筆維修歷史"_s << history << 7LL << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("restore-case") << QStringList{u"restore-case"_s, u"--force"_s, u"{deleted}"_s} << 0
+                                      << u"成為最後一筆記錄"_s << history << 6LL << QByteArray();
+        QTest::newRow("report") << QStringList{u"report"_s, u"--since=2026-12-01"_s, u"--until=2026-12-31"_s,
+                                               out}
+                                << 0 << u"頁"_s << history << 7LL << QByteArray("%PDF");
+        QTest::newRow("check") << QStringList{u"check"_s} << 0 << u"{server}"_s << history << 7LL
+                               << QByteArray();
+        QTest::newRow("backup") << QStringList{u"backup"_s, out} << 0 << u"server pull"_s << history << 7LL
+                                << QByteArray("SQLite format 3");
+        QTest::newRow("import-access") << QStringList{u"import-access"_s, u"{home}/old.mdb"_s} << 1
+                                       << u"server.conf"_s << hostAssets << 51LL << QByteArray();
+    }
+    void everyCommandWorksOnTheServer()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, words);
+        QFETCH(QString, serverCount);
+        QFETCH(qlonglong, counted);
+        QFETCH(QByteArray, fileStart);
+        QString why;
+        QVERIFY2(m_classroom.makeEmpty(&why), qPrintable(why));
+        QCOMPARE(push().status, 0);
+        const QString file = DataFolder::databasePath();
+        QVERIFY(runAll(file, {u"DELETE FROM \"電腦主機資產\""_s}));
+        const QByteArray fileBefore = readFile(file);
+        QVERIFY(writeFile(m_home->root() + u"/assets.csv"_s, "組別,資產名稱\n1,個人電腦\n2,鍵盤\n"));
+        QVERIFY(copyWritable(testData(u"classroom-jet4.mdb"_s), m_home->root() + u"/old.mdb"_s));
+        const auto deleted = serverRows(u"SELECT min(rowid) FROM \"維修歷史\" WHERE \"結案\" = ?"_s,
+                                        {CaseHistory::endingText(CaseHistory::Ending::Deleted)});
+        for (QString& argument : arguments)
+            argument.replace(u"{home}"_s, m_home->root())
+                .replace(u"{deleted}"_s, deleted.at(0).at(0).toString());
+        words.replace(u"{server}"_s, m_classroom.connection().description());
+
+        const ToolRun run = runTool(arguments);
+        QVERIFY2(run.status == status, qPrintable(run.out + run.err));
+        QVERIFY2((status == 0 ? run.out : run.err).contains(words), qPrintable(run.out + run.err));
+        QCOMPARE(serverRows(serverCount).at(0).at(0).toLongLong(), counted);
+        if (!fileStart.isEmpty())
+            QVERIFY2(readFile(m_home->root() + u"/out.bin"_s).startsWith(fileStart),
+                     readFile(m_home->root() + u"/out.bin"_s).left(40).toHex().constData());
+        QCOMPARE(readFile(file), fileBefore);
+    }
+
+    // What check finds on the server: values another tool stored, and what keeps the program
+    // out, with the server named.
+    void checkSaysWhatItFoundOnTheServer_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("sound") << QString() << 0 << u"結果：沒有問題。"_s;
+        QTest::newRow("a group no device has")
+            << u"UPDATE \"電腦主機維修\" SET \"組別編號\" = 99 WHERE rowid = 2"_s << 0
+            << u"注意：「電腦主機維修」的「組別編號」不是 1 到 51 的整數：1 筆。rowid 2 是「99」"_s;
+        QTest::newRow("a kind of another tool")
+            << u"UPDATE \"維修歷史\" SET \"種類\" = '掃描器' WHERE rowid = 1"_s << 0
+            << u"「種類」不是本程式寫的值"_s;
+        QTest::newRow("a maintenance column dropped")
+            << u"ALTER TABLE \"螢幕維護\" DROP COLUMN \"修復說明\""_s << 1 << u"缺少欄位「修復說明」"_s;
+    }
+    void checkSaysWhatItFoundOnTheServer()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, status);
+        QFETCH(QString, words);
+        QString why;
+        QVERIFY2(m_classroom.makeEmpty(&why), qPrintable(why));
+        QCOMPARE(push().status, 0);
+        if (!change.isEmpty())
+            QVERIFY(changeServer(change));
+        const ToolRun run = runTool({u"check"_s});
+        QVERIFY2(run.status == status, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.startsWith(u"檢查"_s + m_classroom.connection().description()), qPrintable(run.out));
+        QVERIFY2(run.out.contains(words), qPrintable(run.out));
+        // SQLite's own checks are of a file only.
+        QVERIFY2(!run.out.contains(u"SQLite"_s), qPrintable(run.out));
+    }
+
 private:
     ToolRun push() { return runTool({u"server"_s, u"push"_s, u"--role"_s, m_classroom.account().user}); }
     std::vector<std::vector<QVariant>> serverRows(const QString& sql, const QVariantList& values = {})
     {
         return ServerClassroom::server(nullptr)->superuserRows(m_classroom.account().database, sql, values);
+    }
+    // Runs a statement of any kind (one that changes the schema, too) as the server's superuser.
+    [[nodiscard]] bool changeServer(const QString& sql)
+    {
+        PostgresServer* postgres = ServerClassroom::server(nullptr);
+        PsqlConnection admin;
+        admin.db().setHostName(postgres->socketDirectory());
+        admin.db().setPort(postgres->port());
+        admin.db().setUserName(PostgresServer::superuser());
+        admin.db().setDatabaseName(m_classroom.account().database);
+        QSqlQuery query(admin.db());
+        if (admin.db().open() && query.exec(sql))
+            return true;
+        qWarning().noquote() << sql << admin.db().lastError().text() << query.lastError().text();
+        return false;
     }
     // The tables of the classroom's database, sorted.
     QStringList serverTables()
