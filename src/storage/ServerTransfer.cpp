@@ -98,10 +98,10 @@ struct NoRows
 };
 
 // Compares the rows of the two readers in stored order; throws AppError naming the first
-// difference. firstIsFile says which side the first reader reads. Returns the rows.
+// difference. firstIsFile says which side the first reader reads.
 template <typename First, typename Second>
-qint64 compareRows(const TablePlan& plan, First& first, Second& second, bool firstIsFile, Ticker& ticker,
-                   qint64 total)
+void compareRows(const TablePlan& plan, First& first, Second& second, bool firstIsFile, Ticker& ticker,
+                 qint64 total)
 {
     const QString inFile = u"檔案裡"_s;
     const QString onServer = u"伺服器上"_s;
@@ -114,7 +114,7 @@ qint64 compareRows(const TablePlan& plan, First& first, Second& second, bool fir
         const bool hasFirst = first.next(firstRowid, firstCells);
         const bool hasSecond = second.next(secondRowid, secondCells);
         if (!hasFirst && !hasSecond)
-            return rows;
+            return;
         // The smaller rowid is the row the other side lacks.
         if (!hasSecond || (hasFirst && firstRowid < secondRowid))
             throw AppError(ErrorNumber::EngineFailure,
@@ -322,23 +322,15 @@ Pushed push(const QString& file, const ServerConnection& server, const QString& 
         for (const TablePlan& plan : plans)
             pushed.tables.push_back({plan.name, copyToServer(db, file, *engine, plan, ticker)});
         classroom.completeTables();
-        for (std::size_t i = 0; i < plans.size(); ++i) {
-            const TablePlan& plan = plans[i];
+        for (const TablePlan& plan : plans) {
             PostgresRows::Reader stored(*engine, plan.name, plan.columns, plan.readings);
-            qint64 checked = 0;
             if (plan.present) {
                 SqliteRows::Reader original(db, plan.name, plan.columns, file);
-                checked = compareRows(plan, original, stored, true, ticker, plan.records);
+                compareRows(plan, original, stored, true, ticker, plan.records);
             } else {
                 NoRows none;
-                checked = compareRows(plan, none, stored, true, ticker, 0);
+                compareRows(plan, none, stored, true, ticker, 0);
             }
-            if (checked != pushed.tables[i].records)
-                throw AppError(
-                    ErrorNumber::EngineFailure,
-                    u"核對時發現資料表「%1」的筆數不一樣：複製了 %2 筆，伺服器上有 %3 筆。"_s.arg(plan.name)
-                        .arg(pushed.tables[i].records)
-                        .arg(checked));
         }
         classroom.commit();
     } catch (const AppError& e) {
@@ -393,23 +385,15 @@ Pulled pull(const ServerConnection& server, const QString& file, bool replaceExi
             for (const QString& sql : indexes)
                 runOnFile(db, sql, file, u"建立索引"_s);
             runOnFile(db, u"COMMIT"_s, file, u"寫入資料庫檔案"_s);
-            for (std::size_t i = 0; i < plans.size(); ++i) {
-                const TablePlan& plan = plans[i];
+            for (const TablePlan& plan : plans) {
                 SqliteRows::Reader written(db, plan.name, plan.columns, file);
-                qint64 checked = 0;
                 if (plan.present) {
                     PostgresRows::Reader original(*engine, plan.name, plan.columns, plan.readings);
-                    checked = compareRows(plan, original, written, false, ticker, plan.records);
+                    compareRows(plan, original, written, false, ticker, plan.records);
                 } else {
                     NoRows none;
-                    checked = compareRows(plan, none, written, false, ticker, 0);
+                    compareRows(plan, none, written, false, ticker, 0);
                 }
-                if (checked != pulled.tables[i].records)
-                    throw AppError(
-                        ErrorNumber::EngineFailure,
-                        u"核對時發現資料表「%1」的筆數不一樣：複製了 %2 筆，檔案裡有 %3 筆。"_s.arg(plan.name)
-                            .arg(pulled.tables[i].records)
-                            .arg(checked));
             }
         }
         try {

@@ -153,7 +153,7 @@ private slots:
         const auto rowids = serverRows(u"SELECT min(rowid), max(rowid), count(*) FROM \"電腦主機資產\""_s);
         QCOMPARE(rowids.at(0), (std::vector<QVariant>{1LL, 1000000LL, 51LL}));
 
-        // The file may be written meanwhile: the pull is of the server alone.
+        // The pull reads the server alone.
         QVERIFY(QFile::remove(original));
         const QString copy = m_home->root() + u"/copy.mdb"_s;
         const ToolRun pulled = runTool({u"server"_s, u"pull"_s, copy});
@@ -222,6 +222,46 @@ private slots:
         for (const QString& words : named)
             QVERIFY2(pushed.err.contains(words), qPrintable(words + u" not in: "_s + pushed.err));
         QVERIFY(pushed.out.isEmpty());
+        QCOMPARE(serverTables(), QStringList());
+    }
+
+    // A server that does not keep what it was given (here a trigger another tool attaches to every
+    // new table): the check before the commit finds it, or the copy fails, and nothing stays.
+    void pushKeepsNothingOfACopyTheServerChanged_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("a value changed")
+            << u"IF NEW.rowid = 3 THEN NEW.\"規格\" := NEW.\"規格\" || ' '; END IF; RETURN NEW;"_s
+            << QStringList{u"核對"_s, u"螢幕資產"_s, u"rowid 3"_s, u"規格"_s, u"伺服器上是文字"_s};
+        QTest::newRow("a row dropped")
+            << u"IF NEW.rowid = 7 THEN RETURN NULL; END IF; RETURN NEW;"_s
+            << QStringList{u"螢幕資產"_s, u"rowid 7 的記錄檔案裡有、伺服器上沒有"_s};
+        QTest::newRow("a row refused") << u"IF NEW.rowid = 2 THEN RAISE EXCEPTION 'no'; END IF; RETURN NEW;"_s
+                                       << QStringList{u"寫入資料表「螢幕資產」的 rowid 2"_s};
+    }
+    void pushKeepsNothingOfACopyTheServerChanged()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, named);
+        QString why;
+        QVERIFY2(m_classroom.makeEmpty(&why), qPrintable(why));
+        QVERIFY(
+            changeServer(u"CREATE FUNCTION public.tamper() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "_s +
+                         body + u" END $$"_s));
+        QVERIFY(changeServer(
+            u"CREATE FUNCTION public.attach() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN "
+            u"IF EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands() WHERE object_identity = "
+            u"'public.\"螢幕資產\"') AND NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'tamper') THEN "
+            u"CREATE TRIGGER tamper BEFORE INSERT ON public.\"螢幕資產\" FOR EACH ROW EXECUTE FUNCTION "
+            u"public.tamper(); END IF; END $$"_s));
+        QVERIFY(changeServer(u"CREATE EVENT TRIGGER attach ON ddl_command_end WHEN TAG IN ('CREATE TABLE') "
+                             u"EXECUTE FUNCTION public.attach()"_s));
+        const ToolRun pushed = push();
+        QCOMPARE(pushed.status, 1);
+        for (const QString& words : named)
+            QVERIFY2(pushed.err.contains(words), qPrintable(words + u" not in: "_s + pushed.err));
+        QVERIFY2(pushed.err.contains(u"伺服器上什麼都沒有留下"_s), qPrintable(pushed.err));
         QCOMPARE(serverTables(), QStringList());
     }
 
@@ -302,6 +342,41 @@ private slots:
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         const QStringList after = contentsOf(copy);
         QVERIFY2(before == after, qPrintable(firstDifference(before, after)));
+    }
+
+    // A value or a column the file cannot keep as it is fails the pull, and no file is left.
+    void pullRefusesWhatAFileCannotHold_data()
+    {
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("a numeric that is no number")
+            << QStringList{u"UPDATE \"螢幕資產\" SET \"價格\" = 'NaN' WHERE rowid = 2"_s}
+            << QStringList{u"螢幕資產"_s, u"rowid 2"_s, u"價格"_s, u"NaN"_s};
+        QTest::newRow("a column of a type no file has")
+            << QStringList{u"ALTER TABLE \"印表機資產\" ADD COLUMN \"保固到期\" date"_s}
+            << QStringList{u"印表機資產"_s, u"保固到期"_s, u"date"_s};
+        // SQLite keeps a real of no fraction as an integer, and -0 as 0.
+        QTest::newRow("a real of -0")
+            << QStringList{u"ALTER TABLE \"印表機資產\" ADD COLUMN \"重量\" double precision"_s,
+                           u"UPDATE \"印表機資產\" SET \"重量\" = '-0' WHERE rowid = 4"_s}
+            << QStringList{u"核對"_s, u"rowid 4"_s, u"重量"_s, u"實數 -0"_s};
+    }
+    void pullRefusesWhatAFileCannotHold()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(QStringList, named);
+        QString why;
+        QVERIFY2(m_classroom.makeEmpty(&why), qPrintable(why));
+        QCOMPARE(push().status, 0);
+        for (const QString& sql : change)
+            QVERIFY(changeServer(sql));
+        const QString copy = m_home->root() + u"/copy.mdb"_s;
+        const ToolRun pulled = runTool({u"server"_s, u"pull"_s, copy});
+        QCOMPARE(pulled.status, 1);
+        for (const QString& words : named)
+            QVERIFY2(pulled.err.contains(words), qPrintable(words + u" not in: "_s + pulled.err));
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(entriesOf(m_home->root()).filter(u".partial"_s), QStringList());
     }
 
     void statusSaysWhatTheServerHolds()

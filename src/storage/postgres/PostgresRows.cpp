@@ -246,7 +246,9 @@ void CopyIn::fail(const pg_result* result)
     // its rowid.
     QString doing = u"寫入資料表「%1」"_s.arg(m_table);
     if (const char* context = result ? PQresultErrorField(result, PG_DIAG_CONTEXT) : nullptr) {
-        static const QRegularExpression line(u"^COPY [^,]*, \\D*(\\d+)"_s);
+        // A trigger's words may come before the copy's own line.
+        static const QRegularExpression line(u"^COPY [^,\\n]*, \\D*(\\d+)"_s,
+                                             QRegularExpression::MultilineOption);
         const QRegularExpressionMatch found = line.match(QString::fromUtf8(context));
         const qsizetype index = found.hasMatch() ? found.captured(1).toLongLong() - 1 : -1;
         if (index >= 0 && index < qsizetype(m_rowids.size()))
