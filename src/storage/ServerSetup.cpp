@@ -112,8 +112,15 @@ void NewClassroom::commit()
     if (!committed)
         m_engine.rollBack();
     m_open = false;
-    if (!committed)
-        throw m_engine.describe(error, m_engine.description());
+    if (committed)
+        return;
+    const AppError e = m_engine.describe(error, m_engine.description());
+    if (e.number() == ErrorNumber::ConnectionLost)
+        throw CommitUncertain(
+            e.number(),
+            u"與%1的連線在確認的時候中斷了：教室可能已經整個建立好，也可能什麼都沒有建立。"
+            u"請等連線恢復後用「classroom-assets-admin server status」查看。"_s.arg(m_engine.description()));
+    throw e;
 }
 
 Initialised init(const ServerConnection& server, const QString& wanted)
@@ -125,6 +132,8 @@ Initialised init(const ServerConnection& server, const QString& wanted)
         classroom.createTables(tables);
         classroom.completeTables();
         classroom.commit();
+    } catch (const CommitUncertain&) {
+        throw;
     } catch (const AppError& e) {
         throw AppError(e.number(),
                        u"無法在%1建立教室，什麼都沒有建立：%2"_s.arg(engine->description(), e.description()));

@@ -1,6 +1,7 @@
 // Setting a classroom up on a PostgreSQL server, and what a server holds: for the admin tool.
 #pragma once
 
+#include "storage/AppError.h"
 #include "storage/ServerConnection.h"
 #include "storage/ServerSchema.h"
 
@@ -25,6 +26,13 @@ struct Initialised
 };
 Initialised init(const ServerConnection& server, const QString& role);
 
+// A commit whose answer the connection lost: the server may have stored everything or nothing.
+class CommitUncertain : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
 // What init and server push share: a classroom made in the engine's database, in one write
 // transaction that is rolled back unless commit() is reached, whatever is thrown.
 class NewClassroom
@@ -45,6 +53,7 @@ public:
     // The indexes, the counter with its functions and triggers, and the role's rights, for the
     // tables createTables made.
     void completeTables();
+    // Throws AppError, and CommitUncertain when the connection went before the server answered.
     void commit();
 
     const Initialised& made() const { return m_made; }

@@ -333,6 +333,8 @@ Pushed push(const QString& file, const ServerConnection& server, const QString& 
             }
         }
         classroom.commit();
+    } catch (const ServerSetup::CommitUncertain&) {
+        throw;
     } catch (const AppError& e) {
         throw AppError(e.number(), u"無法把「%1」搬到%2，伺服器上什麼都沒有留下：%3"_s.arg(
                                        shown(file), engine->description(), e.description()));
