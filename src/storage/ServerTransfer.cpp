@@ -195,6 +195,16 @@ AppError cannotHold(const TablePlan& plan, qint64 rowid, qsizetype column, const
                         .arg(plan.columns.at(column), what, type));
 }
 
+// The rows a copy read against the count taken as it began, in the same snapshot: a reading that
+// ended early would otherwise pass for a smaller table.
+void checkCount(const TablePlan& plan, qint64 copied)
+{
+    if (copied != plan.records)
+        throw AppError(
+            ErrorNumber::EngineFailure,
+            u"資料表「%1」有 %2 筆，卻只讀到 %3 筆。"_s.arg(plan.name).arg(plan.records).arg(copied));
+}
+
 qint64 copyToServer(sqlite3* db, const QString& file, PostgresEngine& engine, const TablePlan& plan,
                     Ticker& ticker)
 {
@@ -212,6 +222,7 @@ qint64 copyToServer(sqlite3* db, const QString& file, PostgresEngine& engine, co
         ticker.count(u"複製"_s, plan.name, copied, plan.records);
     }
     copy.finish();
+    checkCount(plan, copied);
     return copied;
 }
 
@@ -283,6 +294,7 @@ qint64 copyToFile(PostgresEngine& engine, sqlite3* db, const QString& shownFile,
         ++copied;
         ticker.count(u"複製"_s, plan.name, copied, plan.records);
     }
+    checkCount(plan, copied);
     return copied;
 }
 

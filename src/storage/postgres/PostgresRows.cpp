@@ -271,7 +271,12 @@ Reader::Reader(PostgresEngine& engine, const QString& table, const QStringList& 
     if (PQsendQueryParams(connection, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1)
         m_engine.failResult(nullptr, u"讀取資料表「%1」"_s.arg(m_table));
     m_running = true;
-    PQsetSingleRowMode(connection);
+    // Without it the whole table would come as one result, which next() takes for the end.
+    if (PQsetSingleRowMode(connection) != 1) {
+        drain();
+        throw AppError(ErrorNumber::EngineFailure,
+                       u"無法讀取資料表「%1」：伺服器的連線不能一次讀一筆。"_s.arg(m_table));
+    }
 }
 
 Reader::~Reader()
@@ -295,7 +300,7 @@ bool Reader::next(qint64& rowid, std::vector<CellValue>& cells)
     const QString doing = u"讀取資料表「%1」"_s.arg(m_table);
     Result result(PQgetResult(m_engine.native()));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_TUPLES_OK) {
+    if (status == PGRES_TUPLES_OK && PQntuples(result.get()) == 0) {
         // The end: an empty result, then none.
         drain();
         return false;
