@@ -386,6 +386,11 @@ void Database::fail(const QSqlError& error, const QString& doing) const
     fail(m_engine->describe(error, m_path), doing);
 }
 
+AppError Database::described(const QSqlError& error) const
+{
+    return m_engine->describe(error, m_path);
+}
+
 void Database::fail(const AppError& described, const QString& doing) const
 {
     throw AppError(described.number(), u"無法%1：%2"_s.arg(doing, described.description()));

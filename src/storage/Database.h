@@ -155,6 +155,8 @@ public:
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
     // The same for a failure the engine described already (the catalog's, for one).
     [[noreturn]] void fail(const AppError& described, const QString& doing) const;
+    // The description fail() would give, without the "無法...：" part.
+    AppError described(const QSqlError& error) const;
     // The schema of the database, as its engine tells it.
     const SchemaCatalog& catalog() const;
     // The description fail() would give, without the "無法...：" part, of an error of an SQLite

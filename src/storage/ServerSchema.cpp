@@ -79,8 +79,11 @@ qint64 writeLockKey()
 
 QStringList createStatements(const std::vector<Table>& tables, const QString& schema)
 {
-    const QString lock = u"PERFORM pg_catalog.pg_advisory_xact_lock(%1);"_s.arg(writeLockKey());
-    const QString counter = qualified(schema, counterTable());
+    return tableStatements(tables, schema) + completingStatements(tables, schema);
+}
+
+QStringList tableStatements(const std::vector<Table>& tables, const QString& schema)
+{
     QStringList statements;
     for (const Table& table : tables) {
         QStringList columns;
@@ -90,6 +93,14 @@ QStringList createStatements(const std::vector<Table>& tables, const QString& sc
         statements.append(
             u"CREATE TABLE %1 (%2)"_s.arg(qualified(schema, table.name), columns.join(u", "_s)));
     }
+    return statements;
+}
+
+QStringList completingStatements(const std::vector<Table>& tables, const QString& schema)
+{
+    const QString lock = u"PERFORM pg_catalog.pg_advisory_xact_lock(%1);"_s.arg(writeLockKey());
+    const QString counter = qualified(schema, counterTable());
+    QStringList statements;
     for (const Table& table : tables) {
         if (Schema::isMaintenanceTable(table.name) && table.columns.contains(Schema::GroupNumber))
             statements.append(u"CREATE INDEX %1 ON %2 (%3)"_s.arg(

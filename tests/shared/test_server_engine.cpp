@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -77,6 +78,36 @@ private slots:
         QCOMPARE(walk(*rs, Schema::FaultDate).first(), QVariant(QDate(2026, 12, 1)));
         rs->MoveFirst();
         QVERIFY(rs->Fields(Schema::RepairDate).isEmpty());
+    }
+
+    // A numeric column reads as SQLite's NUMERIC keeps the same text: a whole number an integer
+    // holds exactly is an integer, whatever zeros follow its point.
+    void numericValuesReadAsInTheFile_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QVariant>("read");
+        QTest::newRow("a whole number") << u"21800"_s << QVariant(21800LL);
+        QTest::newRow("zeros after the point") << u"12.00"_s << QVariant(12LL);
+        QTest::newRow("a fraction") << u"12.5"_s << QVariant(12.5);
+        QTest::newRow("beyond 2^51 with a point") << u"10000000000000000.0"_s << QVariant(1e16);
+        QTest::newRow("beyond 2^51 without") << u"10000000000000001"_s << QVariant(10000000000000001LL);
+        QTest::newRow("infinite") << u"-Infinity"_s << QVariant(-std::numeric_limits<double>::infinity());
+    }
+    void numericValuesReadAsInTheFile()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QVariant, read);
+        const QString assets = Schema::assetTable(DeviceKind::Printer);
+        ServerClassroom::server(nullptr)->superuserRows(
+            m_classroom.account().database,
+            u"INSERT INTO %1 (%2) VALUES (CAST(? AS numeric))"_s.arg(Schema::quotedName(assets),
+                                                                     Schema::quotedName(u"價格"_s)),
+            {stored});
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
+        std::unique_ptr<Recordset> rs = db->OpenRecordset(assets);
+        const QVariant value = rs->Fields(u"價格"_s).Value();
+        QCOMPARE(value.typeId(), read.typeId());
+        QCOMPARE(value, read);
     }
 
     void anotherComputersCommitIsSeenAndOnesOwnIsNot()

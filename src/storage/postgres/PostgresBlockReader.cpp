@@ -1,6 +1,7 @@
 #include "storage/postgres/PostgresBlockReader.h"
 
 #include "storage/Schema.h"
+#include "storage/postgres/NumericText.h"
 #include "storage/postgres/PostgresEngine.h"
 
 #include <charconv>
@@ -119,13 +120,19 @@ void PostgresBlockReader::readCells(const pg_result* result, int row, std::vecto
         case Float8Type:
             storeReal(cell, std::strtod(text, nullptr));
             break;
-        case NumericType:
+        case NumericType: {
             // As SQLite's NUMERIC keeps a value: a whole number as an integer, else a real.
-            if (parseInteger(text, length, cell.number))
+            const NumericText::Reading reading = NumericText::read(text, length);
+            if (reading.kind == NumericText::Reading::Kind::Integer) {
                 cell.type = RowBlock::Cell::integer;
-            else
-                storeReal(cell, std::strtod(text, nullptr));
+                cell.number = reading.integer;
+            } else {
+                storeReal(cell, reading.kind == NumericText::Reading::Kind::Real
+                                    ? reading.real
+                                    : std::strtod(text, nullptr));
+            }
             break;
+        }
         case ByteaType: {
             cell.type = RowBlock::Cell::blob;
             std::size_t size = 0;

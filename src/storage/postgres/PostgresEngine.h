@@ -43,7 +43,7 @@ public:
     std::unique_ptr<BlockReader> blockReader(const QString& table, const std::vector<QString>& columns,
                                              const std::vector<char>& keepBytes) override;
     QString tableWithoutIndex(const QString& quotedTable) const override;
-    const SchemaCatalog& catalog() const override { return m_catalog; }
+    const PostgresCatalog& catalog() const override { return m_catalog; }
     AppError describe(const QSqlError& error, const QString& shownPath) const override;
     void prepareForWriting(bool addMissing) override;
     void applySettings() override;

@@ -189,9 +189,7 @@ std::unique_ptr<SqliteEngine> SqliteEngine::open(const QString& path, Database::
                                           : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
     if (!connection.open())
         throw namingFile(describeError(connection.lastError(), path), path);
-    const QVariant handle = connection.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        db->m_native = *static_cast<sqlite3* const*>(handle.constData());
+    db->m_native = nativeOf(connection);
     if (!db->m_native)
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法開啟資料庫檔案「%1」：資料庫驅動程式沒有提供 SQLite 連線。"_s.arg(shown(path)));
@@ -265,13 +263,9 @@ void SqliteEngine::prepareForWriting(bool addMissing)
         execFixed(u"ROLLBACK"_s);
     } else {
         bool indexed = true;
-        for (DeviceKind kind : allDeviceKinds) {
-            const QString table = Schema::maintenanceTable(kind);
-            // Only for speed; a file without them works the same.
-            indexed = indexed && execFixed(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(
-                                     Schema::quotedName(indexName(table)), Schema::quotedName(table),
-                                     Schema::quotedName(Schema::GroupNumber)));
-        }
+        // Only for speed; a file without them works the same.
+        for (const QString& sql : maintenanceIndexStatements())
+            indexed = indexed && execFixed(sql);
         if (!indexed || !execFixed(u"COMMIT"_s))
             execFixed(u"ROLLBACK"_s);
         // The closed cases are kept beside the six tables: a file from an older version, from
@@ -480,11 +474,35 @@ bool SqliteEngine::execFixed(const QString& sql, QSqlError* error)
 
 void SqliteEngine::failNative(int resultCode, const QString& doing) const
 {
-    const QString message =
-        QString::fromUtf8(m_native ? sqlite3_errmsg(m_native) : sqlite3_errstr(resultCode));
+    failNative(m_native, resultCode, m_path, doing);
+}
+
+void SqliteEngine::failNative(sqlite3* db, int resultCode, const QString& shownPath, const QString& doing)
+{
+    const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode));
     const AppError e = describeError(
-        QSqlError(QString(), message, QSqlError::StatementError, QString::number(resultCode)), m_path);
+        QSqlError(QString(), message, QSqlError::StatementError, QString::number(resultCode)), shownPath);
     throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
+}
+
+sqlite3* SqliteEngine::nativeOf(const QSqlDatabase& connection)
+{
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
+QStringList SqliteEngine::maintenanceIndexStatements()
+{
+    QStringList statements;
+    for (DeviceKind kind : allDeviceKinds) {
+        const QString table = Schema::maintenanceTable(kind);
+        statements.append(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(
+            Schema::quotedName(indexName(table)), Schema::quotedName(table),
+            Schema::quotedName(Schema::GroupNumber)));
+    }
+    return statements;
 }
 
 AppError SqliteEngine::describeError(const QSqlError& error, const QString& path)
