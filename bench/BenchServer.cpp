@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -93,6 +94,11 @@ void appendCell(QByteArray& out, sqlite3_stmt* row, int column)
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
     const int length = sqlite3_column_bytes(row, column);
+    if (std::none_of(text, text + length,
+                     [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; })) {
+        out.append(text, length);
+        return;
+    }
     for (int i = 0; i < length; ++i) {
         switch (text[i]) {
         case '\\':
@@ -371,6 +377,23 @@ ServerConnection BenchServer::freshCopyOf(const QString& file)
 QByteArray BenchServer::conninfo(const ServerConnection& server)
 {
     return server.connectionString().toUtf8();
+}
+
+void BenchServer::measure(benchmark::State& state, const ServerConnection& server, Database::OpenMode mode,
+                          const std::function<Operation(Database&)>& makeOperation)
+{
+    try {
+        const auto db = Database::open(server, mode);
+        const Operation operation = makeOperation(*db);
+        for (auto _ : state) {
+            if (const QString failure = operation(); !failure.isEmpty()) {
+                state.SkipWithError(failure.toStdString().c_str());
+                break;
+            }
+        }
+    } catch (const AppError& e) {
+        state.SkipWithError(e.description().toStdString().c_str());
+    }
 }
 
 std::vector<SentStatement> BenchServer::statementsOf(const ServerConnection& connection,

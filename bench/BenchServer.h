@@ -33,6 +33,11 @@ QByteArray conninfo(const ServerConnection& server);
 // why it failed, or nothing.
 using Operation = std::function<QString()>;
 
+// Times the operation made on a database opened on the server as mode says; a failure of it ends
+// the measurement with its description.
+void measure(benchmark::State& state, const ServerConnection& server, Database::OpenMode mode,
+             const std::function<Operation(Database&)>& makeOperation);
+
 // What the program sends for one run of the operation, as the server logged it: a database opened
 // on the server as mode says, the operation made on it and run once to warm up (its statements
 // prepared, its blocks read), then once more with every statement of that run recorded. Only the

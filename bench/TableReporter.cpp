@@ -52,10 +52,10 @@ const Row rows[] = {
     {"server: group lookup, 100,000 records", "server-lookup/program/100000", "server-lookup/libpq/100000", GoalKind::AtMostTimesEngine, 1.5},
     {"server: save, append and commit",       "server-save/program",          "server-save/libpq",          GoalKind::AtMostTimesEngine, 1.5},
     {"server: closing save with history",     "server-close/program",         "server-close/libpq",         GoalKind::AtMostTimesEngine, 1.5},
-    {"server: device card read, 1,000 closed",     "server-card/program/1000",    "server-card/libpq/1000",    GoalKind::AtMostTimesEngine, 1.5},
-    {"server: device card read, 1,000,000 closed", "server-card/program/1000000", "server-card/libpq/1000000", GoalKind::AtMostTimesEngine, 1.5},
+    {"server: card read, 1,000 closed",       "server-card/program/1000",     "server-card/libpq/1000",     GoalKind::AtMostTimesEngine, 1.5},
+    {"server: card read, 1,000,000 closed",   "server-card/program/1000000",  "server-card/libpq/1000000",  GoalKind::AtMostTimesEngine, 1.5},
     {"server: report read, 1,000 open cases", "server-report/program/1000",   "server-report/libpq/1000",   GoalKind::AtMostTimesEngine, 1.5},
-    {"server: commit seen, polled, no LISTEN", "server-notice/program", "server-notice/libpq", GoalKind::AtMostTimesEngine, 1.5},
+    {"server: commit seen, polled, no LISTEN", "server-notice/program",       "server-notice/libpq",        GoalKind::AtMostTimesEngine, 1.5},
 };
 // clang-format on
 

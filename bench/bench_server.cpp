@@ -10,7 +10,6 @@
 #include "cases/MapStatus.h"
 #include "cases/StatusRegistry.h"
 #include "report/ReportContent.h"
-#include "storage/AppError.h"
 #include "storage/Database.h"
 #include "storage/Recordset.h"
 #include "storage/Schema.h"
@@ -85,23 +84,6 @@ Operation report(Database& db)
     };
 }
 
-void measureProgram(benchmark::State& state, const ServerConnection& server, Database::OpenMode mode,
-                    MakeOperation make)
-{
-    try {
-        const auto db = Database::open(server, mode);
-        const Operation operation = make(*db);
-        for (auto _ : state) {
-            if (const QString failure = operation(); !failure.isEmpty()) {
-                state.SkipWithError(failure.toStdString().c_str());
-                break;
-            }
-        }
-    } catch (const AppError& e) {
-        state.SkipWithError(e.description().toStdString().c_str());
-    }
-}
-
 void measureLibpq(benchmark::State& state, const ServerConnection& server, Database::OpenMode mode,
                   MakeOperation make)
 {
@@ -123,8 +105,8 @@ void measureLibpq(benchmark::State& state, const ServerConnection& server, Datab
 void rescanProgram(benchmark::State& state)
 {
     if (BenchServer::ready(state))
-        measureProgram(state, BenchServer::copyOf(BenchData::maintenanceFile(int(state.range(0)))),
-                       Database::OpenMode::ReadWrite, rescan);
+        BenchServer::measure(state, BenchServer::copyOf(BenchData::maintenanceFile(int(state.range(0)))),
+                             Database::OpenMode::ReadWrite, rescan);
 }
 
 void rescanLibpq(benchmark::State& state)
@@ -137,8 +119,8 @@ void rescanLibpq(benchmark::State& state)
 void lookupProgram(benchmark::State& state)
 {
     if (BenchServer::ready(state))
-        measureProgram(state, BenchServer::copyOf(BenchData::maintenanceFile(int(state.range(0)))),
-                       Database::OpenMode::ReadWrite, lookup);
+        BenchServer::measure(state, BenchServer::copyOf(BenchData::maintenanceFile(int(state.range(0)))),
+                             Database::OpenMode::ReadWrite, lookup);
 }
 
 void lookupLibpq(benchmark::State& state)
@@ -151,8 +133,8 @@ void lookupLibpq(benchmark::State& state)
 void cardProgram(benchmark::State& state)
 {
     if (BenchServer::ready(state))
-        measureProgram(state, BenchServer::copyOf(BenchData::historyFile(int(state.range(0)))),
-                       Database::OpenMode::ReadWrite, card);
+        BenchServer::measure(state, BenchServer::copyOf(BenchData::historyFile(int(state.range(0)))),
+                             Database::OpenMode::ReadWrite, card);
 }
 
 void cardLibpq(benchmark::State& state)
@@ -165,8 +147,8 @@ void cardLibpq(benchmark::State& state)
 void reportProgram(benchmark::State& state)
 {
     if (BenchServer::ready(state))
-        measureProgram(state, BenchServer::copyOf(BenchData::reportFile(int(state.range(0)), 100000)),
-                       Database::OpenMode::ReadOnly, report);
+        BenchServer::measure(state, BenchServer::copyOf(BenchData::reportFile(int(state.range(0)), 100000)),
+                             Database::OpenMode::ReadOnly, report);
 }
 
 void reportLibpq(benchmark::State& state)

@@ -135,16 +135,9 @@ Operation save(Database& db)
 
 void saveProgram(benchmark::State& state)
 {
-    if (!BenchServer::ready(state))
-        return;
-    try {
-        const auto db = Database::open(BenchServer::freshCopyOf(BenchData::maintenanceFile(startRecords)));
-        const Operation operation = save(*db);
-        for (auto _ : state)
-            operation();
-    } catch (const AppError& e) {
-        state.SkipWithError(e.description().toStdString().c_str());
-    }
+    if (BenchServer::ready(state))
+        BenchServer::measure(state, BenchServer::freshCopyOf(BenchData::maintenanceFile(startRecords)),
+                             Database::OpenMode::ReadWrite, save);
 }
 
 void saveLibpq(benchmark::State& state)
@@ -223,20 +216,9 @@ Operation close(Database& db)
 
 void closeProgram(benchmark::State& state)
 {
-    if (!BenchServer::ready(state))
-        return;
-    try {
-        const auto db = Database::open(BenchServer::freshCopyOf(BenchData::maintenanceFile(startRecords)));
-        const Operation operation = close(*db);
-        for (auto _ : state) {
-            if (const QString failure = operation(); !failure.isEmpty()) {
-                state.SkipWithError(failure.toStdString().c_str());
-                break;
-            }
-        }
-    } catch (const AppError& e) {
-        state.SkipWithError(e.description().toStdString().c_str());
-    }
+    if (BenchServer::ready(state))
+        BenchServer::measure(state, BenchServer::freshCopyOf(BenchData::maintenanceFile(startRecords)),
+                             Database::OpenMode::ReadWrite, close);
 }
 
 void closeLibpq(benchmark::State& state)
@@ -304,6 +286,9 @@ void closeLibpq(benchmark::State& state)
 
 // --- another computer's commit, seen ---
 
+// A commit not seen within this many milliseconds is never seen: the measurement fails.
+constexpr qint64 neverSeen = 10000;
+
 // Another computer's save: one record written and committed under the write lock.
 void commitElsewhere(PlainPostgres& writer, const QByteArray& touch)
 {
@@ -333,7 +318,11 @@ void noticeProgram(benchmark::State& state)
             commitElsewhere(writer, touch);
             QElapsedTimer clock;
             clock.start();
-            while (db->externalChangesSeen() == before) {
+            while (db->externalChangesSeen() == before && !clock.hasExpired(neverSeen)) {
+            }
+            if (clock.hasExpired(neverSeen)) {
+                state.SkipWithError("the commit was not seen");
+                break;
             }
             state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
         }
@@ -358,7 +347,11 @@ void noticeLibpq(benchmark::State& state)
         commitElsewhere(writer, touch);
         QElapsedTimer clock;
         clock.start();
-        while (reader.run(token).number(0, 0) == before) {
+        while (reader.run(token).number(0, 0) == before && !clock.hasExpired(neverSeen)) {
+        }
+        if (clock.hasExpired(neverSeen)) {
+            state.SkipWithError("the commit was not seen");
+            break;
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
     }
