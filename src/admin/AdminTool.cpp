@@ -572,7 +572,7 @@ int AdminTool::server(const CommandLine& line)
                 m_out << u"這個資料庫裡還沒有教室的資料表（可以用 server init 或 server push）。\n"_s;
                 return Success;
             }
-            m_out << u"已確認的儲存次數：%1\n"_s.arg(status.commits);
+            m_out << u"寫入的次數（變更序號，每個寫入資料表的敘述算一次）：%1\n"_s.arg(status.commits);
             for (const ServerSetup::Status::Table& table : status.tables)
                 m_out << u"  %1：%2 筆\n"_s.arg(table.name).arg(table.rows);
             return Success;

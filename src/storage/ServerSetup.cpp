@@ -104,7 +104,7 @@ Status status(const ServerConnection& server)
     Status status;
     status.server = engine->description();
     status.user = single(*engine, u"SELECT current_user"_s).toString();
-    status.version = single(*engine, u"SHOW server_version"_s).toString();
+    status.version = single(*engine, u"SELECT current_setting('server_version')"_s).toString();
     status.tls =
         single(*engine, u"SELECT ssl FROM pg_catalog.pg_stat_ssl WHERE pid = pg_backend_pid()"_s).toBool();
     const QSet<QString> present = engine->catalog().tableNames();

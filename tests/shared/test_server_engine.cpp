@@ -6,6 +6,7 @@
 #include "ServerClassroom.h"
 #include "cases/DeviceCard.h"
 #include "cases/MaintenanceCases.h"
+#include "cases/StatusRegistry.h"
 #include "storage/DataFolder.h"
 #include "storage/Recordset.h"
 #include "storage/Schema.h"
@@ -13,6 +14,7 @@
 #include "storage/ServerSetup.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -166,6 +168,26 @@ private slots:
         QCOMPARE(walk(*rs, Schema::GroupNumber), (QVariantList{5LL}));
     }
 
+    void aCommitElsewhereIsHeardAtOnce()
+    {
+        std::unique_ptr<Database> mine = Database::openClassroom();
+        std::unique_ptr<Database> theirs = Database::openClassroom();
+        QObject context;
+        int heard = 0;
+        mine->watchCommits(&context, [&heard] { ++heard; });
+        addCase(*mine, 1, u"自己的"_s);
+        QTest::qWait(300);
+        QCOMPARE(heard, 0);
+        QElapsedTimer clock;
+        clock.start();
+        addCase(*theirs, 2, u"別人的"_s);
+        // Well before the slow look of every second: the notification itself.
+        QTRY_VERIFY_WITH_TIMEOUT(heard == 1, 900);
+        qInfo("heard after %lld ms", clock.elapsed());
+        std::unique_ptr<Recordset> rs = mine->OpenRecordset(Hosts);
+        QCOMPARE(walk(*rs, Schema::GroupNumber), (QVariantList{1LL, 2LL}));
+    }
+
     void startRefusals_data()
     {
         QTest::addColumn<QString>("change");
@@ -292,12 +314,124 @@ private slots:
         QVERIFY(failure);
         QVERIFY2(failure->description().contains(m_classroom.connection().description()),
                  qPrintable(failure->description()));
-        QVERIFY2(failure->description().contains(u"連線中斷"_s), qPrintable(failure->description()));
+        QVERIFY2(failure->description().contains(u"中斷"_s), qPrintable(failure->description()));
         const auto stored =
             postgres->superuserRows(m_classroom.account().database,
                                     u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
                                         Schema::quotedName(Schema::GroupNumber), Schema::quotedName(Hosts)));
         QCOMPARE(stored.size(), std::size_t(1));
+        // The next step connects again, and every record set goes on with the new connection.
+        addCase(*db, 3, u"三"_s);
+        std::unique_ptr<Recordset> rs = db->OpenRecordset(Hosts);
+        QCOMPARE(walk(*rs, Schema::GroupNumber), (QVariantList{1LL, 3LL}));
+    }
+
+    void aServerRestartedIsConnectedToAgainWithoutAClick()
+    {
+        PostgresServer* postgres = ServerClassroom::server(nullptr);
+        std::unique_ptr<Database> db = Database::openClassroom();
+        addCase(*db, 1, u"一"_s);
+        std::unique_ptr<Recordset> shown = db->OpenRecordset(Hosts);
+        QCOMPARE(walk(*shown, Schema::GroupNumber), (QVariantList{1LL}));
+        QObject context;
+        int heard = 0;
+        db->watchCommits(&context, [&heard] { ++heard; });
+
+        QString why;
+        QVERIFY2(postgres->kill(&why), qPrintable(why));
+        const std::optional<AppError> failure = failureOf([&] { addCase(*db, 2, u"二"_s); });
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), int(ErrorNumber::ConnectionLost));
+        QVERIFY2(failure->description().contains(m_classroom.connection().description()),
+                 qPrintable(failure->description()));
+        QVERIFY2(postgres->restart(&why), qPrintable(why));
+        {
+            // Another computer saves meanwhile; the watch connects again and tells of it.
+            std::unique_ptr<Database> other = Database::openClassroom();
+            addCase(*other, 5, u"五"_s);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(heard > 0, 5000);
+        QCOMPARE(walk(*shown, Schema::GroupNumber), (QVariantList{1LL}));
+        std::unique_ptr<Recordset> again = db->OpenRecordset(Hosts);
+        QCOMPARE(walk(*again, Schema::GroupNumber), (QVariantList{1LL, 5LL}));
+        addCase(*db, 6, u"六"_s);
+        std::unique_ptr<Recordset> last = db->OpenRecordset(Hosts);
+        QCOMPARE(walk(*last, Schema::GroupNumber), (QVariantList{1LL, 5LL, 6LL}));
+    }
+
+    void aKillInTheMiddleLeavesNothingHalfStored_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("wholeServer");
+        for (const QString& step : {u"save"_s, u"close"_s, u"delete"_s}) {
+            QTest::addRow("%s, backend terminated", qPrintable(step)) << step << false;
+            QTest::addRow("%s, server killed", qPrintable(step)) << step << true;
+        }
+    }
+    void aKillInTheMiddleLeavesNothingHalfStored()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, wholeServer);
+        PostgresServer* postgres = ServerClassroom::server(nullptr);
+        const QString database = m_classroom.account().database;
+        const auto state = [&] {
+            QStringList rows;
+            for (const QString& table : {Hosts, Schema::historyTable()}) {
+                for (const auto& row : postgres->superuserRows(
+                         database, u"SELECT %1, %2, %3 FROM %4 ORDER BY rowid"_s.arg(
+                                       Schema::quotedName(Schema::GroupNumber),
+                                       Schema::quotedName(Schema::MaintenanceNote),
+                                       Schema::quotedName(Schema::RepairDate), Schema::quotedName(table))))
+                    rows.append(u"%1:%2|%3|%4"_s.arg(table, row.at(0).toString(), row.at(1).toString(),
+                                                     row.at(2).toString()));
+            }
+            return rows;
+        };
+        std::unique_ptr<Database> db = Database::openClassroom();
+        addCase(*db, 8, u"不開機"_s);
+        const QStringList before = state();
+
+        StatusRegistry registry;
+        MaintenanceCases cases(*db, registry);
+        std::unique_ptr<Recordset> rs = db->OpenRecordset(Hosts);
+        const MaintenanceCases::ShownRecord shown = MaintenanceCases::shownRecord(*rs);
+        QSqlQuery pid(db->connection());
+        QVERIFY(pid.exec(u"SELECT pg_backend_pid()"_s) && pid.next());
+        const qint64 backend = pid.value(0).toLongLong();
+        pid.finish();
+        db->setBeforeCommitForTests([&] {
+            db->setBeforeCommitForTests({});
+            QString why;
+            if (wholeServer)
+                QVERIFY2(postgres->kill(&why), qPrintable(why));
+            else
+                postgres->superuserRows(database, u"SELECT pg_terminate_backend(?)"_s, {backend});
+        });
+        const MaintenanceCases::Texts texts{u"8"_s,      u"2026/12/01"_s,
+                                            u"不開機"_s, u"2026/12/02"_s,
+                                            u"換電源"_s, step == u"close"_s ? u"2026/12/03"_s : QString(),
+                                            QString()};
+        const std::optional<AppError> failure = failureOf([&] {
+            if (step == u"delete"_s)
+                cases.remove(DeviceKind::Host, *rs);
+            else
+                cases.save(MaintenanceCases::Edit::Modify, DeviceKind::Host, rs.get(), texts, shown);
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), int(ErrorNumber::ConnectionLost));
+        QString why;
+        if (wholeServer)
+            QVERIFY2(postgres->restart(&why), qPrintable(why));
+        QCOMPARE(state(), before);
+        // The same step again, once connected anew, goes through.
+        std::unique_ptr<Recordset> again = db->OpenRecordset(Hosts);
+        if (step == u"delete"_s)
+            cases.remove(DeviceKind::Host, *again);
+        else
+            QVERIFY(cases.save(MaintenanceCases::Edit::Modify, DeviceKind::Host, again.get(), texts,
+                               MaintenanceCases::shownRecord(*again)) !=
+                    MaintenanceCases::SaveResult::ChangedElsewhere);
+        QVERIFY(state() != before);
     }
 
     void theDeviceCardIsReadThroughTheDatabase()

@@ -46,16 +46,23 @@ PostgresBlockReader::PostgresBlockReader(PostgresEngine& engine, QString table,
 
 PostgresBlockReader::~PostgresBlockReader()
 {
+    // Only on the connection they were prepared on, and never where the failure of a statement
+    // would end a transaction: a statement left prepared goes with its connection anyway.
     PGconn* connection = m_engine.native();
     for (const QByteArray& name : m_statements) {
-        if (!name.isEmpty() && connection && PQstatus(connection) == CONNECTION_OK &&
-            PQtransactionStatus(connection) != PQTRANS_INERROR)
+        if (!name.isEmpty() && connection && m_generation == m_engine.generation() &&
+            PQstatus(connection) == CONNECTION_OK && PQtransactionStatus(connection) == PQTRANS_IDLE)
             PQclear(PQexec(connection, QByteArray("DEALLOCATE " + name).constData()));
     }
 }
 
 const QByteArray& PostgresBlockReader::statement(Statement kind)
 {
+    if (m_generation != m_engine.generation()) {
+        for (QByteArray& prepared : m_statements)
+            prepared.clear();
+        m_generation = m_engine.generation();
+    }
     QByteArray& name = m_statements[static_cast<int>(kind)];
     if (!name.isEmpty())
         return name;

@@ -8,6 +8,7 @@
 #include "storage/SqliteHeader.h"
 #include "storage/sqlite/SqliteBlockReader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +16,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <sqlite3.h>
 #include <utility>
 
@@ -381,6 +384,34 @@ std::optional<qint64> SqliteEngine::commitToken()
 {
     // PRAGMA data_version changes when another connection commits.
     return singleNumber(preparedOnce(m_native, m_dataVersionQuery, "PRAGMA data_version"));
+}
+
+void SqliteEngine::watchCommits(QObject* context, std::function<void()> maybeChanged)
+{
+    // A commit of another program writes the file: its size or time changes. Looking at those
+    // opens nothing, so the watch never holds a lock a writer waits for, nor looks for a journal
+    // while a writer deletes it (which a Windows writer must then retry). Every few seconds the
+    // engine itself is asked as well, for a file system whose times are coarse.
+    auto* timer = new QTimer(context);
+    struct Seen
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        int looks = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    const QString path = m_path;
+    QObject::connect(timer, &QTimer::timeout, context, [path, seen, changed = std::move(maybeChanged)] {
+        const QFileInfo file(path);
+        const qint64 size = file.size();
+        const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+        const bool differs = size != seen->size || modified != seen->modified;
+        seen->size = size;
+        seen->modified = modified;
+        if (differs || ++seen->looks % 12 == 0)
+            changed();
+    });
+    timer->start(250);
 }
 
 qint64 SqliteEngine::changesSoFar()

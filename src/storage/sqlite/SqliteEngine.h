@@ -37,8 +37,12 @@ public:
     void rollBack() override;
     bool beginRead(QSqlError* error) override;
     void setBusyTimeout(int milliseconds) override;
+    bool isConnectionLost() const override { return false; }
+    bool reconnect(QSqlError*) override { return true; }
+    bool answersAgain(int) override { return true; }
     std::optional<qint64> commitToken() override;
     qint64 changesSoFar() override;
+    void watchCommits(QObject* context, std::function<void()> maybeChanged) override;
     bool mayReplaceRows(const QString& table) override;
     std::unique_ptr<BlockReader> blockReader(const QString& table, const std::vector<QString>& columns,
                                              const std::vector<char>& keepBytes) override;
