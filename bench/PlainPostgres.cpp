@@ -1,10 +1,12 @@
 #include "PlainPostgres.h"
 
+#include <QElapsedTimer>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <utility>
 
 namespace {
@@ -199,6 +201,27 @@ qint64 PlainPostgres::send(const std::vector<SentStatement>& statements)
 PlainResult PlainPostgres::exec(const char* sql)
 {
     return checked(PQexec(m_connection, sql), sql);
+}
+
+bool PlainPostgres::waitForNotification(const QByteArray& channel, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (PQconsumeInput(m_connection) != 1)
+            die("LISTEN");
+        while (PGnotify* notification = PQnotifies(m_connection)) {
+            const bool ours = channel == notification->relname;
+            PQfreemem(notification);
+            if (ours)
+                return true;
+        }
+        const qint64 left = milliseconds - clock.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd socket{PQsocket(m_connection), POLLIN, 0};
+        ::poll(&socket, 1, int(left));
+    }
 }
 
 void PlainPostgres::copyBegin(const QString& sql)

@@ -74,6 +74,9 @@ public:
     // connection at its first use, the others with PQexec; every result read with readValues().
     // Gives the sum of what was read.
     qint64 send(const std::vector<SentStatement>& statements);
+    // Waits on the connection's socket, up to milliseconds, until a notification of the channel
+    // (one this connection LISTENs to) is in; false when none came.
+    bool waitForNotification(const QByteArray& channel, int milliseconds);
     // COPY ... FROM STDIN: begun by its statement, given the rows in COPY's text format a part at
     // a time, and ended.
     void copyBegin(const QString& sql);

@@ -55,7 +55,8 @@ const Row rows[] = {
     {"server: card read, 1,000 closed",       "server-card/program/1000",     "server-card/libpq/1000",     GoalKind::AtMostTimesEngine, 1.5},
     {"server: card read, 1,000,000 closed",   "server-card/program/1000000",  "server-card/libpq/1000000",  GoalKind::AtMostTimesEngine, 1.5},
     {"server: report read, 1,000 open cases", "server-report/program/1000",   "server-report/libpq/1000",   GoalKind::AtMostTimesEngine, 1.5},
-    {"server: commit seen, polled, no LISTEN", "server-notice/program",       "server-notice/libpq",        GoalKind::AtMostTimesEngine, 1.5},
+    {"server: commit seen, polled",           "server-notice/program",        "server-notice/libpq",        GoalKind::AtMostTimesEngine, 1.5},
+    {"server: commit heard, LISTEN (map)",    "server-heard/program",         "server-heard/libpq",         GoalKind::AtMostTimesEngine, 1.5},
 };
 // clang-format on
 

@@ -1,6 +1,6 @@
 // The program's writes on a PostgreSQL server, a save and a closing save, beside bare libpq sending
 // the same statements with the values of each save (checked against what the server logged of the
-// program's); and how soon another computer sees a commit.
+// program's); and how soon another computer sees a commit, by looking and by the map's watch.
 #include "BenchData.h"
 #include "BenchServer.h"
 #include "PlainPostgres.h"
@@ -14,7 +14,9 @@
 #include "storage/Schema.h"
 #include "storage/ServerSchema.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
@@ -300,8 +302,8 @@ void commitElsewhere(PlainPostgres& writer, const QByteArray& touch)
     writer.exec("COMMIT");
 }
 
-// Polled as fast as it answers: the program has no LISTEN yet, so another computer's commit shows
-// when it next looks. The time from the writer's commit to the first look that finds it.
+// Polled as fast as it answers, as every walk and search looks before it reads: the time from the
+// writer's commit to the first look that finds it.
 void noticeProgram(benchmark::State& state)
 {
     if (!BenchServer::ready(state))
@@ -357,6 +359,67 @@ void noticeLibpq(benchmark::State& state)
     }
 }
 
+// Heard: the map's watch (Database::watchCommits), woken by the server's notification of the
+// commit, the time from the writer's commit to the call the map repaints on.
+void heardProgram(benchmark::State& state)
+{
+    if (!BenchServer::ready(state))
+        return;
+    const ServerConnection server = BenchServer::freshCopyOf(BenchData::maintenanceFile(startRecords));
+    try {
+        const auto db = Database::open(server);
+        PlainPostgres writer(BenchServer::conninfo(server));
+        const QByteArray touch = writer.prepare(u"UPDATE %1 SET %2 = %2 WHERE rowid = 1"_s.arg(
+                                                    hostTable(), Schema::quotedName(Schema::GroupNumber)),
+                                                0);
+        QObject map;
+        quint64 heard = 0;
+        db->watchCommits(&map, [&heard] { ++heard; });
+        for (auto _ : state) {
+            const quint64 before = heard;
+            commitElsewhere(writer, touch);
+            QElapsedTimer clock;
+            clock.start();
+            while (heard == before && !clock.hasExpired(neverSeen))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            if (heard == before) {
+                state.SkipWithError("the commit was not heard");
+                break;
+            }
+            state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
+        }
+    } catch (const AppError& e) {
+        state.SkipWithError(e.description().toStdString().c_str());
+    }
+}
+
+// The same with libpq: LISTEN on the channel, the socket waited on until the notification is
+// in, then the look at the counter the program makes on it.
+void heardLibpq(benchmark::State& state)
+{
+    if (!BenchServer::ready(state))
+        return;
+    const ServerConnection server = BenchServer::freshCopyOf(BenchData::maintenanceFile(startRecords));
+    PlainPostgres reader(BenchServer::conninfo(server));
+    PlainPostgres writer(BenchServer::conninfo(server));
+    const QByteArray token = reader.prepare(ServerSchema::commitTokenQuery(), 0);
+    const QByteArray touch = writer.prepare(
+        u"UPDATE %1 SET %2 = %2 WHERE rowid = 1"_s.arg(hostTable(), Schema::quotedName(Schema::GroupNumber)),
+        0);
+    reader.exec(u"LISTEN %1"_s.arg(Schema::quotedName(ServerSchema::notifyChannel())).toUtf8().constData());
+    for (auto _ : state) {
+        commitElsewhere(writer, touch);
+        QElapsedTimer clock;
+        clock.start();
+        if (!reader.waitForNotification(ServerSchema::notifyChannel().toUtf8(), int(neverSeen))) {
+            state.SkipWithError("the commit was not heard");
+            break;
+        }
+        benchmark::DoNotOptimize(reader.run(token).number(0, 0));
+        state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
+    }
+}
+
 } // namespace
 
 BENCHMARK(saveProgram)
@@ -387,6 +450,18 @@ BENCHMARK(noticeProgram)
     ->Apply(TableReporter::leastOfFive);
 BENCHMARK(noticeLibpq)
     ->Name("server-notice/libpq")
+    ->Iterations(saves)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(TableReporter::leastOfFive);
+BENCHMARK(heardProgram)
+    ->Name("server-heard/program")
+    ->Iterations(saves)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(TableReporter::leastOfFive);
+BENCHMARK(heardLibpq)
+    ->Name("server-heard/libpq")
     ->Iterations(saves)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
