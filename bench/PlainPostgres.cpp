@@ -64,11 +64,6 @@ std::optional<qint64> PlainResult::number(int row, int column) const
     return value;
 }
 
-qint64 PlainResult::affected() const
-{
-    return std::atoll(PQcmdTuples(m_result));
-}
-
 qint64 PlainResult::readValues() const
 {
     // The texts go where the engine's block keeps them: into one buffer, used again.

@@ -31,8 +31,6 @@ public:
     int length(int row, int column) const;
     // The cell as a whole number; nullopt for Null or a text that is none.
     std::optional<qint64> number(int row, int column) const;
-    // The statement's count of rows inserted, changed or deleted.
-    qint64 affected() const;
     // Reads every cell into a value as the program's engine reads one: whole numbers and reals
     // parsed, bytes unescaped, texts copied out. Gives a sum of what was read, to keep.
     qint64 readValues() const;
