@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,18 +64,24 @@ bool isOfGroup(const QVariant& value, int group)
 class Reader
 {
 public:
+    // A read-only connection of its own to the file at path.
     Reader(const QString& path, int busyTimeout)
-        : m_path(path),
-          m_connection(path, u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(busyTimeout))
+        : m_path(path), m_own(std::make_unique<ScopedConnection>(
+                            path, u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(busyTimeout))),
+          m_db(&m_own->db())
     {
     }
+    // The database's own connection, in a read transaction its caller holds.
+    explicit Reader(Database& database) : m_path(database.path()), m_db(&database.connection()) {}
 
-    QSqlDatabase& db() { return m_connection.db(); }
+    QSqlDatabase& db() { return *m_db; }
 
     // Opens the connection and begins the read transaction, so that every table is read as of
     // one moment.
     void begin()
     {
+        if (!m_own)
+            return;
         if (!db().open())
             throw Database::describe(db().lastError(), m_path);
         run(u"BEGIN"_s);
@@ -82,6 +89,8 @@ public:
 
     void end()
     {
+        if (!m_own)
+            return;
         QSqlQuery query(db());
         query.exec(u"COMMIT"_s); // a read transaction: nothing to lose if it fails
     }
@@ -167,8 +176,41 @@ private:
     }
 
     QString m_path;
-    ScopedConnection m_connection;
+    std::unique_ptr<ScopedConnection> m_own;
+    QSqlDatabase* m_db;
 };
+
+// The card's devices through the reader, whose transaction is begun.
+std::vector<DeviceCard::Device> devicesOf(Reader& reader, const std::vector<DeviceKind>& kinds, int group,
+                                          const QDate& today)
+{
+    std::vector<DeviceCard::Device> devices;
+    const ElapsedDays::Days lastYear = ElapsedDays::lastTwelveMonths(today);
+    for (DeviceKind kind : kinds) {
+        DeviceCard::Device device;
+        device.kind = kind;
+        device.assets = reader.assets(kind, group, today);
+        device.openCases = reader.openCases(kind, group, today);
+        for (CaseHistory::Row& row :
+             CaseHistory::newestOf(reader.db(), kind, group, DeviceCard::historyShown, reader.path())) {
+            DeviceCard::ClosedCase closed;
+            closed.fields = maintenanceFields(std::move(row.fields));
+            closed.ending = row.ending;
+            closed.otherEnding = std::move(row.otherEnding);
+            closed.closedAt = std::move(row.closedAt);
+            closed.daysToFix = ElapsedDays::between(closed.fields.at(1), closed.fields.at(5));
+            device.history.push_back(std::move(closed));
+        }
+        const CaseHistory::Counts counts =
+            CaseHistory::countsOf(reader.db(), kind, group, lastYear.since, lastYear.until, reader.path());
+        const auto open = qint64(device.openCases.size());
+        device.closedCount = counts.all;
+        device.casesAll = counts.all + open;
+        device.casesLastYear = counts.closedWithin + open;
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}
 
 } // namespace
 
@@ -182,31 +224,26 @@ DeviceCard::Content DeviceCard::read(const QString& path, const std::vector<Devi
         Reader reader(path, busyTimeout);
         reader.begin();
         content.historyKept = Schema::historyExists(reader.db());
-        const ElapsedDays::Days lastYear = ElapsedDays::lastTwelveMonths(today);
-        for (DeviceKind kind : kinds) {
-            Device device;
-            device.kind = kind;
-            device.assets = reader.assets(kind, group, today);
-            device.openCases = reader.openCases(kind, group, today);
-            for (CaseHistory::Row& row :
-                 CaseHistory::newestOf(reader.db(), kind, group, historyShown, path)) {
-                ClosedCase closed;
-                closed.fields = maintenanceFields(std::move(row.fields));
-                closed.ending = row.ending;
-                closed.otherEnding = std::move(row.otherEnding);
-                closed.closedAt = std::move(row.closedAt);
-                closed.daysToFix = ElapsedDays::between(closed.fields.at(1), closed.fields.at(5));
-                device.history.push_back(std::move(closed));
-            }
-            const CaseHistory::Counts counts =
-                CaseHistory::countsOf(reader.db(), kind, group, lastYear.since, lastYear.until, path);
-            const auto open = qint64(device.openCases.size());
-            device.closedCount = counts.all;
-            device.casesAll = counts.all + open;
-            device.casesLastYear = counts.closedWithin + open;
-            content.devices.push_back(std::move(device));
-        }
+        content.devices = devicesOf(reader, kinds, group, today);
         reader.end();
+    } catch (const AppError& error) {
+        content.devices.clear();
+        content.failure = error.description();
+    }
+    return content;
+}
+
+DeviceCard::Content DeviceCard::read(Database& database, const std::vector<DeviceKind>& kinds, int group,
+                                     const QDate& today)
+{
+    Content content;
+    content.group = group;
+    content.kinds = kinds;
+    try {
+        const Database::ReadTransaction oneMoment(database);
+        Reader reader(database);
+        content.historyKept = Schema::historyExists(reader.db());
+        content.devices = devicesOf(reader, kinds, group, today);
     } catch (const AppError& error) {
         content.devices.clear();
         content.failure = error.description();

@@ -1,6 +1,7 @@
 // What the card of one place on the map holds: a workstation group (its host and its monitor) or a
-// printer, with their asset rows, open cases, closed cases and counts. Read through a connection of
-// its own that never writes, so reading a card leaves the file and every record set as they were.
+// printer, with their asset rows, open cases, closed cases and counts. Read without writing, through
+// a connection of its own to the file or in a read transaction of the program's database, so reading
+// a card leaves the database and every record set as they were.
 // Widget-free and message-free: it answers, the window shows.
 #pragma once
 
@@ -12,6 +13,8 @@
 #include <QVariant>
 #include <optional>
 #include <vector>
+
+class Database;
 
 class DeviceCard
 {
@@ -76,6 +79,11 @@ public:
     // the failure says it is busy. Never throws.
     static Content read(const QString& path, const std::vector<DeviceKind>& kinds, int group,
                         const QDate& today, int busyTimeout);
+    // The same through the database's own connection, on either engine, in one read transaction
+    // of it (none of its own inside a write transaction, which reads as of one moment already).
+    // Its record sets are left where they stand. Never throws.
+    static Content read(Database& database, const std::vector<DeviceKind>& kinds, int group,
+                        const QDate& today);
 
     // Only the open cases of group for the kinds (for a tooltip), as read() reads them. Empty on
     // any failure, with the failure in *failure when given.

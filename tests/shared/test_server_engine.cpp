@@ -1,8 +1,10 @@
 // The classroom on a PostgreSQL server through the same Database as the file: records in their
 // order with their values, another computer's commits seen and one's own not, the refusals of a
-// start, the program's role kept to the seven tables, and a dropped connection reported.
+// start, the program's role kept to the seven tables, a dropped connection reported, and the device
+// card read through the program's own connection.
 #include "DatabaseFixture.h"
 #include "ServerClassroom.h"
+#include "cases/DeviceCard.h"
 #include "cases/MaintenanceCases.h"
 #include "cases/StatusRegistry.h"
 #include "storage/DataFolder.h"
@@ -11,6 +13,7 @@
 #include "storage/ServerSchema.h"
 #include "storage/ServerSetup.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
@@ -34,6 +37,69 @@ void addCase(Database& db, int group, const QVariant& cause)
     rs->Fields(Schema::FaultCause).setValue(cause);
     rs->Update();
     transaction.commit();
+}
+
+// The same cases written the program's way: seat 12's host with an open case and a closed one, its
+// monitor under maintenance, another seat's host; and seat 12's host asset, as the asset import
+// writes it.
+void fillSeat(Database& db)
+{
+    StatusRegistry registry;
+    MaintenanceCases cases(db, registry);
+    const auto save = [&](DeviceKind kind, const MaintenanceCases::Texts& texts) {
+        std::unique_ptr<Recordset> rs = db.OpenRecordset(Schema::maintenanceTable(kind));
+        return cases.save(MaintenanceCases::Edit::Append, kind, rs.get(), texts);
+    };
+    QCOMPARE(save(DeviceKind::Host,
+                  {u"12"_s, u"2026/11/02"_s, u"不開機"_s, QString(), QString(), QString(), QString()}),
+             MaintenanceCases::SaveResult::Stored);
+    QCOMPARE(save(DeviceKind::Host, {u"12"_s, u"2026/10/01"_s, u"硬碟"_s, u"2026/10/02"_s, u"送修"_s,
+                                     u"2026/10/09"_s, u"換硬碟"_s}),
+             MaintenanceCases::SaveResult::Closed);
+    QCOMPARE(save(DeviceKind::Host,
+                  {u"13"_s, u"2026/11/03"_s, u"鍵盤"_s, QString(), QString(), QString(), QString()}),
+             MaintenanceCases::SaveResult::Stored);
+    QCOMPARE(save(DeviceKind::Monitor, {u"12"_s, u"2026/11/04"_s, u"閃爍"_s, u"2026/11/05"_s,
+                                        u"等零件\n下週到"_s, QString(), QString()}),
+             MaintenanceCases::SaveResult::Stored);
+    const QString assets = Schema::assetTable(DeviceKind::Host);
+    QStringList columns;
+    for (const QString& column : Schema::columnsOf(assets))
+        columns.append(Schema::quotedName(column));
+    QSqlQuery insert(db.connection());
+    QVERIFY2(insert.prepare(u"INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
+                 Schema::quotedName(assets), columns.join(u", "_s))),
+             qPrintable(insert.lastError().text()));
+    for (const QVariant& value :
+         QVariantList{12, u"電腦主機"_s, u"A-012"_s, u"i5，8 GB"_s, 21000.5, u"2020-09-01"_s, 1, 5})
+        insert.addBindValue(value);
+    QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+}
+
+// What a card shows, as text: everything but the moment each case was closed.
+QStringList shown(const DeviceCard::Content& card)
+{
+    const auto text = [](const QVariantList& values) {
+        QStringList texts;
+        for (const QVariant& value : values)
+            texts.append(value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate)
+                                                            : value.toString());
+        return texts.join(u'|');
+    };
+    QStringList lines{card.failure, QString::number(card.historyKept)};
+    for (const DeviceCard::Device& device : card.devices) {
+        lines.append(u"%1: %2 closed, %3 this year, %4 in all"_s.arg(CaseHistory::kindText(device.kind))
+                         .arg(device.closedCount)
+                         .arg(device.casesLastYear)
+                         .arg(device.casesAll));
+        for (const DeviceCard::AssetRow& asset : device.assets)
+            lines.append(u"asset "_s + text(asset.values));
+        for (const DeviceCard::OpenCase& open : device.openCases)
+            lines.append(u"open %1 "_s.arg(open.status) + text(open.fields));
+        for (const DeviceCard::ClosedCase& closed : device.history)
+            lines.append(u"closed %1 "_s.arg(closed.shownEnding()) + text(closed.fields));
+    }
+    return lines;
 }
 
 } // namespace
@@ -397,6 +463,37 @@ private slots:
                                MaintenanceCases::shownRecord(*again)) !=
                     MaintenanceCases::SaveResult::ChangedElsewhere);
         QVERIFY(state() != before);
+    }
+
+    void theDeviceCardIsReadThroughTheDatabase()
+    {
+        // The card's own connection is one to a file: on a server it must read through the
+        // program's, and show what the file would.
+        const QString file = QDir(m_home->root()).filePath(u"card.mdb"_s);
+        Database::create(file);
+        std::unique_ptr<Database> server = Database::openClassroom();
+        std::unique_ptr<Database> local = Database::open(file);
+        fillSeat(*server);
+        fillSeat(*local);
+        if (QTest::currentTestFailed())
+            return;
+        std::unique_ptr<Recordset> standing = server->OpenRecordset(Hosts);
+        standing->MoveLast();
+        const Recordset::Position before = standing->position();
+
+        const QDate today = QDate::currentDate();
+        const DeviceCard::Content card = DeviceCard::read(*server, DeviceCard::kindsOfSeat(), 12, today);
+        QCOMPARE(card.failure, QString());
+        const QStringList lines = shown(card);
+        QCOMPARE(lines, shown(DeviceCard::read(file, DeviceCard::kindsOfSeat(), 12, today, 1000)));
+        QCOMPARE(lines, shown(DeviceCard::read(*local, DeviceCard::kindsOfSeat(), 12, today)));
+        QVERIFY2(lines.filter(u"open "_s).size() == 2 &&
+                     lines.filter(u"closed 修復 12|2026-10-01"_s).size() == 1 &&
+                     lines.filter(u"asset 12|電腦主機|A-012"_s).size() == 1,
+                 qPrintable(lines.join(u'\n')));
+        QCOMPARE(standing->position().rowid, before.rowid);
+        QVERIFY(standing->position().onRecord);
+        QVERIFY(!server->inReadTransaction());
     }
 
 private:
