@@ -56,9 +56,9 @@ public:
     {
         for (const auto& [name, value] : m_before) {
             if (value)
-                qputenv(name, *value);
+                qputenv(name.constData(), *value);
             else
-                qunsetenv(name);
+                qunsetenv(name.constData());
         }
     }
     OutsideServerNamed(const OutsideServerNamed&) = delete;
@@ -76,15 +76,16 @@ public:
     }
 
 private:
+    // The value before the first change, once for each variable.
     void remember(const char* name)
     {
         if (std::none_of(m_before.begin(), m_before.end(),
-                         [name](const auto& kept) { return kept.first == name; }))
+                         [name](const auto& kept) { return kept.first == QByteArrayView(name); }))
             m_before.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
                                                                         : std::nullopt);
     }
 
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_before;
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_before;
 };
 
 } // namespace
