@@ -183,9 +183,9 @@ ServerConnection makeCopy(const QString& file)
 // The superuser's connection over the server's socket, for what the program's role may not do.
 PlainPostgres superuser()
 {
-    return PlainPostgres(u"host='%1' port=%2 user=%3 dbname=postgres"_s.arg(server()->socketDirectory())
+    return PlainPostgres(u"host='%1' port=%2 user=%3 dbname=postgres"_s.arg(server()->superuserHost())
                              .arg(server()->port())
-                             .arg(PostgresServer::superuser())
+                             .arg(server()->superuser())
                              .toUtf8());
 }
 

@@ -512,12 +512,13 @@ private:
     {
         PostgresServer* postgres = ServerClassroom::server(nullptr);
         PsqlConnection admin;
-        admin.db().setHostName(postgres->socketDirectory());
-        admin.db().setPort(postgres->port());
-        admin.db().setUserName(PostgresServer::superuser());
-        admin.db().setDatabaseName(m_classroom.account().database);
+        QString why;
+        if (!postgres->openAsSuperuser(admin, m_classroom.account().database, &why)) {
+            qWarning().noquote() << why;
+            return false;
+        }
         QSqlQuery query(admin.db());
-        if (admin.db().open() && query.exec(sql))
+        if (query.exec(sql))
             return true;
         qWarning().noquote() << sql << admin.db().lastError().text() << query.lastError().text();
         return false;

@@ -233,16 +233,17 @@ private slots:
     {
         QFETCH(QByteArray, sslmode);
         QFETCH(QString, refused);
-#ifdef Q_OS_WIN
-        QSKIP("the tests' PostgreSQL server is started on Linux only");
-#endif
         if (!m_server) {
 #ifdef LC_MESSAGES
             std::setlocale(LC_MESSAGES, "C"); // the refusal is read in libpq's words
 #endif
-            m_server = std::make_unique<PostgresServer>();
+            auto server = std::make_unique<PostgresServer>();
             QString why;
-            QVERIFY2(m_server->start(&why), qPrintable(why));
+            const bool started = server->start(&why);
+            if (!started && !PostgresServer::startsHere())
+                QSKIP(qPrintable(u"no test server: "_s + why));
+            QVERIFY2(started, qPrintable(why));
+            m_server = std::move(server);
         }
         QString why;
         const std::optional<PostgresServer::Account> account = m_server->createDatabase(&why);

@@ -271,9 +271,9 @@ private slots:
         const QString database = empty.account().database;
         const QString role = database + u"_program"_s;
         const ServerConnection admin =
-            ServerConnection::parse(u"host='%1' port=%2 dbname=%3 user=%4"_s.arg(postgres->socketDirectory())
+            ServerConnection::parse(u"host='%1' port=%2 dbname=%3 user=%4"_s.arg(postgres->superuserHost())
                                         .arg(postgres->port())
-                                        .arg(database, PostgresServer::superuser())
+                                        .arg(database, postgres->superuser())
                                         .toUtf8(),
                                     u"admin"_s);
         const ServerSetup::Initialised made = ServerSetup::init(admin, QString());
@@ -283,11 +283,7 @@ private slots:
         {
             // A statement of this kind cannot be prepared: run as it is.
             PsqlConnection superuser;
-            superuser.db().setHostName(postgres->socketDirectory());
-            superuser.db().setPort(postgres->port());
-            superuser.db().setUserName(PostgresServer::superuser());
-            superuser.db().setDatabaseName(database);
-            QVERIFY(superuser.db().open());
+            QVERIFY2(postgres->openAsSuperuser(superuser, database, &why), qPrintable(why));
             QSqlQuery create(superuser.db());
             QVERIFY2(create.exec(u"CREATE ROLE %1 LOGIN PASSWORD 'pw-%1' IN ROLE %2"_s.arg(teacher, role)),
                      qPrintable(create.lastError().text()));
@@ -360,6 +356,8 @@ private slots:
     void aServerRestartedIsConnectedToAgainWithoutAClick()
     {
         PostgresServer* postgres = ServerClassroom::server(nullptr);
+        if (postgres->isAttached())
+            QSKIP("a server shared with other test programs is not killed");
         std::unique_ptr<Database> db = Database::openClassroom();
         addCase(*db, 1, u"一"_s);
         std::unique_ptr<Recordset> shown = db->OpenRecordset(Hosts);
@@ -404,6 +402,8 @@ private slots:
         QFETCH(QString, step);
         QFETCH(bool, wholeServer);
         PostgresServer* postgres = ServerClassroom::server(nullptr);
+        if (wholeServer && postgres->isAttached())
+            QSKIP("a server shared with other test programs is not killed");
         const QString database = m_classroom.account().database;
         const auto state = [&] {
             QStringList rows;

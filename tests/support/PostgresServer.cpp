@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,8 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <winsock2.h>
 #endif
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +37,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString FolderPrefix = u"classroom-pg-"_s;
+const char HostVariable[] = "CLASSROOM_TEST_PG_HOST";
+const char PortVariable[] = "CLASSROOM_TEST_PG_PORT";
+const char AdminVariable[] = "CLASSROOM_TEST_PG_ADMIN";
+const QString NotOnAnOutsideServer = u"not on an outside server: its processes are not the tests' to kill"_s;
 
 void failAt(const QString& what, const std::source_location& where)
 {
@@ -208,8 +215,6 @@ QTemporaryDir& passwordFolder()
     return folder;
 }
 
-#ifdef Q_OS_LINUX
-
 // Makes the password file when it is not there yet and points libpq at it.
 bool preparePasswordFile(QString* why)
 {
@@ -226,24 +231,286 @@ bool preparePasswordFile(QString* why)
         if (name.startsWith(u"PG"_s))
             qunsetenv(name.toLocal8Bit().constData());
     }
-    qputenv("PGPASSFILE", QFile::encodeName(path));
+    qputenv("PGPASSFILE", QFile::encodeName(QDir::toNativeSeparators(path)));
     return true;
 }
 
-#endif
+bool appendPasswordLine(const QStringList& fields, QString* why)
+{
+    QFile file(PostgresServer::passwordFile());
+    if (!file.open(QIODevice::Append | QIODevice::Text)) {
+        setWhy(why, u"cannot write the password file: %1"_s.arg(file.errorString()));
+        return false;
+    }
+    QStringList escaped;
+    for (const QString& field : fields)
+        escaped.append(passwordFileField(field));
+    if (file.write((escaped.join(u':') + u'\n').toUtf8()) < 0 || !file.flush()) {
+        setWhy(why, u"cannot write the password file: %1"_s.arg(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// The fields of a line of a password file as libpq reads them: a backslash takes the next
+// character as it is, an unescaped colon ends a field.
+QStringList passwordFileFields(const QString& line)
+{
+    QStringList fields{QString()};
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) == u'\\' && i + 1 < line.size())
+            fields.last().append(line.at(++i));
+        else if (line.at(i) == u':')
+            fields.append(QString());
+        else
+            fields.last().append(line.at(i));
+    }
+    return fields;
+}
+
+// Puts the line first in the password file, in place of any line for the same host, port,
+// database and user: libpq takes the first line that fits, and an earlier attach may have left
+// another password there.
+bool putFirstLine(const QStringList& fields, QString* why)
+{
+    QFile file(PostgresServer::passwordFile());
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+        setWhy(why, u"cannot write the password file: %1"_s.arg(file.errorString()));
+        return false;
+    }
+    QStringList escaped;
+    for (const QString& field : fields)
+        escaped.append(passwordFileField(field));
+    QStringList lines{escaped.join(u':')};
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (passwordFileFields(line).mid(0, 4) != fields.mid(0, 4))
+            lines.append(line);
+    }
+    if (!file.resize(0) || !file.seek(0) || file.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 ||
+        !file.flush()) {
+        setWhy(why, u"cannot write the password file: %1"_s.arg(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// The password libpq would take from the file at path for these four fields: that of the first
+// line whose fields are equal to them or "*".
+std::optional<QString> passwordIn(const QString& path, const QStringList& wanted, QString* why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        setWhy(why,
+               u"cannot read the password file %1 that PGPASSFILE names: %2"_s.arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).remove(u'\r').remove(u'\n');
+        if (line.startsWith(u'#'))
+            continue;
+        const QStringList fields = passwordFileFields(line);
+        if (fields.size() < 5)
+            continue;
+        bool matches = true;
+        for (qsizetype i = 0; i < wanted.size(); ++i)
+            matches = matches && (fields.at(i) == u"*"_s || fields.at(i) == wanted.at(i));
+        if (matches)
+            return fields.at(4);
+    }
+    setWhy(why, u"the password file %1 that PGPASSFILE names has no line for %2 on %3:%4"_s.arg(
+                    path, wanted.value(3), wanted.value(0), wanted.value(1)));
+    return std::nullopt;
+}
+
+// An IPv4 address of the loopback, 127.0.0.0/8, written in full.
+bool isLoopbackAddress(const QString& host)
+{
+    const QStringList parts = host.split(u'.');
+    if (parts.size() != 4 || parts.first() != u"127"_s)
+        return false;
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+        bool number = false;
+        return part.toUInt(&number) <= 255 && number;
+    });
+}
+
+// Letters and digits at random, lower case: a name part no other process picks.
+QString randomName(int length)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString name;
+    for (int i = 0; i < length; ++i)
+        name.append(QChar::fromLatin1(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]));
+    return name;
+}
+
+// The outside servers this process is attached to. What they made is dropped when the application
+// goes, if not before: a static object's destructor runs later still, when Qt's SQL driver may be
+// gone already.
+std::vector<PostgresServer*>& attachedServers()
+{
+    static std::vector<PostgresServer*> servers;
+    return servers;
+}
+
+void detachAll()
+{
+    const std::vector<PostgresServer*> servers = attachedServers();
+    for (PostgresServer* server : servers)
+        server->stop();
+}
 
 } // namespace
 
-PostgresServer::PostgresServer() = default;
+PostgresServer::PostgresServer() : m_prefix(u"classroom_test_"_s + randomName(10) + u'_') {}
 
 PostgresServer::~PostgresServer()
 {
     stop();
 }
 
+bool PostgresServer::outsideServerNamed()
+{
+    return qEnvironmentVariableIsSet(HostVariable);
+}
+
+bool PostgresServer::startsHere()
+{
+#ifdef Q_OS_LINUX
+    return true;
+#else
+    return outsideServerNamed();
+#endif
+}
+
+bool PostgresServer::start(QString* why, quint16 firstPort)
+{
+    if (m_folder || m_attached) {
+        setWhy(why, u"the server was started already"_s);
+        return false;
+    }
+    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s)) {
+        setWhy(why, u"Qt's PostgreSQL driver QPSQL is missing (Debian: libqt6sql6-psql)"_s);
+        return false;
+    }
+    return outsideServerNamed() ? attach(why) : startCluster(why, firstPort);
+}
+
+void PostgresServer::stop()
+{
+    if (m_attached)
+        detach();
+    else
+        stopCluster();
+}
+
+bool PostgresServer::kill(QString* why)
+{
+    if (m_attached) {
+        setWhy(why, NotOnAnOutsideServer);
+        return false;
+    }
+    return killCluster(why);
+}
+
+bool PostgresServer::attach(QString* why)
+{
+    const QString host = qEnvironmentVariable(HostVariable);
+    const QString portText = qEnvironmentVariable(PortVariable);
+    const QString admin = qEnvironmentVariable(AdminVariable);
+    bool number = false;
+    const uint port = portText.toUInt(&number);
+    if (!isLoopbackAddress(host)) {
+        setWhy(why, u"%1 is \"%2\", no loopback address (127.x.x.x): the tests reach no other computer"_s.arg(
+                        QLatin1StringView(HostVariable), host));
+        return false;
+    }
+    if (!number || port == 0 || port > 65535) {
+        setWhy(why, u"%1 is \"%2\", no port"_s.arg(QLatin1StringView(PortVariable), portText));
+        return false;
+    }
+    if (admin.isEmpty()) {
+        setWhy(why,
+               u"%1 names no role to make the tests' databases with"_s.arg(QLatin1StringView(AdminVariable)));
+        return false;
+    }
+    const QString outside = qEnvironmentVariable("PGPASSFILE");
+    if (outside.isEmpty()) {
+        setWhy(why, u"PGPASSFILE names no password file with the password of %1"_s.arg(admin));
+        return false;
+    }
+    // The administrator's password goes from the one file into the other, never through a
+    // variable of the environment or a line of a log.
+    const std::optional<QString> password =
+        passwordIn(outside, {host, QString::number(port), u"postgres"_s, admin}, why);
+    if (!password || !preparePasswordFile(why) ||
+        !putFirstLine({host, QString::number(port), u"*"_s, admin, *password}, why))
+        return false;
+    m_host = host;
+    m_port = quint16(port);
+    m_admin = admin;
+    m_attached = true;
+    PsqlConnection check;
+    if (!openAsSuperuser(check, u"postgres"_s, why)) {
+        m_attached = false;
+        m_port = 0;
+        return false;
+    }
+    static const bool detachedAtTheEnd = [] {
+        qAddPostRoutine(detachAll);
+        return true;
+    }();
+    Q_UNUSED(detachedAtTheEnd);
+    attachedServers().push_back(this);
+    return true;
+}
+
+void PostgresServer::detach()
+{
+    std::erase(attachedServers(), this);
+    QString why;
+    {
+        PsqlConnection admin;
+        if (!openAsSuperuser(admin, u"postgres"_s, &why)) {
+            qWarning("the test databases and roles %s* stay on the server: %s", qPrintable(m_prefix),
+                     qPrintable(why));
+        } else {
+            // The databases first: a role that owns one cannot go before it. Sessions still open in
+            // them, a failed test's or another connection's of this process, are ended.
+            const std::pair<QString, QString> kinds[] = {
+                {u"SELECT datname FROM pg_catalog.pg_database WHERE starts_with(datname, ?)"_s,
+                 u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s},
+                {u"SELECT rolname FROM pg_catalog.pg_roles WHERE starts_with(rolname, ?)"_s,
+                 u"DROP ROLE IF EXISTS %1"_s}};
+            for (const auto& [list, drop] : kinds) {
+                QSqlQuery names(admin.db());
+                QStringList found;
+                if (names.prepare(list)) {
+                    names.addBindValue(m_prefix);
+                    if (names.exec()) {
+                        while (names.next())
+                            found.append(names.value(0).toString());
+                    }
+                }
+                if (names.lastError().isValid())
+                    qWarning("cannot list the test's names: %s", qPrintable(names.lastError().text()));
+                for (const QString& name : found) {
+                    QSqlQuery query(admin.db());
+                    if (!query.exec(drop.arg(quotedIdentifier(name))))
+                        qWarning("%s: %s", qPrintable(drop.arg(name)), qPrintable(query.lastError().text()));
+                }
+            }
+        }
+    }
+    m_attached = false;
+    m_host.clear();
+    m_admin.clear();
+    m_port = 0;
+}
+
 QString PostgresServer::host() const
 {
-    return u"127.0.0.1"_s;
+    return m_attached ? m_host : u"127.0.0.1"_s;
 }
 
 QString PostgresServer::socketDirectory() const
@@ -261,9 +528,28 @@ QString PostgresServer::logFile() const
     return m_folder ? m_folder->filePath(u"server.log"_s) : QString();
 }
 
-QString PostgresServer::superuser()
+QString PostgresServer::superuser() const
 {
-    return u"postgres"_s;
+    return m_attached ? m_admin : u"postgres"_s;
+}
+
+QString PostgresServer::superuserHost() const
+{
+    return m_attached ? m_host : socketDirectory();
+}
+
+bool PostgresServer::openAsSuperuser(PsqlConnection& connection, const QString& database, QString* why) const
+{
+    connection.db().setHostName(superuserHost());
+    connection.db().setPort(m_port);
+    connection.db().setUserName(superuser());
+    connection.db().setDatabaseName(database);
+    if (connection.db().open())
+        return true;
+    setWhy(why, u"the superuser %1 cannot connect to %2 on %3:%4: %5"_s.arg(superuser(), database, host())
+                    .arg(m_port)
+                    .arg(connection.db().lastError().text()));
+    return false;
 }
 
 QString PostgresServer::passwordFile()
@@ -273,7 +559,7 @@ QString PostgresServer::passwordFile()
 
 bool PostgresServer::isRunning() const
 {
-    return m_postmaster && m_postmaster->state() == QProcess::Running;
+    return m_attached || (m_postmaster && m_postmaster->state() == QProcess::Running);
 }
 
 QString PostgresServer::logTail() const
@@ -289,22 +575,14 @@ QString PostgresServer::logTail() const
 
 #ifdef Q_OS_LINUX
 
-bool PostgresServer::start(QString* why, quint16 firstPort)
+bool PostgresServer::startCluster(QString* why, quint16 firstPort)
 {
-    if (m_folder) {
-        setWhy(why, u"the server was started already"_s);
-        return false;
-    }
     m_binDir = findBinDir();
     if (m_binDir.isEmpty() || !QFile::exists(m_binDir + u"/initdb"_s) ||
         !QFile::exists(m_binDir + u"/postgres"_s)) {
         setWhy(why, u"PostgreSQL's initdb and postgres were not found%1 (Debian: the package "
                     "postgresql-15, which scripts/test installs)"_s.arg(
                         m_binDir.isEmpty() ? QString() : u" in "_s + m_binDir));
-        return false;
-    }
-    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s)) {
-        setWhy(why, u"Qt's PostgreSQL driver QPSQL is missing (Debian: libqt6sql6-psql)"_s);
         return false;
     }
     if (!preparePasswordFile(why) || !prepareFolder(why) || !initdb(why)) {
@@ -443,11 +721,11 @@ int PostgresServer::launch(quint16 port, QString* why)
     }
     setWhy(why, u"the server did not become ready:\n%1"_s.arg(logTail()));
     QString ignored;
-    (void)kill(&ignored);
+    (void)killCluster(&ignored);
     return -1;
 }
 
-bool PostgresServer::kill(QString* why)
+bool PostgresServer::killCluster(QString* why)
 {
     // A process that has ended has no id: a kill of 0 would go to this whole process group.
     const qint64 postmaster = m_postmaster ? m_postmaster->processId() : 0;
@@ -480,6 +758,10 @@ bool PostgresServer::kill(QString* why)
 
 bool PostgresServer::restart(QString* why)
 {
+    if (m_attached) {
+        setWhy(why, NotOnAnOutsideServer);
+        return false;
+    }
     if (!m_folder || isRunning()) {
         setWhy(why, m_folder ? u"the server is running"_s : u"there is no cluster to start"_s);
         return false;
@@ -490,7 +772,7 @@ bool PostgresServer::restart(QString* why)
     return launched == 1;
 }
 
-void PostgresServer::stop()
+void PostgresServer::stopCluster()
 {
     if (!m_folder)
         return;
@@ -498,7 +780,7 @@ void PostgresServer::stop()
         // SIGINT is PostgreSQL's fast shutdown: it ends the sessions instead of waiting for them.
         ::kill(pid_t(m_postmaster->processId()), SIGINT);
         QString why;
-        if (!m_postmaster->waitForFinished(30000) && !kill(&why))
+        if (!m_postmaster->waitForFinished(30000) && !killCluster(&why))
             qWarning("the test server did not shut down in time, nor at a kill: %s", qPrintable(why));
     }
     m_postmaster.reset();
@@ -582,9 +864,12 @@ quint16 PostgresServer::freeLoopbackPort()
 
 #else
 
-bool PostgresServer::start(QString* why, quint16)
+bool PostgresServer::startCluster(QString* why, quint16)
 {
-    setWhy(why, u"the tests start a PostgreSQL server on Linux only for now"_s);
+    setWhy(why, u"no outside server is named (%1, %2, %3 and PGPASSFILE), and on this system the tests "
+                "make no server of their own"_s.arg(QLatin1StringView(HostVariable),
+                                                    QLatin1StringView(PortVariable),
+                                                    QLatin1StringView(AdminVariable)));
     return false;
 }
 
@@ -603,7 +888,7 @@ int PostgresServer::launch(quint16, QString*)
     return -1;
 }
 
-bool PostgresServer::kill(QString* why)
+bool PostgresServer::killCluster(QString* why)
 {
     setWhy(why, u"the server is not running"_s);
     return false;
@@ -611,10 +896,11 @@ bool PostgresServer::kill(QString* why)
 
 bool PostgresServer::restart(QString* why)
 {
-    return start(why);
+    setWhy(why, m_attached ? NotOnAnOutsideServer : u"there is no cluster to start"_s);
+    return false;
 }
 
-void PostgresServer::stop()
+void PostgresServer::stopCluster()
 {
     m_folder.reset();
 }
@@ -626,10 +912,38 @@ QList<qint64> PostgresServer::processesOf(const QString&)
 
 void PostgresServer::removeStaleClusters() {}
 
+#ifdef Q_OS_WIN
+
+quint16 PostgresServer::freeLoopbackPort()
+{
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return 0;
+    quint16 port = 0;
+    const SOCKET fd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (fd != INVALID_SOCKET) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        int length = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::closesocket(fd);
+    }
+    ::WSACleanup();
+    return port;
+}
+
+#else
+
 quint16 PostgresServer::freeLoopbackPort()
 {
     return 0;
 }
+
+#endif
 
 #endif
 
@@ -640,23 +954,19 @@ std::optional<PostgresServer::Account> PostgresServer::createDatabase(QString* w
         return std::nullopt;
     }
     Account account;
-    account.database = account.user = u"classroom_test_%1"_s.arg(++m_databases);
+    account.database = account.user = m_prefix + QString::number(++m_databases);
     for (int i = 0; i < 4; ++i)
         account.password += QString::number(QRandomGenerator::system()->generate64(), 36);
 
     PsqlConnection admin;
-    admin.db().setHostName(socketDirectory());
-    admin.db().setPort(m_port);
-    admin.db().setUserName(superuser());
-    admin.db().setDatabaseName(u"postgres"_s);
-    if (!admin.db().open()) {
-        setWhy(why, u"the superuser cannot connect: %1"_s.arg(admin.db().lastError().text()));
+    if (!openAsSuperuser(admin, u"postgres"_s, why))
         return std::nullopt;
-    }
     // Names and a password are no values a statement of this kind can bind: both are made here,
-    // and quoted all the same.
+    // and quoted all the same. An administrator that is no superuser gives a database only to a
+    // role it belongs to, and reads the role's tables and ends its sessions as a member of it.
     const QStringList statements{u"CREATE ROLE %1 LOGIN PASSWORD %2"_s.arg(quotedIdentifier(account.user),
                                                                            quotedLiteral(account.password)),
+                                 u"GRANT %1 TO CURRENT_USER"_s.arg(quotedIdentifier(account.user)),
                                  u"CREATE DATABASE %1 OWNER %2"_s.arg(quotedIdentifier(account.database),
                                                                       quotedIdentifier(account.user))};
     for (const QString& statement : statements) {
@@ -667,19 +977,9 @@ std::optional<PostgresServer::Account> PostgresServer::createDatabase(QString* w
         }
     }
 
-    QFile file(passwordFile());
-    if (!file.open(QIODevice::Append | QIODevice::Text)) {
-        setWhy(why, u"cannot write the password file: %1"_s.arg(file.errorString()));
+    if (!appendPasswordLine(
+            {host(), QString::number(m_port), account.database, account.user, account.password}, why))
         return std::nullopt;
-    }
-    QStringList fields;
-    for (const QString& field :
-         {host(), QString::number(m_port), account.database, account.user, account.password})
-        fields.append(passwordFileField(field));
-    if (file.write((fields.join(u':') + u'\n').toUtf8()) < 0 || !file.flush()) {
-        setWhy(why, u"cannot write the password file: %1"_s.arg(file.errorString()));
-        return std::nullopt;
-    }
     return account;
 }
 
@@ -689,13 +989,9 @@ std::vector<std::vector<QVariant>> PostgresServer::superuserRows(const QString& 
 {
     std::vector<std::vector<QVariant>> result;
     PsqlConnection admin;
-    admin.db().setHostName(socketDirectory());
-    admin.db().setPort(m_port);
-    admin.db().setUserName(superuser());
-    admin.db().setDatabaseName(database);
-    if (!admin.db().open()) {
-        failAt(u"the superuser cannot connect to %1: %2"_s.arg(database, admin.db().lastError().text()),
-               where);
+    QString why;
+    if (!openAsSuperuser(admin, database, &why)) {
+        failAt(why, where);
         return result;
     }
     return rowsOf(admin.db(), sql, values, where);

@@ -12,6 +12,8 @@
 
 class QTemporaryDir;
 
+class PsqlConnection;
+
 // A cluster made by initdb in a folder of its own, its postmaster a child of this process that
 // listens on 127.0.0.1 at a free port and on a Unix socket in a private folder. TCP asks a
 // password (scram-sha-256) of every role; the socket trusts the superuser, which the support uses
@@ -23,7 +25,13 @@ class QTemporaryDir;
 // that started it ends, so a crashed or killed test program takes its server along. The folder of
 // a killed program stays behind; start() removes those of programs that are gone.
 //
-// Linux for now: on other systems start() says it cannot.
+// Or, on any system, a server outside the tests that the environment names (the only kind on
+// systems other than Linux, where no cluster is made): CLASSROOM_TEST_PG_HOST (a loopback
+// address), CLASSROOM_TEST_PG_PORT and CLASSROOM_TEST_PG_ADMIN, a role that may make databases and
+// roles (or a superuser), whose password is in the password file PGPASSFILE names. Then start()
+// attaches to that server, everything goes over TCP as that role, and stop() drops the databases
+// and roles this object made instead of stopping the server. Many test programs share such a
+// server at once: every name made starts with a prefix of this object's own.
 class PostgresServer
 {
 public:
@@ -32,20 +40,31 @@ public:
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
 
-    // Makes the cluster and starts it on a free port, trying another when the one chosen is taken
-    // by the time the server binds it (many test programs start servers at once); firstPort, when
-    // given, is tried first. False, with the reason in why, when it cannot: PostgreSQL or Qt's
-    // driver not installed, no postgres user to run as, the server refusing to start (its log's
-    // last lines).
+    // Whether the environment names an outside server to attach to.
+    static bool outsideServerNamed();
+    // Whether start() may work on this system at all: it makes clusters (Linux), or an outside
+    // server is named. Where it cannot, a test of the server skips.
+    static bool startsHere();
+
+    // Attaches to the outside server when one is named. Else makes the cluster and starts it on a
+    // free port, trying another when the one chosen is taken by the time the server binds it (many
+    // test programs start servers at once); firstPort, when given, is tried first. False, with the
+    // reason in why, when it cannot: PostgreSQL or Qt's driver not installed, no postgres user to
+    // run as, the server refusing to start (its log's last lines), the outside server not
+    // answering or refusing the role.
     [[nodiscard]] bool start(QString* why, quint16 firstPort = 0);
     // Before start(): the server syncs every commit to disk and keeps PostgreSQL's own memory
     // settings, as a school's server does, for the benchmark program, where a save costs its
     // syncs. Without it the tests' server leaves the syncs out, for speed.
     void setDurable(bool durable) { m_durable = durable; }
 
-    // A fast shutdown, a hard kill if that does not end it in time; then the folder goes.
+    // A fast shutdown, a hard kill if that does not end it in time; then the folder goes. On an
+    // outside server: the databases and roles whose names start with namePrefix() are dropped,
+    // their sessions ended. That happens at the latest when the QCoreApplication goes, while the
+    // SQL driver is still there.
     void stop();
     bool isRunning() const;
+    bool isAttached() const { return m_attached; }
 
     QString host() const;
     quint16 port() const { return m_port; }
@@ -53,8 +72,17 @@ public:
     QString dataDirectory() const;
     // What the server writes about itself and, as far as it is told to, about its sessions.
     QString logFile() const;
-    // The role initdb made, trusted on the socket only (it has no password for TCP).
-    static QString superuser();
+    // The role initdb made, trusted on the socket only (it has no password for TCP); on an outside
+    // server the administrator the environment names.
+    QString superuser() const;
+    // Where the superuser connects: the socket's folder of an own cluster, else host().
+    QString superuserHost() const;
+    // Opens connection to database as the superuser. False with why.
+    [[nodiscard]] bool openAsSuperuser(PsqlConnection& connection, const QString& database,
+                                       QString* why) const;
+    // The start of every database and role name this object makes, unique to it among all the
+    // processes that share a server; a role a test names with it is dropped with the rest.
+    QString namePrefix() const { return m_prefix; }
 
     // A fresh database owned by a fresh login role with a random password, for one test. The
     // password is also written into the password file.
@@ -69,30 +97,39 @@ public:
     // libpq's password file (PGPASSFILE, which start() sets for this process, with every other
     // PG* variable of the environment taken away so that nothing of the user's reaches a test).
     // One file for all the servers of the process, a line for each account, as ~/.pgpass holds
-    // them: host:port:database:user:password.
+    // them: host:port:database:user:password. On an outside server the administrator's line, taken
+    // from the password file of the environment, comes first.
     static QString passwordFile();
 
-    // Runs a statement as the superuser in database over the socket, with the values bound, and
-    // gives every row. A statement that fails fails the calling test at the caller's line.
+    // Runs a statement as the superuser in database (over the socket, or TCP on an outside
+    // server), with the values bound, and gives every row. A statement that fails fails the calling
+    // test at the caller's line.
     std::vector<std::vector<QVariant>>
     superuserRows(const QString& database, const QString& sql, const QVariantList& values = {},
                   std::source_location where = std::source_location::current());
 
     // Kills the postmaster and every process of the cluster with SIGKILL, as a crash of the server
-    // would, and waits until they are gone; the data and the port stay for restart().
+    // would, and waits until they are gone; the data and the port stay for restart(). Not on an
+    // outside server.
     [[nodiscard]] bool kill(QString* why);
-    // Starts the server again on the same data and the same port.
+    // Starts the server again on the same data and the same port. Not on an outside server.
     [[nodiscard]] bool restart(QString* why);
 
     // The process ids of the server processes of a cluster that are alive now, read from /proc:
-    // each has its working folder in the cluster's data folder.
+    // each has its working folder in the cluster's data folder. Linux only (empty elsewhere).
     static QList<qint64> processesOf(const QString& dataDirectory);
     // The folders of the clusters of test programs that are gone, and whatever still runs in them.
+    // Linux only.
     static void removeStaleClusters();
     // A TCP port of 127.0.0.1 that nothing listens on at the moment of the call; 0 when none.
     static quint16 freeLoopbackPort();
 
 private:
+    bool attach(QString* why);
+    void detach();
+    bool startCluster(QString* why, quint16 firstPort);
+    void stopCluster();
+    bool killCluster(QString* why);
     bool prepareFolder(QString* why);
     bool initdb(QString* why);
     // One try at the port: 1 ready, 0 the port was taken, -1 failed otherwise.
@@ -105,6 +142,10 @@ private:
     quint16 m_port = 0;
     int m_databases = 0;
     bool m_durable = false;
+    QString m_prefix;
+    bool m_attached = false;
+    QString m_host;
+    QString m_admin;
 };
 
 // A QPSQL connection under a name of its own, removed again when the object goes; not yet open.
