@@ -391,16 +391,17 @@ private slots:
     void aKillInTheMiddleLeavesNothingHalfStored_data()
     {
         QTest::addColumn<QString>("step");
-        QTest::addColumn<bool>("wholeServer");
+        QTest::addColumn<QString>("killed");
         for (const QString& step : {u"save"_s, u"close"_s, u"delete"_s}) {
-            QTest::addRow("%s, backend terminated", qPrintable(step)) << step << false;
-            QTest::addRow("%s, server killed", qPrintable(step)) << step << true;
+            QTest::addRow("%s, backend terminated", qPrintable(step)) << step << u"backend"_s;
+            QTest::addRow("%s, server killed", qPrintable(step)) << step << u"server"_s;
         }
     }
     void aKillInTheMiddleLeavesNothingHalfStored()
     {
         QFETCH(QString, step);
-        QFETCH(bool, wholeServer);
+        QFETCH(QString, killed);
+        const bool wholeServer = killed == u"server"_s;
         PostgresServer* postgres = ServerClassroom::server(nullptr);
         if (wholeServer && postgres->isAttached())
             QSKIP("a server shared with other test programs is not killed");
@@ -430,13 +431,13 @@ private slots:
         QVERIFY(pid.exec(u"SELECT pg_backend_pid()"_s) && pid.next());
         const qint64 backend = pid.value(0).toLongLong();
         pid.finish();
-        db->setBeforeCommitForTests([&] {
-            db->setBeforeCommitForTests({});
+        db->setBeforeCommitForTests([postgres, database, backend, wholeServer] {
             QString why;
-            if (wholeServer)
+            if (wholeServer) {
                 QVERIFY2(postgres->kill(&why), qPrintable(why));
-            else
+            } else {
                 postgres->superuserRows(database, u"SELECT pg_terminate_backend(?)"_s, {backend});
+            }
         });
         const MaintenanceCases::Texts texts{u"8"_s,      u"2026/12/01"_s,
                                             u"不開機"_s, u"2026/12/02"_s,
@@ -448,6 +449,7 @@ private slots:
             else
                 cases.save(MaintenanceCases::Edit::Modify, DeviceKind::Host, rs.get(), texts, shown);
         });
+        db->setBeforeCommitForTests({});
         QVERIFY(failure);
         QCOMPARE(failure->number(), int(ErrorNumber::ConnectionLost));
         QString why;
