@@ -147,7 +147,7 @@ class DeviceCardTest : public QObject
     // and a closed case of host 13 that is no business of seat 12. Printer 3 has nothing at all.
     [[nodiscard]] bool fillClassroom()
     {
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         for (const QString& sql : Schema::historyCreateStatements()) {
             if (!second.exec(sql))
                 return false;
@@ -200,7 +200,7 @@ class DeviceCardTest : public QObject
     // A closed case of host 12 with these notes, closed yesterday.
     [[nodiscard]] bool addClosedCase(const QString& maintenanceNote, const QString& fixNote)
     {
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         return second.exec(
             u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 維修說明, 修復日期, 修復說明, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
             {u"電腦主機"_s, 12, iso(m_today.addDays(-3)), u"當機"_s, maintenanceNote,
@@ -512,7 +512,7 @@ private slots:
         MainWindow& form = m_room->form();
         m_room->database().setBusyTimeout(300);
         // Another program in the middle of writing: its lock keeps every reader out.
-        SecondConnection writer(DataFolder::databasePath());
+        SecondConnection writer;
         QVERIFY(writer.exec(u"BEGIN EXCLUSIVE"_s));
         QVERIFY(writer.exec(u"DELETE FROM 電腦主機維修"_s));
         QElapsedTimer clock;
@@ -589,7 +589,7 @@ private slots:
         QVERIFY(addClosedCase(u"重新安裝\n第二行"_s, longNote()));
         QVERIFY(m_room->addCase(DeviceKind::Host, 12, u"當機"_s, u"仍待零件："_s + longNote(), iso(m_today)));
         {
-            SecondConnection second(DataFolder::databasePath());
+            SecondConnection second;
             QVERIFY(second.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
                                     Schema::quotedName(Schema::assetTable(DeviceKind::Host))),
                                 {12, u"網路卡"_s, longWord(), u"1G"_s, 300, iso(m_today), 1, 5}));

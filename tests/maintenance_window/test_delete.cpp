@@ -34,7 +34,7 @@ QList<Case> hosts(const QVariantList& groups)
 // each record of these tests is named by its cause.
 QStringList causes(DeviceKind kind)
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
     const auto rows = second.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
         Schema::quotedName(Schema::FaultCause), Schema::quotedName(Schema::maintenanceTable(kind))));
     QStringList all;
@@ -391,7 +391,7 @@ private slots:
         f.database().setBusyTimeout(100);
         allFaulty(f.registry);
 
-        SecondConnection other(DataFolder::databasePath());
+        SecondConnection other;
         QVERIFY(other.exec(otherBegins));
         QCOMPARE(other
                      .rows(u"SELECT count(*) FROM %1"_s.arg(
@@ -421,8 +421,7 @@ private slots:
     {
         MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4})));
-        std::unique_ptr<Database> db =
-            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
         MainStandIn main;
         QVERIFY(activateWindow(&main));
         MaintenanceWindow form(*db, f.registry, &main);

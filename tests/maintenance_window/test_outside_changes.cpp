@@ -85,7 +85,7 @@ private slots:
         QVERIFY(f.open());
         QCOMPARE(f.boxes().at(2), u"host 4"_s);
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(changeSql(static_cast<Change>(change))));
         }
 
@@ -107,7 +107,7 @@ private slots:
         f.click(f->saveButton());
         QCOMPARE(f.messages.size() - questions, fails ? 1 : 0);
         QCOMPARE(f.registry.hostStatus(12), qint16(Faulty));
-        SecondConnection check(DataFolder::databasePath());
+        SecondConnection check;
         QCOMPARE(check
                      .rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::GroupNumber),
                                                                      hosts))
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
         QVERIFY(f.open());
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(changeSql(ColumnDropped)));
         }
         const QByteArray before = bytesOf(DataFolder::databasePath());
@@ -155,7 +155,7 @@ private slots:
             return;
         }
         // The delete the user confirmed was made; showing what is left is what failed.
-        SecondConnection check(DataFolder::databasePath());
+        SecondConnection check;
         const auto left =
             check.rows(u"SELECT %1 FROM %2"_s.arg(Schema::quotedName(Schema::GroupNumber), hosts));
         QCOMPARE(left.size(), std::size_t(1));
@@ -172,7 +172,7 @@ private slots:
         QVERIFY(f.open());
         f.database().setBusyTimeout(50);
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
             act(f, TypeNine);
             QVERIFY(other.exec(u"ROLLBACK"_s));
@@ -228,7 +228,7 @@ private slots:
         if (!typedDate.isEmpty())
             f.type(5, typedDate);
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(otherSql));
         }
         f.click(f->saveButton());
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(f.messages.size(), refused ? 1 : 0);
         QVERIFY(!f->isModifying());
         QVERIFY(!f.database().inTransaction());
-        SecondConnection check(DataFolder::databasePath());
+        SecondConnection check;
         QStringList stored;
         for (const auto& row : check.rows(
                  u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::FaultCause), hosts)))
@@ -280,13 +280,13 @@ private slots:
         QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
         QVERIFY(f.open());
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(u"UPDATE %1 SET %2 = 'fan replaced' WHERE %3 = 4"_s.arg(
                 hosts, Schema::quotedName(Schema::FaultCause), Schema::quotedName(Schema::GroupNumber))));
         }
         f.click(f->deleteButton());
         QCOMPARE(f.messages.size(), 1); // the question only
-        SecondConnection check(DataFolder::databasePath());
+        SecondConnection check;
         const auto kept = check.rows(u"SELECT %1 FROM %2"_s.arg(Schema::quotedName(Schema::FaultCause),
                                                                 Schema::quotedName(Schema::historyTable())));
         QCOMPARE(kept.size(), std::size_t(1));

@@ -30,7 +30,7 @@ Case named(const QString& kind, int group)
 // order, "<null>" for Null.
 QList<QStringList> stored(DeviceKind kind)
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
     const auto rows = second.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
         Schema::maintenanceFields().join(u", "_s), Schema::quotedName(Schema::maintenanceTable(kind))));
     QList<QStringList> all;
@@ -583,7 +583,7 @@ private slots:
         f.type(1, u"2026-03-01"_s);
         const QStringList typed = f.boxes();
 
-        SecondConnection other(DataFolder::databasePath());
+        SecondConnection other;
         QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
         save(f);
         QCOMPARE(f.messages.size(), 1);
@@ -613,7 +613,7 @@ private slots:
         f.registry.hostStatus(7) = UnderMaintenance;
         append(f, 0, {u"7"_s, u"2026-03-01"_s});
 
-        SecondConnection reader(DataFolder::databasePath());
+        SecondConnection reader;
         QVERIFY(reader.exec(u"BEGIN"_s));
         QCOMPARE(reader
                      .rows(u"SELECT count(*) FROM %1"_s.arg(
@@ -652,7 +652,7 @@ private slots:
         MaintenanceWindowFixture f;
         const QString hosts = Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host));
         {
-            SecondConnection second(DataFolder::databasePath());
+            SecondConnection second;
             QVERIFY(second.exec(
                 u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
                     hosts)));
@@ -683,7 +683,7 @@ private slots:
         QCOMPARE(f.current(0, Schema::GroupNumber), appending ? u"4"_s : u"7"_s);
 
         {
-            SecondConnection second(DataFolder::databasePath());
+            SecondConnection second;
             QVERIFY(second.exec(u"DROP TRIGGER keep"_s));
         }
         save(f);
@@ -700,8 +700,7 @@ private slots:
     {
         MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
-        std::unique_ptr<Database> db =
-            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
         MainStandIn main;
         QVERIFY(activateWindow(&main));
         MaintenanceWindow form(*db, f.registry, &main);
@@ -735,7 +734,7 @@ private slots:
         MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(Artwork::writeMissingPictures(DataFolder::path()).isEmpty());
-        std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
+        std::unique_ptr<Database> db = Database::openClassroom();
         StatusRegistry registry;
         MainWindow main(*db, registry);
         main.load();

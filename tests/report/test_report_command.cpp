@@ -129,7 +129,7 @@ private slots:
             QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
         QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 7, QDate::currentDate().toString(Qt::ISODate),
                                            u"移來移去"_s));
-        ReportTestSupport::CaseMover mover(DataFolder::databasePath(), DeviceKind::Host, 7);
+        ReportTestSupport::CaseMover mover(DeviceKind::Host, 7);
         mover.start();
         const QString target = QDir(m_out).filePath(u"report.pdf"_s);
         for (int report = 0; report < 5; ++report) {
@@ -223,8 +223,8 @@ private slots:
 #ifdef Q_OS_WIN
         QSKIP("the data folder is fixed on Windows; the in-process runs cover the command there");
 #else
-        auto db = Database::open(DataFolder::databasePath());
-        SecondConnection second(DataFolder::databasePath());
+        auto db = Database::openClassroom();
+        SecondConnection second;
         QVERIFY(second.exec(u"BEGIN"_s));
         QCOMPARE(second.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s).at(0).at(0).toInt(), 1);
         const QByteArray before = digestOf(DataFolder::databasePath());

@@ -39,7 +39,7 @@ private slots:
         QVERIFY(ReportTestSupport::addCase(K::Monitor, 2, {}, u"m2"_s));
         QVERIFY(ReportTestSupport::addCase(K::Host, 12, {}, u"h12 second"_s));
         QVERIFY(ReportTestSupport::addCase(K::Host, 100, {}, u"h100"_s));
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         QStringList causes;
         for (const ReportContent::OpenCase& c : ReportContent::openCases(*db, QDate(2026, 12, 19)))
             causes.append(c.faultCause);
@@ -77,14 +77,14 @@ private slots:
         const QDate day(2026, 12, 19);
         QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 12, fault, u"當機"_s));
         {
-            SecondConnection second(DataFolder::databasePath());
+            SecondConnection second;
             for (const QString& sql : Schema::historyCreateStatements())
                 QVERIFY(second.exec(sql));
             QVERIFY(second.exec(
                 u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 修復日期, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                 {u"電腦主機"_s, 12, fault, u"當機"_s, fixed, u"修復"_s, u"2026-12-19 10:00:00"_s}));
         }
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         const std::vector<ReportContent::OpenCase> open = ReportContent::openCases(*db, day);
         const std::vector<ReportContent::ClosedCase> closed =
             ReportContent::closedCases(db->connection(), ReportContent::defaultPeriod(day), db->path());
@@ -127,8 +127,8 @@ private slots:
         QVERIFY(
             ReportTestSupport::addClosedRow(u"螢幕"_s, 9, u"已修好"_s, u"修復"_s,
                                             QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)));
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
-        ReportTestSupport::CaseMover mover(DataFolder::databasePath(), K::Host, 7);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
+        ReportTestSupport::CaseMover mover(K::Host, 7);
         mover.start();
         int seenOpen = 0;
         int seenClosed = 0;
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(ReportTestSupport::addClosedRow(u"印表機"_s, 4, u"d"_s, QVariant(), now));
         QVERIFY(ReportTestSupport::addClosedRow(u"掃描器"_s, 5, u"e"_s, u"修復"_s, now));
         QVERIFY(ReportTestSupport::addClosedRow(QVariant(), 6, u"f"_s, u"退回"_s, now));
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         const QDateTime at = QDateTime::currentDateTime();
         const ReportContent::Content content =
             ReportContent::read(*db, nullptr, at, ReportContent::defaultPeriod(at.date()));
@@ -236,9 +236,9 @@ private slots:
         QFETCH(QStringList, statements);
         QFETCH(QString, failure);
         QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 4, {}, u"無法開機"_s));
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         {
-            SecondConnection second(DataFolder::databasePath());
+            SecondConnection second;
             QVERIFY(second.exec(u"DROP TABLE IF EXISTS \"維修歷史\""_s));
             for (const QString& statement : statements)
                 QVERIFY(second.exec(statement));

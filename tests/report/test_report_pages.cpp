@@ -189,7 +189,7 @@ private slots:
                               .size();
         QVERIFY(qAbs(page.width() - a4.width()) <= 1 && qAbs(page.height() - a4.height()) <= 1);
 
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         const MapPainter map(ReportContent::statusesOf(*db));
         const QRectF placed = ReportDocument::mapPlacement(map.sourceRect().size(), a4, dpi);
         const qreal scale = placed.width() / map.sourceRect().width();
@@ -228,7 +228,7 @@ private slots:
     void aThousandCasesKeepTheirRowsWhole()
     {
         {
-            SecondConnection second(DataFolder::databasePath());
+            SecondConnection second;
             QVERIFY(second.exec(u"BEGIN"_s));
             for (int i = 0; i < 1000; ++i) {
                 const DeviceKind kind = i % 10 == 9 ? DeviceKind::Printer
@@ -304,7 +304,7 @@ private:
     // Monitor 9 repaired after 3 days, host 4 deleted, and host 30 closed long ago.
     void closeCases()
     {
-        auto db = Database::open(DataFolder::databasePath());
+        auto db = Database::openClassroom();
         StatusRegistry registry;
         MaintenanceCases cases(*db, registry);
         using Texts = MaintenanceCases::Texts;
@@ -318,7 +318,7 @@ private:
         cases.save(MaintenanceCases::Edit::Append, DeviceKind::Host, hosts.get(),
                    Texts{u"30"_s, u"2024-12-20"_s, u"很久以前"_s, {}, {}, u"2025-01-02"_s, {}});
         db.reset();
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         QVERIFY(second.exec(
             u"UPDATE \"維修歷史\" SET \"結案時間\" = '2025-01-02 09:00:00' WHERE \"故障原因\" = ?"_s,
             {u"很久以前"_s}));

@@ -190,7 +190,7 @@ private slots:
     {
         MainWindow& form = m_room->form();
         QVERIFY(m_room->addCase(DeviceKind::Host, 7, u"移來移去"_s, {}));
-        ReportTestSupport::CaseMover mover(DataFolder::databasePath(), DeviceKind::Host, 7);
+        ReportTestSupport::CaseMover mover(DeviceKind::Host, 7);
         mover.start();
         const QString saved = m_folder->filePath(u"saved.pdf"_s);
         m_saveTo = saved; // with its extension: replaced without a question, report after report
@@ -205,7 +205,7 @@ private slots:
             QTRY_VERIFY(mover.moves() > moves);
         }
         // A table another program renamed away: the read fails half way, and ends all the same.
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         QVERIFY(second.exec(u"ALTER TABLE \"印表機維修\" RENAME TO \"印表機維修_舊\""_s));
         QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(m_messages.size(), 1);

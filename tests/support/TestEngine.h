@@ -1,0 +1,50 @@
+// The engine a test's classroom is on: the SQLite file of the data folder, or, when the run sets
+// CLASSROOM_TEST_ENGINE=server, a fresh database of the tests' own PostgreSQL server that the data
+// folder's connection file names. What a test writes or reads "as another tool would" goes through
+// a connection made here, to whichever of the two the data folder holds.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QtTest>
+#include <utility>
+
+namespace TestEngine {
+
+// Whether this run keeps its classrooms on the test server.
+bool onServer();
+
+// What a test does on each engine where the two differ (another tool's statements in the engine's
+// own SQL, say).
+template <typename T> T either(T onFile, T onTheServer)
+{
+    return onServer() ? std::move(onTheServer) : std::move(onFile);
+}
+
+// Makes the classroom of the data folder (a TemporaryDataHome's, which must exist): an empty
+// file with the program's six tables, or on the server a new database set up by server init with
+// the connection file written into the data folder. False with why.
+[[nodiscard]] bool makeClassroom(QString* why);
+
+// The classroom as Database::path() names it: the file's path, or the server's description.
+QString classroomPath();
+
+// A connection of its own, under name, to the classroom of the data folder: the server its
+// connection file names (as the program's own Database::openClassroom chooses), else the file.
+// Open, with a lock another connection holds waited for lockWait milliseconds, or not open when it
+// could not be (lastError() says why).
+QSqlDatabase openConnection(const QString& name, int lockWait = 5000);
+
+// Begins a transaction on connection that writes as the program's own do: holding the write lock
+// from its start. False when it cannot (another program holds the lock past the wait).
+[[nodiscard]] bool beginWrite(QSqlDatabase& connection);
+
+} // namespace TestEngine
+
+// For a test of something only the SQLite file has (its bytes, its journal, its locks): skipped,
+// with the one-line reason, when the run is on the server.
+#define SKIP_ON_SERVER(why)                                                                                  \
+    do {                                                                                                     \
+        if (TestEngine::onServer())                                                                          \
+            QSKIP(why);                                                                                      \
+    } while (false)
