@@ -144,26 +144,31 @@ void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending endin
         q.addBindValue(rowid);
     };
     QSqlQuery query(db.connection());
-    // The usual case costs this one statement. One that names a table or column that is not
-    // there fails as it is prepared (or prepared again after another program changed the
-    // schema), which leaves the transaction as it was.
-    if (query.prepare(insert(quotedFields()))) {
-        bindAll(query);
-        if (query.exec()) {
-            query.finish();
-            return;
+    QSqlError error;
+    {
+        // One that names a table or column that is not there fails as it is prepared (or prepared
+        // again after another program changed the schema). It is a part of the transaction of its
+        // own, so that the failure leaves the transaction as it was: a server's would refuse every
+        // statement after it.
+        Database::Savepoint attempt(db);
+        if (query.prepare(insert(quotedFields()))) {
+            bindAll(query);
+            if (query.exec()) {
+                query.finish();
+                attempt.release();
+                return;
+            }
         }
+        error = query.lastError();
+        attempt.rollBack();
     }
-    if (!query.lastError().databaseText().startsWith(u"no such"_s))
-        db.fail(query.lastError(), doing);
+    const int missing = db.described(error).number();
+    if (missing != ErrorNumber::TableMissing && missing != ErrorNumber::FieldMissing)
+        db.fail(error, doing);
     query.finish();
     // A table another program dropped while the program ran comes back in this same
     // transaction: a closed case is never lost for want of it.
-    for (const QString& sql : Schema::historyCreateStatements()) {
-        prepare(db, query, sql, doing);
-        run(db, query, doing);
-        query.finish();
-    }
+    db.makeMissingHistory(doing);
     // A field another program dropped from the maintenance table is kept as Null: the case still
     // closes, as it did before there was a history.
     QStringList present;

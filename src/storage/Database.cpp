@@ -229,6 +229,50 @@ void Database::WriteTransaction::rollBack()
     Database* const database = std::exchange(m_database, nullptr);
     database->Rollback();
 }
+Database::Savepoint::Savepoint(Database& database)
+{
+    if (!database.m_inTransaction && !database.m_inReadTransaction)
+        throw AppError(ErrorNumber::NoTransaction, u"目前沒有進行中的交易。"_s);
+    // One text on every engine, and no statement a server prepares: run as it is.
+    const QString name = u"classroom_part_%1"_s.arg(database.m_savepoints + 1);
+    QSqlQuery query(database.connection());
+    if (!query.exec(u"SAVEPOINT "_s + name))
+        database.fail(query.lastError(), u"開始交易的一部分"_s);
+    ++database.m_savepoints;
+    m_database = &database;
+    m_name = name;
+}
+
+Database::Savepoint::~Savepoint()
+{
+    rollBack();
+}
+
+void Database::Savepoint::release()
+{
+    if (!m_database)
+        return;
+    Database* const database = std::exchange(m_database, nullptr);
+    --database->m_savepoints;
+    QSqlQuery query(database->connection());
+    if (!query.exec(u"RELEASE SAVEPOINT "_s + m_name))
+        database->fail(query.lastError(), u"確認交易的一部分"_s);
+}
+
+void Database::Savepoint::rollBack()
+{
+    if (!m_database)
+        return;
+    Database* const database = std::exchange(m_database, nullptr);
+    --database->m_savepoints;
+    // As a roll-back of the whole: nothing to report, the caller reports what made it roll back.
+    // What a record set read since may be undone: every record set reads again.
+    QSqlQuery query(database->connection());
+    if (query.exec(u"ROLLBACK TO SAVEPOINT "_s + m_name))
+        query.exec(u"RELEASE SAVEPOINT "_s + m_name);
+    database->touchAll();
+}
+
 Database::ReadTransaction::ReadTransaction(Database& database)
 {
     if (database.m_inTransaction || database.m_inReadTransaction)
@@ -341,9 +385,32 @@ void Database::fail(const AppError& described, const QString& doing) const
     throw AppError(described.number(), u"無法%1：%2"_s.arg(doing, described.description()));
 }
 
+AppError Database::described(const QSqlError& error) const
+{
+    return m_engine->describe(error, m_path);
+}
+
 const SchemaCatalog& Database::catalog() const
 {
     return m_engine->catalog();
+}
+
+void Database::makeMissingHistory(const QString& doing)
+{
+    if (!m_inTransaction)
+        throw AppError(ErrorNumber::NoTransaction, u"目前沒有進行中的交易，無法%1。"_s.arg(doing));
+    QStringList statements;
+    try {
+        statements = m_engine->historyCreateStatements();
+    } catch (const AppError& e) {
+        fail(e, doing);
+    }
+    for (const QString& sql : statements) {
+        // A server prepares no CREATE: each is run as it is, a fixed text of the engine.
+        QSqlQuery query(connection());
+        if (!query.exec(sql))
+            fail(query.lastError(), doing);
+    }
 }
 
 AppError Database::describe(const QSqlError& error, const QString& path)

@@ -95,6 +95,28 @@ public:
         Database* m_database = nullptr; // none once it ended
     };
 
+    // A part of the open transaction (a write or a read one) that may fail alone: rollBack()
+    // undoes what was done since it began, a failed statement too, and the transaction goes on as
+    // it stood before the part. A failed statement is then no end of the transaction on any engine
+    // (a server's transaction refuses every statement after one until it is rolled back to such a
+    // point). release() keeps what the part did; one that goes unreleased is rolled back. Throws
+    // AppError when it cannot begin; outside a transaction it is refused.
+    class Savepoint
+    {
+    public:
+        explicit Savepoint(Database& database);
+        ~Savepoint();
+        Savepoint(const Savepoint&) = delete;
+        Savepoint& operator=(const Savepoint&) = delete;
+
+        void release();
+        void rollBack();
+
+    private:
+        Database* m_database = nullptr; // none once it ended
+        QString m_name;
+    };
+
     // For the tests of failures no file fault can make: called as every commit begins, before
     // anything is stored; what it throws comes out of CommitTrans with the transaction open.
     void setBeforeCommitForTests(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
@@ -148,8 +170,15 @@ public:
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
     // The same for a failure the engine described already (the catalog's, for one).
     [[noreturn]] void fail(const AppError& described, const QString& doing) const;
+    // What fail() says of a failed statement, without the "無法...：" part: its number tells a
+    // table or a field that is missing (TableMissing, FieldMissing) on every engine.
+    AppError described(const QSqlError& error) const;
     // The schema of the database, as its engine tells it.
     const SchemaCatalog& catalog() const;
+    // Makes the history table and its index again, as the engine keeps them, where another program
+    // dropped them: in the open write transaction, which a failure leaves to the caller to roll
+    // back. Throws AppError ("無法" doing "：...").
+    void makeMissingHistory(const QString& doing);
     // The description fail() would give, without the "無法...：" part, of an error of an SQLite
     // connection (this database's, or one a caller opened on a file of its own).
     static AppError describe(const QSqlError& error, const QString& shownPath);
@@ -182,6 +211,7 @@ private:
     bool m_readOnly = false;
     bool m_inTransaction = false;
     bool m_inReadTransaction = false;
+    int m_savepoints = 0; // how many are open, for the name of the next
     // Node-based, so a counter's address never moves.
     std::unordered_map<QString, quint64> m_generation;
     QHash<QString, qint64> m_highestRowid;

@@ -38,6 +38,11 @@ qint64 writeLockKey();
 // caller's driver rules: a plain identifier as the server reports it) of an empty database.
 QStringList createStatements(const std::vector<Table>& tables, const QString& schema);
 
+// The statements that make the history table again, as createStatements makes it with its index
+// and triggers, in schema of a classroom that lacks it (another program dropped it): for a role
+// that may create tables there and use the classroom's trigger functions.
+QStringList historyCreateStatements(const QString& schema);
+
 // The statements that give role (an existing role) what the program needs and nothing more:
 // reading and writing the rows of the seven tables, reading the counter.
 QStringList grantStatements(const std::vector<Table>& tables, const QString& schema, const QString& role);

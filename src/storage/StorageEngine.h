@@ -5,6 +5,7 @@
 #include "storage/AppError.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 #include <optional>
@@ -72,6 +73,10 @@ public:
 
     // The schema of the open database.
     virtual const SchemaCatalog& catalog() const = 0;
+    // The statements that make the history table and its index as this engine keeps them, where
+    // another program dropped them; none when there is nothing to make. Run one by one, unprepared,
+    // in the open write transaction.
+    virtual QStringList historyCreateStatements() = 0;
 
     // A failed statement of this engine in words a person understands, naming the database as
     // shownPath says.

@@ -4,6 +4,7 @@
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
+#include "storage/Schema.h"
 #include "storage/ServerConnection.h"
 #include "storage/ServerSchema.h"
 
@@ -92,6 +93,40 @@ bool beginWrite(QSqlDatabase& connection)
         return true;
     run(connection, u"ROLLBACK"_s);
     return false;
+}
+
+QStringList refusingTrigger(const QString& table, const QString& event)
+{
+    const QString quoted = Schema::quotedName(table);
+    if (!ServerConnection::fromDataFolder())
+        return {u"CREATE TRIGGER keep BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(event,
+                                                                                                    quoted)};
+    return {u"CREATE OR REPLACE FUNCTION keep() RETURNS trigger LANGUAGE plpgsql AS "
+            u"$$ BEGIN RAISE EXCEPTION 'kept'; END $$"_s,
+            u"CREATE TRIGGER keep BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION keep()"_s.arg(event, quoted)};
+}
+
+bool holdCommits(QSqlDatabase& connection, const QString& table)
+{
+    const QString quoted = Schema::quotedName(table);
+    if (!isServer(connection)) {
+        QSqlQuery read(connection);
+        return run(connection, u"BEGIN"_s) && read.exec(u"SELECT count(*) FROM %1"_s.arg(quoted)) &&
+               read.next();
+    }
+    // Checked as the commit begins, after every statement of the transaction went through.
+    return run(connection, u"CREATE OR REPLACE FUNCTION held() RETURNS trigger LANGUAGE plpgsql AS "
+                           u"$$ BEGIN RAISE EXCEPTION 'held'; END $$"_s) &&
+           run(connection,
+               u"CREATE CONSTRAINT TRIGGER held AFTER INSERT OR UPDATE OR DELETE ON %1 "
+               u"DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION held()"_s.arg(quoted));
+}
+
+bool releaseCommits(QSqlDatabase& connection, const QString& table)
+{
+    if (!isServer(connection))
+        return run(connection, u"ROLLBACK"_s);
+    return run(connection, u"DROP TRIGGER held ON %1"_s.arg(Schema::quotedName(table)));
 }
 
 } // namespace TestEngine

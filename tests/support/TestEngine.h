@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QtTest>
 #include <utility>
 
@@ -38,6 +39,17 @@ QSqlDatabase openConnection(const QString& name, int lockWait = 5000);
 // Begins a transaction on connection that writes as the program's own do: holding the write lock
 // from its start. False when it cannot (another program holds the lock past the wait).
 [[nodiscard]] bool beginWrite(QSqlDatabase& connection);
+
+// The statements with which another tool makes every event (INSERT, UPDATE or DELETE) on table
+// fail, as a trigger of its own may, in the engine's SQL of the data folder's classroom.
+QStringList refusingTrigger(const QString& table, const QString& event);
+
+// Keeps the commits of every other connection from finishing while held, as another program can:
+// on the file a reader in the middle of its transaction (its lock outlasts a short busy timeout),
+// on the server another tool's check that refuses at its commit any transaction that wrote table.
+// False when connection could not do it.
+[[nodiscard]] bool holdCommits(QSqlDatabase& connection, const QString& table);
+[[nodiscard]] bool releaseCommits(QSqlDatabase& connection, const QString& table);
 
 } // namespace TestEngine
 

@@ -311,6 +311,19 @@ QString PostgresEngine::tableWithoutIndex(const QString& quotedTable) const
     return quotedTable;
 }
 
+QStringList PostgresEngine::historyCreateStatements()
+{
+    // A table of the server is made whole, with its rowids and its triggers, or not at all: none
+    // when it is there, whatever another program left out of it.
+    if (m_catalog.hasTable(Schema::historyTable()))
+        return {};
+    Result result(PQexec(m_native, "SELECT current_schema()"));
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1 ||
+        PQgetisnull(result.get(), 0, 0))
+        failResult(result.get(), u"讀取資料庫的結構"_s);
+    return ServerSchema::historyCreateStatements(QString::fromUtf8(PQgetvalue(result.get(), 0, 0)));
+}
+
 AppError PostgresEngine::describe(const QSqlError& error, const QString& shownPath) const
 {
     return describeError(error, shownPath, !m_native || PQstatus(m_native) != CONNECTION_OK);

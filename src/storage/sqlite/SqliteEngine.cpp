@@ -456,6 +456,11 @@ void SqliteEngine::failNative(int resultCode, const QString& doing) const
     throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
 }
 
+QStringList SqliteEngine::historyCreateStatements()
+{
+    return Schema::historyCreateStatements();
+}
+
 AppError SqliteEngine::describeError(const QSqlError& error, const QString& path)
 {
     const QString file = shown(path);
