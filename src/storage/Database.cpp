@@ -22,8 +22,6 @@
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
-using OpenRefusal::damaged;
-using OpenRefusal::namingFile;
 
 namespace {
 
@@ -34,8 +32,8 @@ QString shown(const QString& path)
 
 } // namespace
 
-Database::Database(std::unique_ptr<StorageEngine> engine, QString path, bool readOnly)
-    : m_engine(std::move(engine)), m_path(std::move(path)), m_readOnly(readOnly)
+Database::Database(std::unique_ptr<StorageEngine> engine, QString path, QString named, bool readOnly)
+    : m_engine(std::move(engine)), m_path(std::move(path)), m_named(std::move(named)), m_readOnly(readOnly)
 {
 }
 
@@ -59,12 +57,12 @@ void Database::refuseIfHeld(const QString& path, OpenMode mode)
 
 std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
-    return opened(SqliteEngine::open(path, mode), path, mode);
+    return opened(SqliteEngine::open(path, mode), path, u"資料庫檔案「%1」"_s.arg(shown(path)), mode);
 }
 
 std::unique_ptr<Database> Database::open(const ServerConnection& server, OpenMode mode)
 {
-    return opened(PostgresEngine::open(server, mode), server.description(), mode);
+    return opened(PostgresEngine::open(server, mode), server.description(), server.description(), mode);
 }
 
 std::unique_ptr<Database> Database::openClassroom(OpenMode mode)
@@ -76,10 +74,11 @@ std::unique_ptr<Database> Database::openClassroom(OpenMode mode)
 }
 
 std::unique_ptr<Database> Database::opened(std::unique_ptr<StorageEngine> engine, QString shown,
-                                           OpenMode mode)
+                                           QString named, OpenMode mode)
 {
     const bool readOnly = mode == OpenMode::ReadOnly;
-    std::unique_ptr<Database> db(new Database(std::move(engine), std::move(shown), readOnly));
+    std::unique_ptr<Database> db(
+        new Database(std::move(engine), std::move(shown), std::move(named), readOnly));
     // Everything up to here only reads: a database that is refused stays exactly as it was.
     db->validate();
     if (!readOnly)
@@ -96,31 +95,34 @@ bool Database::rollBackInterruptedWrite(const QString& path)
 
 void Database::validate()
 {
+    // A failure of the catalog that does not name the database yet says which it was.
+    const auto naming = [this](const AppError& e) {
+        if (e.description().contains(shown(m_path)))
+            return e;
+        return AppError(e.number(), u"無法開啟%1：%2"_s.arg(m_named, e.description()));
+    };
     const SchemaCatalog& catalog = m_engine->catalog();
     try {
         const QSet<QString> present = catalog.tableNames();
         for (const QString& table : Schema::allTables()) {
             if (!present.contains(table))
-                throw AppError(ErrorNumber::TableMissing,
-                               u"資料庫檔案「%1」缺少資料表「%2」。"_s.arg(shown(m_path), table));
+                throw AppError(ErrorNumber::TableMissing, u"%1缺少資料表「%2」。"_s.arg(m_named, table));
             // Record order and identity are the rowid: a WITHOUT ROWID table cannot serve.
             if (!catalog.hasRowOrder(table))
                 throw AppError(ErrorNumber::CannotOpen,
-                               u"資料庫檔案「%1」的資料表「%2」沒有 rowid，無法依儲存順序讀取。"_s.arg(
-                                   shown(m_path), table));
+                               u"%1的資料表「%2」沒有 rowid，無法依儲存順序讀取。"_s.arg(m_named, table));
         }
         for (DeviceKind kind : allDeviceKinds) {
             const QString table = Schema::maintenanceTable(kind);
             const QStringList names = catalog.columnsOf(table);
             for (const QString& field : Schema::maintenanceFields()) {
                 if (!names.contains(field))
-                    throw AppError(
-                        ErrorNumber::FieldMissing,
-                        u"資料庫檔案「%1」的資料表「%2」缺少欄位「%3」。"_s.arg(shown(m_path), table, field));
+                    throw AppError(ErrorNumber::FieldMissing,
+                                   u"%1的資料表「%2」缺少欄位「%3」。"_s.arg(m_named, table, field));
             }
         }
     } catch (const AppError& e) {
-        throw namingFile(e, m_path);
+        throw naming(e);
     }
 
     // Something else under the history's names fails every closing save and delete, or the lists
@@ -129,13 +131,13 @@ void Database::validate()
     try {
         historyFault = Schema::historyFault(catalog);
     } catch (const AppError& e) {
-        throw namingFile(e, m_path);
+        throw naming(e);
     }
     if (historyFault) {
         QString finding = *historyFault;
         if (finding.endsWith(u'。'))
             finding.chop(1);
-        throw damaged(m_path, finding);
+        throw m_engine->refusedAsDamaged(finding);
     }
 }
 
@@ -160,8 +162,7 @@ void Database::BeginTrans()
     if (m_inTransaction || m_inReadTransaction)
         throw AppError(ErrorNumber::TransactionAlreadyOpen, u"交易已經開始，不能再開始另一個交易。"_s);
     if (m_readOnly)
-        throw AppError(ErrorNumber::ReadOnly,
-                       u"無法寫入：資料庫檔案「%1」是以唯讀方式開啟的。"_s.arg(shown(m_path)));
+        throw AppError(ErrorNumber::ReadOnly, u"無法寫入：%1是以唯讀方式開啟的。"_s.arg(m_named));
     QSqlError error;
     if (!m_engine->beginWrite(&error))
         fail(error, u"開始交易"_s);

@@ -155,6 +155,9 @@ public:
 
     // The file's path; for a server, its description ("伺服器 host:port 的資料庫「name」").
     QString path() const { return m_path; }
+    // How a message names the database: 資料庫檔案「…」 with the file's path in the system's form,
+    // or for a server its description.
+    QString named() const { return m_named; }
     bool isReadOnly() const { return m_readOnly; }
 
     // How long a statement waits for a lock another program holds before it reports the file as
@@ -192,10 +195,10 @@ private:
     qint64 nextRowid(const QString& table);
     void noteRowid(const QString& table, qint64 rowid);
 
-    Database(std::unique_ptr<StorageEngine> engine, QString path, bool readOnly);
+    Database(std::unique_ptr<StorageEngine> engine, QString path, QString named, bool readOnly);
     // What every engine does once it is open: the checks of the tables and the last steps.
     static std::unique_ptr<Database> opened(std::unique_ptr<StorageEngine> engine, QString shown,
-                                            OpenMode mode);
+                                            QString named, OpenMode mode);
     // The checks of the tables every engine makes at the open: the six tables with their stored
     // order, the seven maintenance columns, a sound history (or none).
     void validate();
@@ -205,6 +208,7 @@ private:
     // Made at the open, gone last (every record set lets go of it first).
     std::unique_ptr<StorageEngine> m_engine;
     QString m_path;
+    QString m_named;
     int m_busyTimeout = 5000;
     qint64 m_commitToken = -1; // the engine's commitToken() when last looked at
     quint64 m_externalChanges = 0;

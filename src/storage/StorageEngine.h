@@ -78,6 +78,10 @@ public:
     // in the open write transaction.
     virtual QStringList historyCreateStatements() = 0;
 
+    // The refusal at the open of a database whose schema cannot serve as it is (finding says
+    // why), in this engine's words of what to do.
+    virtual AppError refusedAsDamaged(const QString& finding) const = 0;
+
     // A failed statement of this engine in words a person understands, naming the database as
     // shownPath says.
     virtual AppError describe(const QSqlError& error, const QString& shownPath) const = 0;

@@ -8,8 +8,10 @@
 #include "storage/ServerConnection.h"
 #include "storage/ServerSchema.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -64,6 +66,31 @@ QString classroomPath()
     if (const std::optional<ServerConnection> server = ServerConnection::fromDataFolder())
         return server->description();
     return DataFolder::databasePath();
+}
+
+QByteArray classroomState()
+{
+    if (!ServerConnection::fromDataFolder()) {
+        QFile file(DataFolder::databasePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    const QString name = u"state-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QByteArray state;
+    {
+        QSqlDatabase db = openConnection(name);
+        QSqlQuery query(db);
+        if (query.exec(u"SELECT %1 FROM %2"_s.arg(ServerSchema::quoted(u"序號"_s),
+                                                  ServerSchema::quoted(ServerSchema::counterTable()))) &&
+            query.next())
+            state = query.value(0).toString().toUtf8();
+        if (!state.isEmpty() &&
+            query.exec(u"SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_catalog.pg_class "
+                       u"WHERE relnamespace = current_schema()::regnamespace"_s) &&
+            query.next())
+            state += ' ' + query.value(0).toString().toUtf8();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return state;
 }
 
 QSqlDatabase openConnection(const QString& name, int lockWait)

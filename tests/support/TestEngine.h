@@ -30,6 +30,11 @@ template <typename T> T either(T onFile, T onTheServer)
 // The classroom as Database::path() names it: the file's path, or the server's description.
 QString classroomPath();
 
+// What shows that nothing at all was written to the classroom of the data folder: the file's
+// bytes, or the server's count of commits and the names of what its schema holds. Empty when it
+// cannot be read (the classroom is not there).
+QByteArray classroomState();
+
 // A connection of its own, under name, to the classroom of the data folder: the server its
 // connection file names (as the program's own Database::openClassroom chooses), else the file.
 // Open, with a lock another connection holds waited for lockWait milliseconds, or not open when it

@@ -311,6 +311,14 @@ QString PostgresEngine::tableWithoutIndex(const QString& quotedTable) const
     return quotedTable;
 }
 
+AppError PostgresEngine::refusedAsDamaged(const QString& finding) const
+{
+    return AppError(
+        ErrorNumber::NotADatabase,
+        u"%1的資料表不能使用，本程式不會開啟或更改它。請伺服器的管理者修好它。（檢查結果：%2）"_s.arg(
+            m_description, finding));
+}
+
 QStringList PostgresEngine::historyCreateStatements()
 {
     // A table of the server is made whole, with its rowids and its triggers, or not at all: none

@@ -42,6 +42,7 @@ public:
     const SchemaCatalog& catalog() const override { return m_catalog; }
     QStringList historyCreateStatements() override;
     AppError describe(const QSqlError& error, const QString& shownPath) const override;
+    AppError refusedAsDamaged(const QString& finding) const override;
     void prepareForWriting(bool addMissing) override;
     void applySettings() override;
 

@@ -456,6 +456,11 @@ void SqliteEngine::failNative(int resultCode, const QString& doing) const
     throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
 }
 
+AppError SqliteEngine::refusedAsDamaged(const QString& finding) const
+{
+    return damaged(m_path, finding);
+}
+
 QStringList SqliteEngine::historyCreateStatements()
 {
     return Schema::historyCreateStatements();
