@@ -133,6 +133,25 @@ QStringList refusingTrigger(const QString& table, const QString& event)
             u"CREATE TRIGGER keep BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION keep()"_s.arg(event, quoted)};
 }
 
+QString droppingTrigger(const QString& table)
+{
+    if (!ServerConnection::fromDataFolder())
+        return u"DROP TRIGGER keep"_s;
+    return u"DROP TRIGGER keep ON %1"_s.arg(Schema::quotedName(table));
+}
+
+bool holdTable(QSqlDatabase& connection, const QString& table)
+{
+    if (!isServer(connection))
+        return run(connection, u"BEGIN EXCLUSIVE"_s);
+    if (!run(connection, u"BEGIN"_s))
+        return false;
+    if (run(connection, u"LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE"_s.arg(Schema::quotedName(table))))
+        return true;
+    run(connection, u"ROLLBACK"_s);
+    return false;
+}
+
 bool holdCommits(QSqlDatabase& connection, const QString& table)
 {
     const QString quoted = Schema::quotedName(table);

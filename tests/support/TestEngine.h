@@ -49,6 +49,14 @@ QSqlDatabase openConnection(const QString& name, int lockWait = 5000);
 // fail, as a trigger of its own may, in the engine's SQL of the data folder's classroom.
 QStringList refusingTrigger(const QString& table, const QString& event);
 
+// The statement that takes refusingTrigger's trigger away again.
+QString droppingTrigger(const QString& table);
+
+// Holds table so that no other connection can read or write it until connection rolls back, as
+// another program can for a moment: on the file an exclusive transaction (the whole file), on the
+// server a transaction with the table's exclusive lock. False when it could not take it.
+[[nodiscard]] bool holdTable(QSqlDatabase& connection, const QString& table);
+
 // Keeps the commits of every other connection from finishing while held, as another program can:
 // on the file a reader in the middle of its transaction (its lock outlasts a short busy timeout),
 // on the server another tool's check that refuses at its commit any transaction that wrote table.

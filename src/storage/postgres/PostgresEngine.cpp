@@ -144,8 +144,12 @@ QByteArray PostgresEngine::prepareNamed(const QString& sql, int parameters)
 
 QSqlError PostgresEngine::errorOf(const pg_result* result) const
 {
-    const QString message =
-        QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_native));
+    // The server's own words without its severity and the place in a function it came from,
+    // which say nothing to a teacher.
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString message = QString::fromUtf8(primary  ? primary
+                                              : result ? PQresultErrorMessage(result)
+                                                       : PQerrorMessage(m_native));
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     return QSqlError(QString(), message.trimmed(), QSqlError::StatementError,
                      state ? QString::fromLatin1(state) : QString());
@@ -340,7 +344,11 @@ AppError PostgresEngine::describe(const QSqlError& error, const QString& shownPa
 AppError PostgresEngine::describeError(const QSqlError& error, const QString& server, bool connectionLost)
 {
     const QString state = sqlState(error);
-    const QString said = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    // The driver's text holds the server's whole report: its first line says what failed.
+    QString said = (error.databaseText().isEmpty() ? error.driverText() : error.databaseText()).trimmed();
+    said = said.left(said.indexOf(u'\n')).trimmed();
+    if (said.startsWith(u"ERROR:"_s))
+        said = said.mid(6).trimmed();
     if (connectionLost || state.startsWith(u"08"_s) || state == u"57P01"_s || state == u"57P02"_s ||
         state == u"57P03"_s)
         return AppError(
