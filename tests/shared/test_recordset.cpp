@@ -1007,6 +1007,66 @@ private slots:
         QCOMPARE(walk(*rs, Schema::FaultCause), (QVariantList{u"after"_s}));
     }
 
+    // A note column another tool made a number column: the file keeps a text there as it is, the
+    // server refuses a text that is no number. Refused, it is said in words, the transaction and
+    // the record set are as before the write, and the next write goes through.
+    void aTextANumberColumnCannotHold()
+    {
+        m_fx->insertCase(monitors, {qlonglong(1), QVariant(), u"cause"_s});
+        {
+            SecondConnection tool;
+            for (const QString& sql : TestEngine::either(
+                     QStringList{u"DROP TABLE 螢幕維護"_s,
+                                 u"CREATE TABLE 螢幕維護 (組別編號 INTEGER, 故障日期 TEXT, 故障原因 TEXT, "
+                                 u"維修日期 TEXT, 維修說明 INTEGER, 修復日期 TEXT, 修復說明 TEXT)"_s,
+                                 u"INSERT INTO 螢幕維護 (組別編號, 故障原因) VALUES (1, 'cause')"_s},
+                     QStringList{u"ALTER TABLE 螢幕維護 ALTER COLUMN 維修說明 TYPE bigint USING NULL"_s}))
+                QVERIFY(tool.exec(sql));
+        }
+        Database& db = m_fx->open();
+        auto rs = db.OpenRecordset(monitors);
+        const std::optional<AppError> failure = failureOf([&] {
+            Database::WriteTransaction transaction(db);
+            rs->Edit();
+            rs->Fields(Schema::FaultCause).setValue(u"changed"_s);
+            rs->Fields(Schema::MaintenanceNote).setValue(u"送修"_s);
+            rs->Update();
+            rs->AddNew();
+            rs->Fields(group).setValue(u"2"_s);
+            rs->Update();
+            transaction.commit();
+        });
+        QVERIFY(!db.inTransaction());
+        SecondConnection check;
+        const auto stored = [&] {
+            QStringList rows;
+            for (const auto& row : check.rows(u"SELECT 故障原因, 維修說明 FROM 螢幕維護 ORDER BY rowid"_s))
+                rows.append(row.at(0).toString() + u'|' +
+                            (row.at(1).isNull() ? QString() : row.at(1).toString()));
+            return rows;
+        };
+        if (!TestEngine::onServer()) {
+            QVERIFY(!failure);
+            QCOMPARE(stored(), (QStringList{u"changed|送修"_s, u"|"_s}));
+            return;
+        }
+        QVERIFY(failure);
+        QVERIFY2(failure->description().startsWith(u"無法儲存記錄："_s) &&
+                     failure->description().contains(u"型別"_s),
+                 qPrintable(failure->description()));
+        QCOMPARE(stored(), QStringList{u"cause|"_s});
+        QCOMPARE(walk(*rs, Schema::FaultCause), QVariantList{u"cause"_s});
+        {
+            Database::WriteTransaction transaction(db);
+            rs->MoveFirst();
+            rs->Edit();
+            rs->Fields(Schema::MaintenanceNote).setValue(u"12"_s);
+            rs->Update();
+            transaction.commit();
+        }
+        QCOMPARE(stored(), QStringList{u"cause|12"_s});
+    }
+
     // The engine would read a quoted name that names no column as a string: a column another
     // program dropped must fail to read, not show its own name in every record.
     void aColumnDroppedByAnotherProgramFailsToRead()
