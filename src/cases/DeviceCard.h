@@ -1,7 +1,8 @@
 // What the card of one place on the map holds: a workstation group (its host and its monitor) or a
-// printer, with their asset rows, open cases, closed cases and counts. Read through a connection of
-// its own that never writes, so reading a card leaves the file and every record set as they were.
-// Widget-free and message-free: it answers, the window shows.
+// printer, with their asset rows, open cases, closed cases and counts. Read in one read transaction
+// of the program's database that writes nothing and opens no record set, so reading a card leaves
+// the database and every record set as they were. Widget-free and message-free: it answers, the
+// window shows.
 #pragma once
 
 #include "cases/CaseHistory.h"
@@ -12,6 +13,8 @@
 #include <QVariant>
 #include <optional>
 #include <vector>
+
+class Database;
 
 class DeviceCard
 {
@@ -71,15 +74,16 @@ public:
     static std::vector<DeviceKind> kindsOfSeat() { return {DeviceKind::Host, DeviceKind::Monitor}; }
     static std::vector<DeviceKind> kindsOfPrinter() { return {DeviceKind::Printer}; }
 
-    // Reads the card of group for the kinds, in one read transaction of a read-only connection to
-    // the file at path. A file another program holds is waited for busyTimeout milliseconds, then
-    // the failure says it is busy. Never throws.
-    static Content read(const QString& path, const std::vector<DeviceKind>& kinds, int group,
-                        const QDate& today, int busyTimeout);
+    // Reads the card of group for the kinds from database, in one read transaction (Database::
+    // ReadTransaction). A database another program holds is waited for as long as database's busy
+    // timeout, then the failure says it is busy. Never throws.
+    static Content read(Database& database, const std::vector<DeviceKind>& kinds, int group,
+                        const QDate& today);
 
-    // Only the open cases of group for the kinds (for a tooltip), as read() reads them. Empty on
-    // any failure, with the failure in *failure when given.
-    static std::vector<std::vector<OpenCase>> readOpenCases(const QString& path,
+    // Only the open cases of group for the kinds (for a tooltip), as read() reads them, waiting
+    // busyTimeout milliseconds at the most. Empty on any failure, with the failure in *failure
+    // when given.
+    static std::vector<std::vector<OpenCase>> readOpenCases(Database& database,
                                                             const std::vector<DeviceKind>& kinds, int group,
                                                             const QDate& today, int busyTimeout,
                                                             QString* failure = nullptr);

@@ -184,8 +184,16 @@ QStringList grantStatements(const std::vector<Table>& tables, const QString& sch
 
 QString commitTokenQuery()
 {
-    return u"SELECT %1 - coalesce(nullif(current_setting('%2', true), ''), '0')::bigint FROM %3"_s.arg(
-        quoted(u"序號"_s), OwnBumps, quoted(counterTable()));
+    // A change of the schema fires no trigger a role without the superuser's rights can make: the
+    // columns of the schema's tables are counted into the number, so that a column or a table
+    // another program dropped or added is a change as a commit is (as SQLite's count of commits
+    // counts one that changed the schema).
+    return u"SELECT (%1 - coalesce(nullif(current_setting('%2', true), ''), '0')::bigint) * 1000003 + "
+           u"(SELECT count(*) FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = "
+           u"a.attrelid "
+           u"WHERE c.relnamespace = pg_catalog.current_schema()::regnamespace AND c.relkind = 'r' "
+           u"AND a.attnum > 0 AND NOT a.attisdropped) FROM %3"_s.arg(quoted(u"序號"_s), OwnBumps,
+                                                                     quoted(counterTable()));
 }
 
 } // namespace ServerSchema

@@ -47,9 +47,10 @@ QStringList historyCreateStatements(const QString& schema);
 // reading and writing the rows of the seven tables, reading the counter.
 QStringList grantStatements(const std::vector<Table>& tables, const QString& schema, const QString& role);
 
-// The number of commits made by other connections: the counter less this session's own
-// bumps, which the triggers keep in a setting of the session that rolls back with its
-// transaction. Constant while nobody else commits, whatever this session writes.
+// A number that changes with every commit other connections make: the counter less this
+// session's own bumps (which the triggers keep in a setting of the session that rolls back with
+// its transaction), and with the columns the schema's tables hold. Constant while nobody else
+// commits or changes the schema, whatever this session writes.
 QString commitTokenQuery();
 
 // A name as an SQL identifier (the same quoting as Schema::quotedName).

@@ -284,8 +284,8 @@ private slots:
         QVERIFY(room.start());
         room.pressAssetDetail();
         const QImage shot = room.form().grab().toImage();
-        QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
-        QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/asset-grid.png")));
+        QVERIFY(QDir().mkpath(TestEngine::screenshotFolder()));
+        QVERIFY(shot.save(TestEngine::screenshotFolder() + u"/asset-grid.png"_s));
     }
 };
 

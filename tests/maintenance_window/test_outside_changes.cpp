@@ -32,16 +32,8 @@ QStringList changeSql(Change change)
         return {u"DELETE FROM %1 WHERE %2 = 4"_s.arg(hosts, Schema::quotedName(Schema::GroupNumber))};
     case TableEmptied:
         return {u"DELETE FROM %1"_s.arg(hosts)};
-    case ColumnDropped: {
-        QStringList statements{
-            u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(hosts, Schema::quotedName(Schema::MaintenanceNote))};
-        // A change of the schema alone is no commit a server counts: its computers see it with
-        // the next change of a record.
-        if (TestEngine::onServer())
-            statements.append(
-                u"INSERT INTO %1 (%2) VALUES (30)"_s.arg(hosts, Schema::quotedName(Schema::GroupNumber)));
-        return statements;
-    }
+    case ColumnDropped:
+        return {u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(hosts, Schema::quotedName(Schema::MaintenanceNote))};
     }
     return {};
 }
@@ -225,8 +217,8 @@ private slots:
         }
         // The delete the user confirmed was made; showing what is left is what failed.
         SecondConnection check;
-        const auto left = check.rows(
-            u"SELECT %1 FROM %2 WHERE %1 < 30"_s.arg(Schema::quotedName(Schema::GroupNumber), hosts));
+        const auto left =
+            check.rows(u"SELECT %1 FROM %2"_s.arg(Schema::quotedName(Schema::GroupNumber), hosts));
         QCOMPARE(left.size(), std::size_t(1));
         QCOMPARE(left.at(0).at(0).toLongLong(), 9);
     }

@@ -82,10 +82,8 @@ bool addClosedRow(const QVariant& kind, int group, const QString& faultCause, co
 {
     SecondConnection second;
     // A new file has the table once the program has opened it for writing.
-    for (const QString& statement : Schema::historyCreateStatements()) {
-        if (!second.exec(statement))
-            return false;
-    }
+    if (!TestEngine::makeHistory(second.db()))
+        return false;
     const QStringList columns = Schema::historyColumns();
     const QString sql = u"INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, ?)"_s.arg(
         Schema::quotedName(Schema::historyTable()), Schema::quotedName(columns.first()),
@@ -174,10 +172,13 @@ void CaseMover::run()
                 return ok;
             };
             // A new file has the history once the program has opened it for writing.
-            for (const QString& statement : Schema::historyCreateStatements())
-                exec(statement, {});
+            const bool ready = TestEngine::makeHistory(db);
+            if (!ready) {
+                const std::lock_guard lock(m_mutex);
+                m_failure = u"the history table was not made"_s;
+            }
             bool open = true;
-            while (!m_stop) {
+            while (ready && !m_stop) {
                 const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
                 const bool ok =
                     TestEngine::beginWrite(db) &&

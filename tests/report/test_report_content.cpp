@@ -87,7 +87,7 @@ private slots:
         auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         const std::vector<ReportContent::OpenCase> open = ReportContent::openCases(*db, day);
         const std::vector<ReportContent::ClosedCase> closed =
-            ReportContent::closedCases(db->connection(), ReportContent::defaultPeriod(day), db->path());
+            ReportContent::closedCases(*db, ReportContent::defaultPeriod(day));
         QCOMPARE(open.size(), std::size_t(1));
         QCOMPARE(closed.size(), std::size_t(1));
         const auto expected = [](int days) { return days < 0 ? std::optional<qint64>() : qint64(days); };

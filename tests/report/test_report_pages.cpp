@@ -3,6 +3,7 @@
 // page numbers; a thousand open cases over many pages; the sample classroom's pages as pictures.
 #include "AdminTestSupport.h"
 #include "ReportTestSupport.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "assets/MapPictures.h"
 #include "cases/CaseHistory.h"
@@ -292,11 +293,11 @@ private slots:
         SampleClassroom::write(DataFolder::databasePath());
         QVERIFY(Artwork::writeMissingPictures(DataFolder::path()).isEmpty());
         QCOMPARE(AdminTestSupport::runTool({u"report"_s, m_pdf}).status, 0);
-        QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+        QVERIFY(QDir().mkpath(TestEngine::screenshotFolder()));
         for (int page = 1; page <= 2; ++page) {
             const QImage image = pageImage(m_pdf, page, 110);
             QVERIFY(!image.isNull());
-            QVERIFY(image.save(QStringLiteral(SCREENSHOT_DIR) + u"/report-page%1.png"_s.arg(page)));
+            QVERIFY(image.save(TestEngine::screenshotFolder() + u"/report-page%1.png"_s.arg(page)));
         }
     }
 

@@ -5,6 +5,7 @@
 // was there stays as it was when the writing fails.
 #include "ClassroomFixture.h"
 #include "ReportTestSupport.h"
+#include "TestEngine.h"
 #include "controls/CommandButton.h"
 #include "controls/DataControl.h"
 #include "controls/FlexGrid.h"
@@ -178,8 +179,8 @@ private slots:
             // The map as the printer got it, to look at.
             const QImage first = ReportTestSupport::pageImage(printed, 1, 80);
             QVERIFY(!first.isNull());
-            QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
-            QVERIFY(first.save(QStringLiteral(SCREENSHOT_DIR "/report-printed-page1.png")));
+            QVERIFY(QDir().mkpath(TestEngine::screenshotFolder()));
+            QVERIFY(first.save(TestEngine::screenshotFolder() + u"/report-printed-page1.png"_s));
         }
     }
 

@@ -1077,8 +1077,6 @@ private slots:
         {
             SecondConnection tool;
             QVERIFY(tool.exec(u"ALTER TABLE 螢幕維護 DROP COLUMN 維修說明"_s));
-            // A change of the schema alone is no commit a server counts: a record follows it.
-            QVERIFY(tool.exec(u"INSERT INTO 螢幕維護 (組別編號) VALUES (2)"_s));
         }
         const std::optional<AppError> failure = failureOf([&] {
             rs->MoveFirst();

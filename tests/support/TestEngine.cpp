@@ -68,6 +68,11 @@ QString classroomPath()
     return DataFolder::databasePath();
 }
 
+QString screenshotFolder()
+{
+    return onServer() ? QStringLiteral(SCREENSHOT_DIR "/server") : QStringLiteral(SCREENSHOT_DIR);
+}
+
 QByteArray classroomState()
 {
     if (!ServerConnection::fromDataFolder()) {
@@ -120,6 +125,17 @@ bool beginWrite(QSqlDatabase& connection)
         return true;
     run(connection, u"ROLLBACK"_s);
     return false;
+}
+
+bool makeHistory(QSqlDatabase& connection)
+{
+    if (isServer(connection))
+        return true;
+    for (const QString& sql : Schema::historyCreateStatements()) {
+        if (!run(connection, sql))
+            return false;
+    }
+    return true;
 }
 
 QStringList refusingTrigger(const QString& table, const QString& event)

@@ -35,6 +35,10 @@ QString classroomPath();
 // cannot be read (the classroom is not there).
 QByteArray classroomState();
 
+// Where a test leaves its pictures of the windows: a folder of the server's run of its own, so
+// that the two runs of a program, at once, never write one file.
+QString screenshotFolder();
+
 // A connection of its own, under name, to the classroom of the data folder: the server its
 // connection file names (as the program's own Database::openClassroom chooses), else the file.
 // Open, with a lock another connection holds waited for lockWait milliseconds, or not open when it
@@ -44,6 +48,10 @@ QSqlDatabase openConnection(const QString& name, int lockWait = 5000);
 // Begins a transaction on connection that writes as the program's own do: holding the write lock
 // from its start. False when it cannot (another program holds the lock past the wait).
 [[nodiscard]] bool beginWrite(QSqlDatabase& connection);
+
+// Makes the history table through connection where the classroom lacks it, as the program's
+// first writable open does in a file (on the server init made it). False when it cannot.
+[[nodiscard]] bool makeHistory(QSqlDatabase& connection);
 
 // The statements with which another tool makes every event (INSERT, UPDATE or DELETE) on table
 // fail, as a trigger of its own may, in the engine's SQL of the data folder's classroom.
