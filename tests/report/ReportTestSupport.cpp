@@ -95,12 +95,16 @@ bool addClosedRow(const QVariant& kind, int group, const QString& faultCause, co
 bool dropHistoryColumn(const QString& column)
 {
     SecondConnection second;
+    const QString table = Schema::quotedName(Schema::historyTable());
+    // The file's table is made again (SQLite drops no column of an index); the server drops it
+    // with the index it is in.
+    if (TestEngine::onServer())
+        return second.exec(u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(table, Schema::quotedName(column)));
     QStringList kept;
     for (const QString& name : Schema::historyColumns()) {
         if (name != column)
             kept.append(Schema::quotedName(name));
     }
-    const QString table = Schema::quotedName(Schema::historyTable());
     return second.exec(u"DROP TABLE IF EXISTS %1"_s.arg(table)) &&
            second.exec(u"CREATE TABLE %1 (%2)"_s.arg(table, kept.join(u", "_s)));
 }

@@ -285,6 +285,7 @@ private slots:
     // The first two pages of the sample classroom's report, as pictures to look at.
     void sampleClassroomPictures()
     {
+        SKIP_ON_SERVER("the sample classroom is a file the tool writes");
         if (!havePoppler())
             QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
         QVERIFY(QFile::remove(DataFolder::databasePath()));

@@ -283,6 +283,8 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(QString, said);
+        if (target == u"link to the database"_s)
+            SKIP_ON_SERVER("the link's target is the database file");
         const QString data = DataFolder::path();
         QString path = QDir(data).filePath(target);
         if (target.startsWith(u"link"_s)) {
@@ -303,7 +305,7 @@ private slots:
         const QStringList dataBefore = entriesOf(data);
         const QStringList folderBefore = entriesOf(m_folder->path());
         const QByteArray targetBefore = contentOf(path);
-        const QByteArray databaseBefore = contentOf(DataFolder::databasePath());
+        const QByteArray databaseBefore = TestEngine::classroomState();
         m_printTo = path;
         m_saveTo = path;
 
@@ -320,7 +322,7 @@ private slots:
                      qPrintable(shown.prompt));
             QCOMPARE(contentOf(path), targetBefore);
             QCOMPARE(QFileInfo(path).isSymLink(), target.startsWith(u"link"_s));
-            QCOMPARE(contentOf(DataFolder::databasePath()), databaseBefore);
+            QCOMPARE(TestEngine::classroomState(), databaseBefore);
             QCOMPARE(entriesOf(data), dataBefore);
             QCOMPARE(entriesOf(m_folder->path()), folderBefore);
         }

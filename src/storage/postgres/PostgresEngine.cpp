@@ -319,7 +319,7 @@ AppError PostgresEngine::refusedAsDamaged(const QString& finding) const
 {
     return AppError(
         ErrorNumber::NotADatabase,
-        u"%1的資料表不能使用，本程式不會開啟或更改它。請伺服器的管理者修好它。（檢查結果：%2）"_s.arg(
+        u"%1的資料表已損壞，本程式不會開啟或更改它。請伺服器的管理者修好它。（檢查結果：%2）"_s.arg(
             m_description, finding));
 }
 
