@@ -46,6 +46,17 @@ const Row rows[] = {
     {"  the reader process alone",           "import/reader/100000",   "import/mdb-export/100000", GoalKind::None, 0},
     {"status report PDF, sample classroom",  "report/program/0",       "report/engine/0",       GoalKind::None, 0},
     {"  1,000 open cases, 100,000 history",  "report/program/1000",    "report/engine/1000",    GoalKind::Below, 1000 * ms},
+    // On a PostgreSQL server, each beside bare libpq sending the statements the program sent.
+    {"server: map rescan, 10,000 records",    "server-rescan/program/10000",  "server-rescan/libpq/10000",  GoalKind::AtMostTimesEngine, 1.5},
+    {"server: map rescan, 100,000 records",   "server-rescan/program/100000", "server-rescan/libpq/100000", GoalKind::AtMostTimesEngine, 1.5},
+    {"server: group lookup, 100,000 records", "server-lookup/program/100000", "server-lookup/libpq/100000", GoalKind::AtMostTimesEngine, 1.5},
+    {"server: save, append and commit",       "server-save/program",          "server-save/libpq",          GoalKind::AtMostTimesEngine, 1.5},
+    {"server: closing save with history",     "server-close/program",         "server-close/libpq",         GoalKind::AtMostTimesEngine, 1.5},
+    {"server: card read, 1,000 closed",       "server-card/program/1000",     "server-card/libpq/1000",     GoalKind::AtMostTimesEngine, 1.5},
+    {"server: card read, 1,000,000 closed",   "server-card/program/1000000",  "server-card/libpq/1000000",  GoalKind::AtMostTimesEngine, 1.5},
+    {"server: report read, 1,000 open cases", "server-report/program/1000",   "server-report/libpq/1000",   GoalKind::AtMostTimesEngine, 1.5},
+    {"server: commit seen, polled",           "server-notice/program",        "server-notice/libpq",        GoalKind::AtMostTimesEngine, 1.5},
+    {"server: commit heard, LISTEN (map)",    "server-heard/program",         "server-heard/libpq",         GoalKind::AtMostTimesEngine, 1.5},
 };
 // clang-format on
 
@@ -104,6 +115,12 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs)
         // The name and arguments only, without the run settings ("iterations:300", ...).
         const std::string name =
             run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+        if (run.error_occurred && run.error_message.rfind(skippedPrefix, 0) == 0) {
+            const std::string why = run.error_message.substr(std::string(skippedPrefix).size());
+            if (std::find(m_skipped.begin(), m_skipped.end(), why) == m_skipped.end())
+                m_skipped.push_back(why);
+            continue;
+        }
         if (run.error_occurred) {
             std::fprintf(stderr, "  %s: failed: %s\n", name.c_str(), run.error_message.c_str());
             m_allMet = false;
@@ -152,5 +169,7 @@ void TableReporter::Finalize()
                     engine == m_figures.end() ? "-" : shown(engine->second.value, p.isBytes).c_str(),
                     ratioText, goalText(row).c_str(), met);
     }
+    for (const std::string& why : m_skipped)
+        std::printf("Not measured on this machine (%s): the rows that need it are left out.\n", why.c_str());
     std::fflush(stdout);
 }

@@ -16,6 +16,10 @@ public:
     // True when every measurement that has a goal met it.
     bool allGoalsMet() const { return m_allMet; }
 
+    // A measurement that gives SkipWithError a message beginning with this was not made on this
+    // machine (the server rows without a server): shown as skipped, no failure.
+    static constexpr const char* skippedPrefix = "skipped: ";
+
     // Runs the benchmark several times and reports the fastest run: on a machine that does other
     // work too, the least time is the one nothing else disturbed.
     // For Apply().
@@ -28,5 +32,6 @@ private:
         bool isBytes = false;
     };
     std::map<std::string, Figure> m_figures;
+    std::vector<std::string> m_skipped; // the reasons, each once
     bool m_allMet = true;
 };

@@ -74,6 +74,7 @@ std::optional<QString> AdminHelp::forCommand(const QString& command)
                "把資料庫備份到 FILE。用 SQLite 自己的 VACUUM INTO 複製，所以 classroom-assets "
                "執行中也能備份，\n"
                "備份一定是某一次儲存完成後的樣子。備份會先通過完整性檢查才放到 FILE。\n"
+               "教室在伺服器上（資料夾裡有 server.conf）時，備份就是 server pull FILE 寫的 SQLite 檔。\n"
                "\n"
                "  --force   FILE 已經存在時覆蓋它\n"_s;
     if (command == u"check"_s)
@@ -82,6 +83,9 @@ std::optional<QString> AdminHelp::forCommand(const QString& command)
                "檢查資料庫（沒有指定 FILE 時是資料夾裡的 lsm.mdb）：SQLite "
                "的完整性檢查、六個資料表和維修資料表的\n"
                "七個欄位，以及其他工具存進去、不合規定的值。只讀取檔案。\n"
+               "沒有指定 FILE 而資料夾裡有 server.conf "
+               "時，檢查伺服器上的教室：程式開啟時檢查的資料表、欄位和\n"
+               "儲存順序，以及同樣那些不合規定的值（SQLite 的完整性檢查只對檔案）。\n"
                "結束狀態：0 可以使用（可能有需要注意的地方）；1 發現問題。\n"_s;
     if (command == u"history"_s)
         return u"用法：classroom-assets-admin history [--kind KIND] [--group N] [--since 日期] [--until "
@@ -121,7 +125,7 @@ std::optional<QString> AdminHelp::forCommand(const QString& command)
     if (command == u"server"_s)
         return u"用法：classroom-assets-admin server init [--role 角色] [--user 使用者]\n"
                "      classroom-assets-admin server status\n"
-               "      classroom-assets-admin server push\n"
+               "      classroom-assets-admin server push [--role 角色] [--user 使用者]\n"
                "      classroom-assets-admin server pull [--force] FILE\n"
                "\n"
                "資料夾裡有連線設定檔 server.conf 時，程式和這個工具的每個命令都改用它指定的 PostgreSQL "
@@ -135,8 +139,12 @@ std::optional<QString> AdminHelp::forCommand(const QString& command)
                "    --user 使用者    以這個使用者（資料庫的擁有者）連線，不用 server.conf 的 user\n"
                "  status   說明連線到哪裡、用的是不是加密連線，以及每個資料表有幾筆記錄\n"
                "  push     把資料夾裡的 lsm.mdb 整個搬到空的伺服器資料庫（一個交易，順序和每個值都保留，\n"
-               "           搬完逐格核對）\n"
-               "  pull     把伺服器上的教室寫成新的 SQLite 檔 FILE，本程式可以直接開啟\n"
+               "           搬完讀回來逐格核對，有一格不同或伺服器存不下就什麼都不留）；程式的角色和 init "
+               "一樣\n"
+               "    --role 角色      程式用的角色\n"
+               "    --user 使用者    以這個使用者（資料庫的擁有者）連線，不用 server.conf 的 user\n"
+               "  pull     把伺服器上的教室（同一時刻的樣子）寫成新的 SQLite 檔 FILE，逐格核對後才放好，\n"
+               "           本程式可以直接開啟\n"
                "    --force          FILE 已經存在時覆蓋它\n"
                "\n"
                "詳見 docs/server.md。\n"_s;

@@ -19,6 +19,7 @@
 #include "storage/OutputTarget.h"
 #include "storage/ServerConnection.h"
 #include "storage/ServerSetup.h"
+#include "storage/ServerTransfer.h"
 #include "storage/ValueConversion.h"
 
 #include <QDate>
@@ -59,6 +60,25 @@ std::optional<QString> targetRefusal(const QString& file, const QString& what, b
 QString quotedOrEmpty(const QString& text)
 {
     return text.isEmpty() ? u"空的"_s : u"「%1」"_s.arg(text);
+}
+
+// What a classroom made on a server says of the program's role.
+QString roleWords(const ServerSetup::Initialised& made)
+{
+    return (made.roleMade
+                ? u"建立了程式的角色「%1」（不能登入）：請讓老師的帳號加入它，例如\n"
+                  u"  CREATE ROLE 帳號 LOGIN IN ROLE %1;  然後在 psql 用 \\password 帳號 設定密碼。\n"_s
+                : u"程式的角色「%1」可以讀寫這七個資料表。\n"_s)
+        .arg(made.role);
+}
+
+// The records of each table copied, one a line.
+QString tableCounts(const std::vector<ServerTransfer::Table>& tables)
+{
+    QString lines;
+    for (const ServerTransfer::Table& table : tables)
+        lines += u"  %1：%2 筆\n"_s.arg(table.name).arg(table.records);
+    return lines;
 }
 
 std::optional<QChar> separatorNamed(const QString& name)
@@ -204,6 +224,13 @@ int AdminTool::importAccess(const CommandLine& line)
         return usageError(u"import-access"_s, u"要指定一個 Access 檔。"_s);
     const QString file = line.positional.first();
     const QString target = DataFolder::databasePath();
+    // The program would go on using the server: a file converted now would be used by nobody.
+    if (QFileInfo::exists(ServerConnection::filePath()))
+        return failure(
+            u"資料夾裡有連線設定檔「%1」，程式用的是它指定的伺服器上的教室，不是資料夾裡的 lsm.mdb；"
+            u"import-access 只會轉入 lsm.mdb，沒有轉入。要把 Access 檔的記錄放到伺服器上：先把 server.conf "
+            u"移到別處，轉入之後放回來，再用「classroom-assets-admin server push」把 lsm.mdb 搬到空的伺服器資料庫。"_s
+                .arg(shown(ServerConnection::filePath())));
     const bool sameFile = QFileInfo::exists(file) &&
                           QFileInfo(file).canonicalFilePath() == QFileInfo(target).canonicalFilePath();
     if (QFileInfo::exists(target) && !sameFile && !line.flags.contains(u"--force"_s))
@@ -308,9 +335,24 @@ int AdminTool::backup(const CommandLine& line)
     if (line.positional.size() != 1 || line.positional.first().isEmpty())
         return usageError(u"backup"_s, u"要指定備份檔的名稱。"_s);
     const QString file = line.positional.first();
+    const bool force = line.flags.contains(u"--force"_s);
     try {
+        // On a server the backup is what server pull writes: a file of one moment of the
+        // classroom, which the program opens.
+        if (const std::optional<ServerConnection> server = ServerConnection::fromDataFolder()) {
+            if (const std::optional<QString> refusal = targetRefusal(file, u"備份"_s, force))
+                return failure(*refusal);
+            progress(u"正在把%1的教室備份到「%2」…"_s.arg(server->description(), shown(file)));
+            const ServerTransfer::Pulled pulled =
+                ServerTransfer::pull(*server, file, force, [this](const QString& step) { progress(step); });
+            m_out
+                << u"已把%1的教室備份到「%2」（和 server pull 寫的一樣，是本程式可以開啟的 SQLite 檔）：\n"_s
+                       .arg(server->description(), shown(file))
+                << tableCounts(pulled.tables);
+            return Success;
+        }
         progress(u"正在備份到「%1」…"_s.arg(shown(file)));
-        DatabaseBackup::copy(DataFolder::databasePath(), file, line.flags.contains(u"--force"_s));
+        DatabaseBackup::copy(DataFolder::databasePath(), file, force);
         m_out << u"已把資料庫備份到「%1」。\n"_s.arg(shown(file));
         return Success;
     } catch (const DatabaseBackup::TargetExists& e) {
@@ -325,8 +367,18 @@ int AdminTool::check(const CommandLine& line)
     if (line.positional.size() > 1)
         return usageError(u"check"_s, u"最多指定一個資料庫檔案。"_s);
     const QString path = line.positional.isEmpty() ? DataFolder::databasePath() : line.positional.first();
+    // Without a file named, the classroom the program uses: on a server when the connection file
+    // names one.
+    std::optional<ServerConnection> server;
+    if (line.positional.isEmpty()) {
+        try {
+            server = ServerConnection::fromDataFolder();
+        } catch (const AppError& e) {
+            return failure(e.description());
+        }
+    }
     progress(u"正在檢查…"_s);
-    const DatabaseCheck::Report report = DatabaseCheck::check(path);
+    const DatabaseCheck::Report report = server ? DatabaseCheck::check(*server) : DatabaseCheck::check(path);
     m_out << report.text(path) << u'\n';
     return report.sound() ? Success : Failure;
 }
@@ -532,8 +584,11 @@ int AdminTool::server(const CommandLine& line)
                                        : u"沒有「%1」這個子命令（init、status、push、pull）。"_s.arg(what));
     if (what != u"pull"_s && line.positional.size() > 1)
         return usageError(command, u"server %1 不需要引數。"_s.arg(what));
-    if ((line.values.contains(u"--role"_s) || line.values.contains(u"--user"_s)) && what != u"init"_s)
-        return usageError(command, u"--role 和 --user 只能和 server init 一起用。"_s);
+    if (what == u"pull"_s && (line.positional.size() != 2 || line.positional.at(1).isEmpty()))
+        return usageError(command, u"server pull 要指定一個新的資料庫檔名。"_s);
+    const bool makes = what == u"init"_s || what == u"push"_s;
+    if ((line.values.contains(u"--role"_s) || line.values.contains(u"--user"_s)) && !makes)
+        return usageError(command, u"--role 和 --user 只能和 server init 或 server push 一起用。"_s);
     if (line.flags.contains(u"--force"_s) && what != u"pull"_s)
         return usageError(command, u"--force 只能和 server pull 一起用。"_s);
     try {
@@ -547,19 +602,37 @@ int AdminTool::server(const CommandLine& line)
             return failure(
                 u"沒有連線設定檔「%1」：要先寫好它，指出伺服器和資料庫（見 docs/server.md）。"_s.arg(
                     shown(ServerConnection::filePath())));
+        if (makes && line.values.contains(u"--user"_s))
+            connection = connection->with(u"user"_s, line.values.value(u"--user"_s));
         if (what == u"init"_s) {
-            if (line.values.contains(u"--user"_s))
-                connection = connection->with(u"user"_s, line.values.value(u"--user"_s));
             progress(u"正在%1建立教室…"_s.arg(connection->description()));
             const ServerSetup::Initialised made =
                 ServerSetup::init(*connection, line.values.value(u"--role"_s));
-            m_out << u"已在%1建立教室的七個資料表。\n"_s.arg(connection->description());
-            m_out
-                << (made.roleMade
-                        ? u"建立了程式的角色「%1」（不能登入）：請讓老師的帳號加入它，例如\n"
-                          u"  CREATE ROLE 帳號 LOGIN IN ROLE %1;  然後在 psql 用 \\password 帳號 設定密碼。\n"_s
-                        : u"程式的角色「%1」可以讀寫這七個資料表。\n"_s)
-                       .arg(made.role);
+            m_out << u"已在%1建立教室的七個資料表。\n"_s.arg(connection->description()) << roleWords(made);
+            return Success;
+        }
+        if (what == u"push"_s) {
+            const QString file = DataFolder::databasePath();
+            progress(u"正在把「%1」搬到%2…"_s.arg(shown(file), connection->description()));
+            const ServerTransfer::Pushed pushed =
+                ServerTransfer::push(file, *connection, line.values.value(u"--role"_s),
+                                     [this](const QString& step) { progress(step); });
+            m_out << u"已把「%1」搬到%2，每個資料表都讀回來逐格核對過：\n"_s.arg(shown(file),
+                                                                                 connection->description())
+                  << tableCounts(pushed.tables) << roleWords(pushed.made);
+            return Success;
+        }
+        if (what == u"pull"_s) {
+            const QString file = line.positional.at(1);
+            const bool force = line.flags.contains(u"--force"_s);
+            if (const std::optional<QString> refusal = targetRefusal(file, u"教室的資料庫"_s, force))
+                return failure(*refusal);
+            progress(u"正在把%1的教室寫到「%2」…"_s.arg(connection->description(), shown(file)));
+            const ServerTransfer::Pulled pulled = ServerTransfer::pull(
+                *connection, file, force, [this](const QString& step) { progress(step); });
+            m_out << u"已把%1的教室寫到「%2」，每個資料表都和伺服器逐格核對過：\n"_s.arg(
+                         connection->description(), shown(file))
+                  << tableCounts(pulled.tables);
             return Success;
         }
         if (what == u"status"_s) {
@@ -572,12 +645,12 @@ int AdminTool::server(const CommandLine& line)
                 m_out << u"這個資料庫裡還沒有教室的資料表（可以用 server init 或 server push）。\n"_s;
                 return Success;
             }
-            m_out << u"已確認的儲存次數：%1\n"_s.arg(status.commits);
+            m_out << u"寫入的次數（變更序號，每個寫入資料表的敘述算一次）：%1\n"_s.arg(status.commits);
             for (const ServerSetup::Status::Table& table : status.tables)
                 m_out << u"  %1：%2 筆\n"_s.arg(table.name).arg(table.rows);
             return Success;
         }
-        return failure(u"server %1 還沒有做好。"_s.arg(what));
+        return Failure;
     } catch (const AppError& e) {
         return failure(e.description());
     }

@@ -9,7 +9,9 @@
 #include "storage/FilePlacement.h"
 #include "storage/InputFile.h"
 #include "storage/Schema.h"
+#include "storage/SchemaCatalog.h"
 #include "storage/ScopedConnection.h"
+#include "storage/ServerConnection.h"
 #include "storage/SqliteHeader.h"
 #include "storage/ValueConversion.h"
 
@@ -19,6 +21,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,43 +71,46 @@ private:
     QStringList m_examples;
 };
 
+// The checks every engine answers, through its catalog and statements of one text for both.
 class Checker
 {
 public:
-    Checker(const QString& path, DatabaseCheck::Report& report) : m_path(path), m_report(report) {}
-    void run(QSqlDatabase& db);
+    using Describe = std::function<AppError(const QSqlError&)>;
+    Checker(DatabaseCheck::Report& report, const SchemaCatalog& catalog, QSqlDatabase& db, Describe describe)
+        : m_report(report), m_catalog(catalog), m_db(db), m_describe(std::move(describe))
+    {
+    }
+    void run();
 
 private:
-    bool integrity(QSqlDatabase& db);
-    void tables(QSqlDatabase& db);
-    void maintenanceColumns(QSqlDatabase& db, const QString& table);
-    void assetColumns(QSqlDatabase& db, const QString& table);
-    void maintenanceValues(QSqlDatabase& db, const QString& table);
-    void history(QSqlDatabase& db);
-    void journalMode(QSqlDatabase& db);
-    QStringList columnsOf(QSqlDatabase& db, const QString& table);
+    void tables();
+    void maintenanceColumns(const QString& table);
+    void assetColumns(const QString& table);
+    void maintenanceValues(const QString& table);
+    void history();
+    QString described(const QSqlError& error) const { return m_describe(error).description(); }
 
-    QString m_path;
     DatabaseCheck::Report& m_report;
+    const SchemaCatalog& m_catalog;
+    QSqlDatabase& m_db;
+    Describe m_describe;
     QSet<QString> m_present;
 };
 
-void Checker::run(QSqlDatabase& db)
+void Checker::run()
 {
-    if (!integrity(db))
-        return;
-    tables(db);
-    history(db);
-    journalMode(db);
+    tables();
+    history();
 }
 
-bool Checker::integrity(QSqlDatabase& db)
+// SQLite's own check of the file's pages; false when it cannot run.
+bool integrity(QSqlDatabase& db, const QString& path, DatabaseCheck::Report& report)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(u"PRAGMA integrity_check"_s) || !query.exec()) {
-        m_report.problems.append(
-            u"無法執行完整性檢查：%1"_s.arg(Database::describe(query.lastError(), m_path).description()));
+        report.problems.append(
+            u"無法執行完整性檢查：%1"_s.arg(Database::describe(query.lastError(), path).description()));
         return false;
     }
     QStringList faults;
@@ -113,41 +120,31 @@ bool Checker::integrity(QSqlDatabase& db)
             faults.append(line);
     }
     if (faults.isEmpty()) {
-        m_report.passed.append(u"SQLite 完整性檢查：正常。"_s);
+        report.passed.append(u"SQLite 完整性檢查：正常。"_s);
         return true;
     }
-    m_report.problems.append(
+    report.problems.append(
         u"SQLite 完整性檢查發現檔案損壞：%1"_s.arg(faults.mid(0, shownPerKind).join(u"；"_s)));
     return true;
 }
 
-QStringList Checker::columnsOf(QSqlDatabase& db, const QString& table)
+void journalMode(QSqlDatabase& db, DatabaseCheck::Report& report)
 {
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    QStringList names;
-    if (!query.prepare(u"SELECT name FROM pragma_table_info(?)"_s))
-        return names;
-    query.addBindValue(table);
-    if (!query.exec())
-        return names;
-    while (query.next())
-        names.append(query.value(0).toString());
-    return names;
+    if (query.prepare(u"PRAGMA journal_mode"_s) && query.exec() && query.next() &&
+        query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0)
+        report.warnings.append(
+            u"檔案設在 WAL 模式；本程式使用一般的日誌（DELETE 模式），下次以本程式開啟時會改回來。"_s);
 }
 
-void Checker::tables(QSqlDatabase& db)
+void Checker::tables()
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s) || !query.exec()) {
-        m_report.problems.append(
-            u"無法讀取資料表清單：%1"_s.arg(Database::describe(query.lastError(), m_path).description()));
+    try {
+        m_present = m_catalog.tableNames();
+    } catch (const AppError& e) {
+        m_report.problems.append(u"無法讀取資料表清單：%1"_s.arg(e.description()));
         return;
     }
-    while (query.next())
-        m_present.insert(query.value(0).toString());
-    query.finish();
 
     bool allThere = true;
     for (const QString& table : Schema::allTables()) {
@@ -156,27 +153,32 @@ void Checker::tables(QSqlDatabase& db)
             allThere = false;
             continue;
         }
-        QSqlQuery rowid(db);
-        if (!rowid.prepare(u"SELECT rowid FROM %1 LIMIT 0"_s.arg(Schema::quotedName(table)))) {
+        if (!m_catalog.hasRowOrder(table)) {
             m_report.problems.append(
                 u"資料表「%1」沒有 rowid（WITHOUT ROWID），無法依儲存順序讀取。"_s.arg(table));
             allThere = false;
             continue;
         }
         if (Schema::isMaintenanceTable(table)) {
-            maintenanceColumns(db, table);
-            maintenanceValues(db, table);
+            maintenanceColumns(table);
+            maintenanceValues(table);
         } else {
-            assetColumns(db, table);
+            assetColumns(table);
         }
     }
     if (allThere)
         m_report.passed.append(u"六個資料表都在，都是一般的 rowid 資料表。"_s);
 }
 
-void Checker::maintenanceColumns(QSqlDatabase& db, const QString& table)
+void Checker::maintenanceColumns(const QString& table)
 {
-    const QStringList columns = columnsOf(db, table);
+    QStringList columns;
+    try {
+        columns = m_catalog.columnsOf(table);
+    } catch (const AppError& e) {
+        m_report.problems.append(u"無法讀取資料表「%1」的欄位：%2"_s.arg(table, e.description()));
+        return;
+    }
     const QStringList& fields = Schema::maintenanceFields();
     QStringList missing;
     for (const QString& field : fields) {
@@ -195,9 +197,15 @@ void Checker::maintenanceColumns(QSqlDatabase& db, const QString& table)
         m_report.passed.append(u"資料表「%1」的七個欄位正確。"_s.arg(table));
 }
 
-void Checker::assetColumns(QSqlDatabase& db, const QString& table)
+void Checker::assetColumns(const QString& table)
 {
-    const qsizetype count = columnsOf(db, table).size();
+    qsizetype count = 0;
+    try {
+        count = m_catalog.columnsOf(table).size();
+    } catch (const AppError& e) {
+        m_report.problems.append(u"無法讀取資料表「%1」的欄位：%2"_s.arg(table, e.description()));
+        return;
+    }
     if (count < Schema::assetColumnCount)
         m_report.warnings.append(
             u"資料表「%1」只有 %2 欄；資產清單會把缺少的欄位顯示成空白。"_s.arg(table).arg(count));
@@ -205,18 +213,17 @@ void Checker::assetColumns(QSqlDatabase& db, const QString& table)
         m_report.passed.append(u"資料表「%1」有資產清單要讀的八個欄位。"_s.arg(table));
 }
 
-void Checker::maintenanceValues(QSqlDatabase& db, const QString& table)
+void Checker::maintenanceValues(const QString& table)
 {
     QStringList names;
     for (const QString& field : Schema::maintenanceFields())
         names.append(Schema::quotedName(field));
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (!query.prepare(u"SELECT rowid, %1 FROM %2 ORDER BY rowid"_s.arg(names.join(u", "_s),
                                                                         Schema::quotedName(table))) ||
         !query.exec()) {
-        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
-            table, Database::describe(query.lastError(), m_path).description()));
+        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(table, described(query.lastError())));
         return;
     }
     const QStringList& fields = Schema::maintenanceFields();
@@ -235,7 +242,10 @@ void Checker::maintenanceValues(QSqlDatabase& db, const QString& table)
             const QString& field = fields.at(i);
             const Schema::FieldType type = Schema::maintenanceFieldType(field);
             if (type == Schema::FieldType::Integer) {
-                const bool whole = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int;
+                // A server's driver gives a bigint above zero as an unsigned number.
+                const int stored = value.typeId();
+                const bool whole = stored == QMetaType::LongLong || stored == QMetaType::Int ||
+                                   stored == QMetaType::ULongLong || stored == QMetaType::UInt;
                 const qint64 group = value.toLongLong();
                 if (!whole || group < 1 || group > highestGroup(table))
                     groups.add(rowid, value.isNull() ? u"是空的"_s : u"是「%1」"_s.arg(value.toString()));
@@ -257,11 +267,11 @@ void Checker::maintenanceValues(QSqlDatabase& db, const QString& table)
         findings.reportTo(m_report.warnings);
 }
 
-void Checker::history(QSqlDatabase& db)
+void Checker::history()
 {
     const QString table = Schema::historyTable();
     try {
-        if (const std::optional<QString> fault = Schema::historyFault(db, m_path)) {
+        if (const std::optional<QString> fault = Schema::historyFault(m_catalog)) {
             m_report.problems.append(*fault);
             return;
         }
@@ -276,16 +286,14 @@ void Checker::history(QSqlDatabase& db)
         return;
     }
     const QStringList columns = Schema::historyColumns(); // the kind first, the ending last but one
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s))
-        return;
-    query.addBindValue(Schema::historyIndex());
-    if (query.exec() && !query.next())
-        m_report.warnings.append(
-            u"資料表「%1」沒有索引「%2」，卡片和 history 會比較慢；程式下次開啟這個檔案時會建立它。"_s.arg(
-                table, Schema::historyIndex()));
-    query.finish();
+    try {
+        if (m_catalog.kindOf(Schema::historyIndex()) != SchemaCatalog::Kind::Index)
+            m_report.warnings.append(
+                u"資料表「%1」沒有索引「%2」，卡片和 history 會比較慢；程式下次開啟這個檔案時會建立它。"_s
+                    .arg(table, Schema::historyIndex()));
+    } catch (const AppError&) {
+        // Only for speed: the counts below say whether the table can be read.
+    }
 
     // Rows another tool wrote with a kind or an ending the program does not know: a card lists
     // only its own kinds, so a row of another kind is on none (whatever its ending); a row of a
@@ -293,13 +301,14 @@ void Checker::history(QSqlDatabase& db)
     // the report counts both apart, as 其他.
     const QString kind = Schema::quotedName(columns.front());
     const QString ending = Schema::quotedName(columns.at(columns.size() - 2));
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
     const QString sql =
         u"SELECT count(*), count(CASE WHEN %1 IN (?, ?, ?) THEN NULL ELSE 1 END), "
         u"count(CASE WHEN %1 IN (?, ?, ?) AND (%2 NOT IN (?, ?) OR %2 IS NULL) THEN 1 END) FROM %3"_s.arg(
             kind, ending, Schema::quotedName(table));
     if (!query.prepare(sql)) {
-        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
-            table, Database::describe(query.lastError(), m_path).description()));
+        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(table, described(query.lastError())));
         return;
     }
     // The kinds for each of the two counts that name them, then the endings.
@@ -310,8 +319,7 @@ void Checker::history(QSqlDatabase& db)
     for (CaseHistory::Ending written : CaseHistory::writtenEndings)
         query.addBindValue(CaseHistory::endingText(written));
     if (!query.exec() || !query.next()) {
-        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(
-            table, Database::describe(query.lastError(), m_path).description()));
+        m_report.problems.append(u"無法讀取資料表「%1」：%2"_s.arg(table, described(query.lastError())));
         return;
     }
     const qint64 rows = query.value(0).toLongLong();
@@ -328,15 +336,6 @@ void Checker::history(QSqlDatabase& db)
                 .arg(table)
                 .arg(unknownEndings));
     m_report.passed.append(u"資料表「%1」的欄位正確，有 %2 筆已結案件。"_s.arg(table).arg(rows));
-}
-
-void Checker::journalMode(QSqlDatabase& db)
-{
-    QSqlQuery query(db);
-    if (query.prepare(u"PRAGMA journal_mode"_s) && query.exec() && query.next() &&
-        query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0)
-        m_report.warnings.append(
-            u"檔案設在 WAL 模式；本程式使用一般的日誌（DELETE 模式），下次以本程式開啟時會改回來。"_s);
 }
 
 } // namespace
@@ -393,9 +392,15 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
     {
         ScopedConnection connection(path, u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
         QSqlDatabase& db = connection.db();
-        if (db.open())
-            Checker(path, report).run(db);
-        else
+        if (db.open()) {
+            if (integrity(db, path, report)) {
+                const std::unique_ptr<SchemaCatalog> catalog = SchemaCatalog::of(db, path);
+                Checker(report, *catalog, db, [&path](const QSqlError& error) {
+                    return Database::describe(error, path);
+                }).run();
+                journalMode(db, report);
+            }
+        } else
             report.problems.append(
                 u"無法開啟：%1"_s.arg(Database::describe(db.lastError(), path).description()));
     }
@@ -412,11 +417,38 @@ DatabaseCheck::Report DatabaseCheck::check(const QString& path)
     return report;
 }
 
+DatabaseCheck::Report DatabaseCheck::check(const ServerConnection& server)
+{
+    Report report;
+    report.server = server.description();
+    // The program's own checks at the open come first; what it refuses is the one finding.
+    std::unique_ptr<Database> db;
+    try {
+        db = Database::open(server, Database::OpenMode::ReadOnly);
+    } catch (const AppError& e) {
+        report.problems.append(e.description());
+        return report;
+    }
+    try {
+        // Every table as of one moment, whatever the other computers save meanwhile.
+        Database::ReadTransaction snapshot(*db);
+        Checker(report, db->catalog(), db->connection(), [&db](const QSqlError& error) {
+            return db->described(error);
+        }).run();
+    } catch (const AppError& e) {
+        report.problems.append(e.description());
+    }
+    if (report.problems.isEmpty())
+        report.passed.append(u"本程式可以開啟這個資料庫。"_s);
+    return report;
+}
+
 QString DatabaseCheck::Report::text(const QString& path) const
 {
     // A finding quotes what the file holds (values, names, SQLite's words about them): each stays
     // one line, and the terminal shows what it quotes instead of obeying it.
-    QStringList lines{u"檢查資料庫「%1」"_s.arg(ConsoleText::oneLine(shown(path)))};
+    QStringList lines{server.isEmpty() ? u"檢查資料庫「%1」"_s.arg(ConsoleText::oneLine(shown(path)))
+                                       : u"檢查%1（伺服器上的教室）"_s.arg(ConsoleText::oneLine(server))};
     for (const QString& line : passed)
         lines.append(u"正常：%1"_s.arg(ConsoleText::oneLine(line)));
     for (const QString& line : warnings)

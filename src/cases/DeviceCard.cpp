@@ -172,6 +172,38 @@ private:
     Database& m_database;
 };
 
+// The card's devices, read inside the database's read transaction.
+std::vector<DeviceCard::Device> devicesOf(Database& database, const std::vector<DeviceKind>& kinds, int group,
+                                          const QDate& today)
+{
+    Reader reader(database);
+    std::vector<DeviceCard::Device> devices;
+    const ElapsedDays::Days lastYear = ElapsedDays::lastTwelveMonths(today);
+    for (DeviceKind kind : kinds) {
+        DeviceCard::Device device;
+        device.kind = kind;
+        device.assets = reader.assets(kind, group, today);
+        device.openCases = reader.openCases(kind, group, today);
+        for (CaseHistory::Row& row : CaseHistory::newestOf(database, kind, group, DeviceCard::historyShown)) {
+            DeviceCard::ClosedCase closed;
+            closed.fields = maintenanceFields(std::move(row.fields));
+            closed.ending = row.ending;
+            closed.otherEnding = std::move(row.otherEnding);
+            closed.closedAt = std::move(row.closedAt);
+            closed.daysToFix = ElapsedDays::between(closed.fields.at(1), closed.fields.at(5));
+            device.history.push_back(std::move(closed));
+        }
+        const CaseHistory::Counts counts =
+            CaseHistory::countsOf(database, kind, group, lastYear.since, lastYear.until);
+        const auto open = qint64(device.openCases.size());
+        device.closedCount = counts.all;
+        device.casesAll = counts.all + open;
+        device.casesLastYear = counts.closedWithin + open;
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}
+
 } // namespace
 
 DeviceCard::Content DeviceCard::read(Database& database, const std::vector<DeviceKind>& kinds, int group,
@@ -184,31 +216,8 @@ DeviceCard::Content DeviceCard::read(Database& database, const std::vector<Devic
         // Every table as of one moment: a closing save of another program moves a case from its
         // table into the history in one commit, and read apart it would show twice or not at all.
         const Database::ReadTransaction oneMoment(database);
-        Reader reader(database);
         content.historyKept = Schema::historyExists(database.catalog());
-        const ElapsedDays::Days lastYear = ElapsedDays::lastTwelveMonths(today);
-        for (DeviceKind kind : kinds) {
-            Device device;
-            device.kind = kind;
-            device.assets = reader.assets(kind, group, today);
-            device.openCases = reader.openCases(kind, group, today);
-            for (CaseHistory::Row& row : CaseHistory::newestOf(database, kind, group, historyShown)) {
-                ClosedCase closed;
-                closed.fields = maintenanceFields(std::move(row.fields));
-                closed.ending = row.ending;
-                closed.otherEnding = std::move(row.otherEnding);
-                closed.closedAt = std::move(row.closedAt);
-                closed.daysToFix = ElapsedDays::between(closed.fields.at(1), closed.fields.at(5));
-                device.history.push_back(std::move(closed));
-            }
-            const CaseHistory::Counts counts =
-                CaseHistory::countsOf(database, kind, group, lastYear.since, lastYear.until);
-            const auto open = qint64(device.openCases.size());
-            device.closedCount = counts.all;
-            device.casesAll = counts.all + open;
-            device.casesLastYear = counts.closedWithin + open;
-            content.devices.push_back(std::move(device));
-        }
+        content.devices = devicesOf(database, kinds, group, today);
     } catch (const AppError& error) {
         content.devices.clear();
         content.failure = error.description();

@@ -171,7 +171,8 @@ void Form::recoverOrEnd()
     try {
         std::rethrow_exception(failure);
     } catch (const AppError& e) {
-        if (e.number() == ErrorNumber::DatabaseBusy) {
+        // A server that went away is the same: the next step connects again.
+        if (e.number() == ErrorNumber::DatabaseBusy || e.number() == ErrorNumber::ConnectionLost) {
             MessageService::show(e.description(), std::nullopt, MessageService::Icon::Warning,
                                  MessageService::Buttons::Ok, MessageService::Answer::Ok, this);
             return;

@@ -62,6 +62,7 @@ MainWindow::MainWindow(Database& database, StatusRegistry& registry, QWidget* pa
     createPanel();
     createGrid();
     openRecordSources();
+    m_database.watchCommits(this, [this] { otherCommitSeen(); });
     // Ctrl+P and Ctrl+Shift+P: the status report, printed or saved as a PDF file.
     ReportActions::addShortcuts(*this, m_database, m_registry);
 }
@@ -232,8 +233,47 @@ void MainWindow::onLoad()
     }
 }
 
+void MainWindow::otherCommitSeen()
+{
+    m_otherCommitPending = true;
+    refreshIfShown();
+}
+
+void MainWindow::refreshIfShown()
+{
+    if (!m_otherCommitPending || !isVisible() || !isEnabled() || m_assetGrid->isVisible() ||
+        (m_maintenanceWindow && m_maintenanceWindow->isVisible()))
+        return;
+    runHandler([this] { readMapAfresh(); });
+}
+
+void MainWindow::readMapAfresh()
+{
+    m_otherCommitPending = false;
+    // A record set visits the records its table held when it was opened: opened again, it sees
+    // what the others added; the statuses start from "in order", since a case another closed
+    // takes its status with it.
+    for (DataControl* source : {&m_hostCases, &m_monitorCases, &m_printerCases})
+        source->reopen(m_database);
+    for (int i = 1; i <= seatCount; ++i) {
+        m_registry.hostStatus(i) = 0;
+        m_registry.monitorStatus(i) = 0;
+        if (i <= printerCount)
+            m_registry.printerStatus(i) = 0;
+    }
+    MapStatus::rescan(m_hostCases.recordset(), m_registry.hostStatus);
+    MapStatus::rescan(m_monitorCases.recordset(), m_registry.monitorStatus);
+    MapStatus::rescan(m_printerCases.recordset(), m_registry.printerStatus);
+    paintMap();
+}
+
 void MainWindow::onActivate()
 {
+    if (m_otherCommitPending) {
+        readMapAfresh();
+        m_registry.activationMode = Activation::Rescan;
+        return;
+    }
     if (m_registry.activationMode == Activation::Rescan) {
         MapStatus::rescan(m_hostCases.recordset(), m_registry.hostStatus);
         MapStatus::rescan(m_monitorCases.recordset(), m_registry.monitorStatus);

@@ -104,6 +104,11 @@ private:
     void openRecordSources();
     void paintMap();
     bool mapIsShown() const;
+    // Another program or computer committed: the map shows the tables as they are now, at once
+    // where it is shown, else at the next moment it is.
+    void otherCommitSeen();
+    void refreshIfShown();
+    void readMapAfresh();
     void showDeviceCard(const std::vector<DeviceKind>& kinds, int group);
     QString toolTipOf(const std::vector<DeviceKind>& kinds, int group);
 
@@ -131,4 +136,5 @@ private:
     DataControl m_printerCases{QStringLiteral("Data6")};
     std::unique_ptr<MaintenanceWindow> m_maintenanceWindow;
     QPointer<DeviceCardWindow> m_card;
+    bool m_otherCommitPending = false;
 };

@@ -82,4 +82,5 @@ void MainWindow::assetGridClicked()
     m_assetDetailButton->show();
     m_maintainButton->show();
     m_endButton->show();
+    refreshIfShown();
 }

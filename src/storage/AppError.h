@@ -25,6 +25,7 @@ enum : int {
     FieldMissing = 3265,
     NotADatabase = 3343,
     EngineFailure = 3146,
+    ConnectionLost = 3151,
 };
 }
 

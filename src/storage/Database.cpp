@@ -157,10 +157,36 @@ void Database::setBusyTimeout(int milliseconds)
     m_engine->setBusyTimeout(m_busyTimeout);
 }
 
+bool Database::ensureConnected(int wait)
+{
+    if (m_inTransaction || m_inReadTransaction || !m_engine->isConnectionLost())
+        return false;
+    QSqlError error;
+    if (!m_engine->answersAgain(wait))
+        throw AppError(ErrorNumber::ConnectionLost,
+                       u"還是無法連線到%1，請確認伺服器和網路，稍後再試。"_s.arg(m_path));
+    if (!m_engine->reconnect(&error)) {
+        const AppError e = m_engine->describe(error, m_path);
+        throw AppError(
+            ErrorNumber::ConnectionLost,
+            u"還是無法連線到%1，請確認伺服器和網路，稍後再試。（%2）"_s.arg(m_path, e.description()));
+    }
+    for (DatabaseObserver* observer : m_observers)
+        observer->connectionRenewed();
+    touchAll();
+    // Whatever others committed meanwhile counts as one change seen now.
+    m_commitToken = -1;
+    if (const std::optional<qint64> token = m_engine->commitToken())
+        m_commitToken = *token;
+    ++m_externalChanges;
+    return true;
+}
+
 void Database::BeginTrans()
 {
     if (m_inTransaction || m_inReadTransaction)
         throw AppError(ErrorNumber::TransactionAlreadyOpen, u"交易已經開始，不能再開始另一個交易。"_s);
+    ensureConnected();
     if (m_readOnly)
         throw AppError(ErrorNumber::ReadOnly, u"無法寫入：%1是以唯讀方式開啟的。"_s.arg(m_named));
     QSqlError error;
@@ -189,6 +215,10 @@ void Database::CommitTrans()
     abandonAllEdits();
     touchAll();
     const AppError e = m_engine->describe(error, m_path);
+    // The server may have stored the commit before the connection went: nobody can say here.
+    if (e.number() == ErrorNumber::ConnectionLost)
+        throw AppError(e.number(), u"與%1的連線在確認儲存的時候中斷了：這次的變更可能已經存入，也可能沒有。"
+                                   u"請等連線恢復後重新查詢這筆記錄，再決定要不要重做。"_s.arg(m_path));
     throw AppError(e.number(), u"無法確認儲存，這次的變更已經還原：%1"_s.arg(e.description()));
 }
 
@@ -278,6 +308,7 @@ Database::ReadTransaction::ReadTransaction(Database& database)
 {
     if (database.m_inTransaction || database.m_inReadTransaction)
         return;
+    database.ensureConnected();
     QSqlError error;
     if (!database.m_engine->beginRead(&error))
         database.fail(error, u"讀取資料庫"_s);
@@ -300,6 +331,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table)
 {
     if (!Schema::allTables().contains(table))
         throw AppError(ErrorNumber::TableMissing, u"資料庫沒有資料表「%1」。"_s.arg(table));
+    ensureConnected();
     checkExternalChanges();
     auto rs = std::make_unique<Recordset>(TableAccess(*this, table, &m_generation[table]));
     rs->MoveFirst();
@@ -329,6 +361,24 @@ quint64 Database::externalChangesSeen()
 {
     checkExternalChanges();
     return m_externalChanges;
+}
+
+void Database::watchCommits(QObject* context, std::function<void()> onCommit)
+{
+    m_engine->watchCommits(context, [this, onCommit = std::move(onCommit)] {
+        if (m_inTransaction || m_inReadTransaction)
+            return;
+        const quint64 before = m_externalChanges;
+        try {
+            // A server that is back is connected to again here, without a click.
+            ensureConnected(0);
+        } catch (const AppError&) {
+            return;
+        }
+        checkExternalChanges();
+        if (m_externalChanges != before)
+            onCommit();
+    });
 }
 
 qint64 Database::changesSoFar() const
@@ -381,14 +431,14 @@ void Database::fail(const QSqlError& error, const QString& doing) const
     fail(m_engine->describe(error, m_path), doing);
 }
 
-void Database::fail(const AppError& described, const QString& doing) const
-{
-    throw AppError(described.number(), u"無法%1：%2"_s.arg(doing, described.description()));
-}
-
 AppError Database::described(const QSqlError& error) const
 {
     return m_engine->describe(error, m_path);
+}
+
+void Database::fail(const AppError& described, const QString& doing) const
+{
+    throw AppError(described.number(), u"無法%1：%2"_s.arg(doing, described.description()));
 }
 
 const SchemaCatalog& Database::catalog() const

@@ -15,6 +15,7 @@
 #include <vector>
 
 class DatabaseObserver;
+class QObject;
 class Recordset;
 class QSqlError;
 class SchemaCatalog;
@@ -150,6 +151,12 @@ public:
     // a walk or a search counts as well, so no change is missed however it was first seen.
     quint64 externalChangesSeen();
 
+    // Calls onCommit from context's event loop, while context lives (it must go before the
+    // database), within about a second of another program's or computer's commit, once every
+    // record set has been told to read the tables again; never for this connection's own commits,
+    // and never while a transaction of this connection is open (it is seen after it).
+    void watchCommits(QObject* context, std::function<void()> onCommit);
+
     // A record set over a whole table (one of the six), positioned on its first record.
     std::unique_ptr<Recordset> OpenRecordset(const QString& table);
 
@@ -190,6 +197,13 @@ private:
     // A record set reaches its database only through a TableAccess, which says what these do.
     friend class TableAccess;
     void checkExternalChanges();
+    // Where the connection dropped and no transaction is open, connects again: every record set
+    // prepares its statements anew and reads what it shows again. Throws AppError
+    // (ErrorNumber::ConnectionLost, naming the server) when the server cannot be reached yet.
+    // True when it connected again now.
+    // wait: how long the server may take to answer, in milliseconds (a step the user asked for
+    // waits a little; the watch of commits never).
+    bool ensureConnected(int wait = 3000);
     qint64 changesSoFar() const;
     bool writeChangedOnlyItsRow(const QString& table, qint64 changesBefore);
     qint64 nextRowid(const QString& table);

@@ -9,6 +9,9 @@ public:
     virtual void rolledBack() = 0;
     // The transaction was committed: what it added and deleted stays.
     virtual void committed() = 0;
+    // The connection was made anew (the old one dropped): every statement prepared on the old one
+    // is gone; what was read is read again.
+    virtual void connectionRenewed() = 0;
     // The database goes first: let go of everything of it, and never reach back into it.
     virtual void databaseClosing() = 0;
 

@@ -129,6 +129,14 @@ void Recordset::databaseClosing()
     m_orphaned = true;
 }
 
+void Recordset::connectionRenewed()
+{
+    m_block.releaseStatements();
+    for (QSqlQuery* query : {&m_findQuery, &m_findAddedQuery, &m_holdsQuery})
+        *query = QSqlQuery(m_access.connection());
+    m_findColumn = -1;
+}
+
 QString Recordset::fieldName(int position) const
 {
     if (position >= 0 && position < fieldCount())

@@ -167,6 +167,7 @@ private:
     // Lets go of everything of the database, so that the record set can still be destroyed (and
     // is good for nothing else).
     void databaseClosing() override;
+    void connectionRenewed() override;
     void positionOn(qint64 rowid);
     bool isEmpty();
     // After the write of one row that began at changesBefore: the table counts as changed, and

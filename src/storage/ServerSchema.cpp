@@ -113,11 +113,22 @@ qint64 writeLockKey()
 
 QStringList createStatements(const std::vector<Table>& tables, const QString& schema)
 {
-    const QString lock = u"PERFORM pg_catalog.pg_advisory_xact_lock(%1);"_s.arg(writeLockKey());
-    const QString counter = qualified(schema, counterTable());
+    return tableStatements(tables, schema) + completingStatements(tables, schema);
+}
+
+QStringList tableStatements(const std::vector<Table>& tables, const QString& schema)
+{
     QStringList statements;
     for (const Table& table : tables)
         statements.append(tableStatement(table, schema));
+    return statements;
+}
+
+QStringList completingStatements(const std::vector<Table>& tables, const QString& schema)
+{
+    const QString lock = u"PERFORM pg_catalog.pg_advisory_xact_lock(%1);"_s.arg(writeLockKey());
+    const QString counter = qualified(schema, counterTable());
+    QStringList statements;
     for (const Table& table : tables)
         statements.append(indexStatements(table, schema));
     statements.append(u"CREATE TABLE %1 (%2 bigint NOT NULL)"_s.arg(counter, quoted(u"序號"_s)));

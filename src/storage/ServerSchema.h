@@ -35,8 +35,14 @@ qint64 writeLockKey();
 
 // The statements, in order, that make the tables (and the history's and the maintenance tables'
 // indexes), the counter, its functions and triggers in schema (the current one, quoted by the
-// caller's driver rules: a plain identifier as the server reports it) of an empty database.
+// caller's driver rules: a plain identifier as the server reports it) of an empty database:
+// tableStatements, then completingStatements.
 QStringList createStatements(const std::vector<Table>& tables, const QString& schema);
+// The tables alone, without an index or a trigger: rows copied in between the two go in fast.
+QStringList tableStatements(const std::vector<Table>& tables, const QString& schema);
+// Everything else: the indexes, the counter, its functions, the triggers, the rights taken from
+// PUBLIC.
+QStringList completingStatements(const std::vector<Table>& tables, const QString& schema);
 
 // The statements that make the history table again, as createStatements makes it with its index
 // and triggers, in schema of a classroom that lacks it (another program dropped it): for a role

@@ -45,57 +45,100 @@ bool isPlainRoleName(const QString& role)
     return plain.match(role).hasMatch();
 }
 
-Initialised init(const ServerConnection& server, const QString& wanted)
+NewClassroom::NewClassroom(PostgresEngine& engine, const QString& wanted, const QString& command)
+    : m_engine(engine)
 {
-    std::unique_ptr<PostgresEngine> engine = PostgresEngine::connect(server);
-    const QString where = engine->description();
-    const QString schema = single(*engine, u"SELECT current_schema()"_s).toString();
-    if (schema.isEmpty())
+    const QString where = engine.description();
+    m_schema = single(engine, u"SELECT current_schema()"_s).toString();
+    if (m_schema.isEmpty())
         throw AppError(ErrorNumber::CannotOpen,
                        u"%1沒有可以建立資料表的結構描述（schema）：search_path 裡的都不存在。"_s.arg(where));
     QStringList present;
     QStringList names = Schema::allTables();
     names.append(Schema::historyTable());
     names.append(ServerSchema::counterTable());
-    const QSet<QString> tables = engine->catalog().tableNames();
+    const QSet<QString> tables = engine.catalog().tableNames();
     for (const QString& name : names) {
         if (tables.contains(name))
             present.append(u"「%1」"_s.arg(name));
     }
     if (!present.isEmpty())
         throw AppError(ErrorNumber::CannotOpen,
-                       u"%1已經有資料表 %2，不會改動它。server init 只在空的資料庫建立教室。"_s.arg(
-                           where, present.join(u"、"_s)));
+                       u"%1已經有資料表 %2，不會改動它。%3 只在空的資料庫建立教室。"_s.arg(
+                           where, present.join(u"、"_s), command));
 
-    Initialised made;
-    const QString database = single(*engine, u"SELECT current_database()"_s).toString();
-    made.role = wanted.isEmpty() ? database + u"_program"_s : wanted;
-    if (!isPlainRoleName(made.role))
+    const QString database = single(engine, u"SELECT current_database()"_s).toString();
+    m_made.role = wanted.isEmpty() ? database + u"_program"_s : wanted;
+    if (!isPlainRoleName(m_made.role))
         throw AppError(
             ErrorNumber::CannotOpen,
             u"角色名稱「%1」不行：只能用英文字母、數字和 _，不能以數字開頭，最多 63 個字元。"_s.arg(
-                made.role));
+                m_made.role));
+}
 
+NewClassroom::~NewClassroom()
+{
+    if (m_open)
+        m_engine.rollBack();
+}
+
+void NewClassroom::createTables(const std::vector<ServerSchema::Table>& tables)
+{
     QSqlError error;
-    if (!engine->beginWrite(&error))
-        throw engine->describe(error, where);
+    if (!m_engine.beginWrite(&error))
+        throw m_engine.describe(error, m_engine.description());
+    m_open = true;
+    m_tables = tables;
+    m_made.roleMade =
+        !single(m_engine, u"SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"_s, {m_made.role}).isValid();
+    if (m_made.roleMade)
+        run(m_engine, u"CREATE ROLE %1 NOLOGIN"_s.arg(ServerSchema::quoted(m_made.role)));
+    for (const QString& sql : ServerSchema::tableStatements(m_tables, m_schema))
+        run(m_engine, sql);
+}
+
+void NewClassroom::completeTables()
+{
+    for (const QString& sql : ServerSchema::completingStatements(m_tables, m_schema))
+        run(m_engine, sql);
+    for (const QString& sql : ServerSchema::grantStatements(m_tables, m_schema, m_made.role))
+        run(m_engine, sql);
+}
+
+void NewClassroom::commit()
+{
+    QSqlError error;
+    const bool committed = m_engine.commit(&error);
+    if (!committed)
+        m_engine.rollBack();
+    m_open = false;
+    if (committed)
+        return;
+    const AppError e = m_engine.describe(error, m_engine.description());
+    if (e.number() == ErrorNumber::ConnectionLost)
+        throw CommitUncertain(
+            e.number(),
+            u"與%1的連線在確認的時候中斷了：教室可能已經整個建立好，也可能什麼都沒有建立。"
+            u"請等連線恢復後用「classroom-assets-admin server status」查看。"_s.arg(m_engine.description()));
+    throw e;
+}
+
+Initialised init(const ServerConnection& server, const QString& wanted)
+{
+    std::unique_ptr<PostgresEngine> engine = PostgresEngine::connect(server);
+    NewClassroom classroom(*engine, wanted, u"server init"_s);
     try {
-        made.roleMade =
-            !single(*engine, u"SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"_s, {made.role}).isValid();
-        if (made.roleMade)
-            run(*engine, u"CREATE ROLE %1 NOLOGIN"_s.arg(ServerSchema::quoted(made.role)));
-        const std::vector<ServerSchema::Table> classroom = ServerSchema::classroomTables();
-        for (const QString& sql : ServerSchema::createStatements(classroom, schema))
-            run(*engine, sql);
-        for (const QString& sql : ServerSchema::grantStatements(classroom, schema, made.role))
-            run(*engine, sql);
-        if (!engine->commit(&error))
-            throw engine->describe(error, where);
+        const std::vector<ServerSchema::Table> tables = ServerSchema::classroomTables();
+        classroom.createTables(tables);
+        classroom.completeTables();
+        classroom.commit();
+    } catch (const CommitUncertain&) {
+        throw;
     } catch (const AppError& e) {
-        engine->rollBack();
-        throw AppError(e.number(), u"無法在%1建立教室，什麼都沒有建立：%2"_s.arg(where, e.description()));
+        throw AppError(e.number(),
+                       u"無法在%1建立教室，什麼都沒有建立：%2"_s.arg(engine->description(), e.description()));
     }
-    return made;
+    return classroom.made();
 }
 
 Status status(const ServerConnection& server)
@@ -104,7 +147,7 @@ Status status(const ServerConnection& server)
     Status status;
     status.server = engine->description();
     status.user = single(*engine, u"SELECT current_user"_s).toString();
-    status.version = single(*engine, u"SHOW server_version"_s).toString();
+    status.version = single(*engine, u"SELECT current_setting('server_version')"_s).toString();
     status.tls =
         single(*engine, u"SELECT ssl FROM pg_catalog.pg_stat_ssl WHERE pid = pg_backend_pid()"_s).toBool();
     const QSet<QString> present = engine->catalog().tableNames();

@@ -7,11 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class BlockReader;
+class QObject;
 class QSqlDatabase;
 class QSqlError;
 class SchemaCatalog;
@@ -43,9 +45,24 @@ public:
     // How long a statement waits for a lock another program holds; 5 seconds unless changed.
     virtual void setBusyTimeout(int milliseconds) = 0;
 
+    // Whether the connection dropped (a server restarted, a network cut); never for a file.
+    virtual bool isConnectionLost() const = 0;
+    // Connects again once it dropped, with every setting, statement and subscription of the
+    // engine's own made anew; false with the engine's error when the server cannot be reached.
+    // Only with no transaction open.
+    virtual bool reconnect(QSqlError* error) = 0;
+    // Whether the server answers again, waiting up to wait milliseconds (none: only asked): true
+    // once a connection attempt made in the background got through (reconnect() is then quick).
+    virtual bool answersAgain(int wait) = 0;
+
     // A number that changes whenever another connection committed; nullopt when it cannot be read.
     // Asked where every walk and search begins: cheap.
     virtual std::optional<qint64> commitToken() = 0;
+    // Calls maybeChanged from context's event loop, while context lives, soon after another
+    // connection may have committed (now and then also when none did): the engine's own signal
+    // where it has one, else a look that reads nothing of the database. maybeChanged must ask
+    // commitToken() whether anything changed.
+    virtual void watchCommits(QObject* context, std::function<void()> maybeChanged) = 0;
     // How many rows this connection has inserted, changed or deleted so far, triggers' included.
     virtual qint64 changesSoFar() = 0;
     // Whether a conflict of a write to the table may delete other rows (a UNIQUE or PRIMARY KEY

@@ -3,6 +3,7 @@
 // neither changes the registry, the activation mode, a record set's place or the map. A file
 // either writes is never one of the program's own, is never left half written, and a file that
 // was there stays as it was when the writing fails.
+#include "CaseMoverProgram.h"
 #include "ClassroomFixture.h"
 #include "ReportTestSupport.h"
 #include "TestEngine.h"
@@ -191,8 +192,9 @@ private slots:
     {
         MainWindow& form = m_room->form();
         QVERIFY(m_room->addCase(DeviceKind::Host, 7, u"移來移去"_s, {}));
-        ReportTestSupport::CaseMover mover(DeviceKind::Host, 7);
-        mover.start();
+        // Another program: the map of this one reads the classroom whenever it changes.
+        CaseMoverProgram mover(int(DeviceKind::Host), 7);
+        QVERIFY(mover.start());
         const QString saved = m_folder->filePath(u"saved.pdf"_s);
         m_saveTo = saved; // with its extension: replaced without a question, report after report
         for (int report = 0; report < 3; ++report) {
@@ -203,7 +205,7 @@ private slots:
                 QVERIFY2(all.count(u"移來移去"_s) == 1, qPrintable(all));
             }
             const int moves = mover.moves();
-            QTRY_VERIFY(mover.moves() > moves);
+            QTRY_VERIFY2(mover.moves() > moves, qPrintable(mover.failure()));
         }
         // A table another program renamed away: the read fails half way, and ends all the same.
         SecondConnection second;

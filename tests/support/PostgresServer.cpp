@@ -256,6 +256,11 @@ QString PostgresServer::dataDirectory() const
     return m_folder ? m_folder->path() + u"/data"_s : QString();
 }
 
+QString PostgresServer::logFile() const
+{
+    return m_folder ? m_folder->filePath(u"server.log"_s) : QString();
+}
+
 QString PostgresServer::superuser()
 {
     return u"postgres"_s;
@@ -273,7 +278,7 @@ bool PostgresServer::isRunning() const
 
 QString PostgresServer::logTail() const
 {
-    QFile log(m_folder->filePath(u"server.log"_s));
+    QFile log(logFile());
     if (!log.open(QIODevice::ReadOnly))
         return u"(no server log)"_s;
     QStringList lines = QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
@@ -383,7 +388,7 @@ int PostgresServer::launch(quint16 port, QString* why)
     const std::optional<ServerUser> user = serverUser(why);
     if (!user)
         return -1;
-    QFile log(m_folder->filePath(u"server.log"_s));
+    QFile log(logFile());
     const qint64 logStart = log.size();
 
     m_postmaster = std::make_unique<QProcess>();
@@ -396,11 +401,16 @@ int PostgresServer::launch(quint16 port, QString* why)
     // what a commit wrote is in the system's cache, which a crash of the server (kill()) keeps, so
     // the recovery at restart finds it. Commits stay synchronous: an asynchronous one still sits in
     // the server's memory for a moment, and a crash would lose it.
-    m_postmaster->start(m_binDir + u"/postgres"_s,
-                        {u"-D"_s, dataDirectory(), u"-p"_s, QString::number(port), u"-k"_s, socketDirectory(),
-                         u"-c"_s, u"listen_addresses=127.0.0.1"_s, u"-c"_s, u"unix_socket_permissions=0700"_s,
-                         u"-c"_s, u"fsync=off"_s, u"-c"_s, u"full_page_writes=off"_s, u"-c"_s,
-                         u"shared_buffers=16MB"_s, u"-c"_s, u"lc_messages=C"_s});
+    QStringList arguments{u"-D"_s, dataDirectory(),
+                          u"-p"_s, QString::number(port),
+                          u"-k"_s, socketDirectory(),
+                          u"-c"_s, u"listen_addresses=127.0.0.1"_s,
+                          u"-c"_s, u"unix_socket_permissions=0700"_s,
+                          u"-c"_s, u"lc_messages=C"_s};
+    if (!m_durable)
+        arguments << u"-c"_s << u"fsync=off"_s << u"-c"_s << u"full_page_writes=off"_s << u"-c"_s
+                  << u"shared_buffers=16MB"_s;
+    m_postmaster->start(m_binDir + u"/postgres"_s, arguments);
     if (!m_postmaster->waitForStarted(30000)) {
         setWhy(why, u"cannot start %1/postgres: %2"_s.arg(m_binDir, m_postmaster->errorString()));
         m_postmaster.reset();

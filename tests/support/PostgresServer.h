@@ -38,6 +38,11 @@ public:
     // driver not installed, no postgres user to run as, the server refusing to start (its log's
     // last lines).
     [[nodiscard]] bool start(QString* why, quint16 firstPort = 0);
+    // Before start(): the server syncs every commit to disk and keeps PostgreSQL's own memory
+    // settings, as a school's server does, for the benchmark program, where a save costs its
+    // syncs. Without it the tests' server leaves the syncs out, for speed.
+    void setDurable(bool durable) { m_durable = durable; }
+
     // A fast shutdown, a hard kill if that does not end it in time; then the folder goes.
     void stop();
     bool isRunning() const;
@@ -46,6 +51,8 @@ public:
     quint16 port() const { return m_port; }
     QString socketDirectory() const;
     QString dataDirectory() const;
+    // What the server writes about itself and, as far as it is told to, about its sessions.
+    QString logFile() const;
     // The role initdb made, trusted on the socket only (it has no password for TCP).
     static QString superuser();
 
@@ -97,6 +104,7 @@ private:
     QString m_binDir;
     quint16 m_port = 0;
     int m_databases = 0;
+    bool m_durable = false;
 };
 
 // A QPSQL connection under a name of its own, removed again when the object goes; not yet open.

@@ -1,6 +1,7 @@
 #include "storage/postgres/PostgresBlockReader.h"
 
 #include "storage/Schema.h"
+#include "storage/postgres/NumericText.h"
 #include "storage/postgres/PostgresEngine.h"
 
 #include <charconv>
@@ -46,16 +47,23 @@ PostgresBlockReader::PostgresBlockReader(PostgresEngine& engine, QString table,
 
 PostgresBlockReader::~PostgresBlockReader()
 {
+    // Only on the connection they were prepared on, and never where the failure of a statement
+    // would end a transaction: a statement left prepared goes with its connection anyway.
     PGconn* connection = m_engine.native();
     for (const QByteArray& name : m_statements) {
-        if (!name.isEmpty() && connection && PQstatus(connection) == CONNECTION_OK &&
-            PQtransactionStatus(connection) != PQTRANS_INERROR)
+        if (!name.isEmpty() && connection && m_generation == m_engine.generation() &&
+            PQstatus(connection) == CONNECTION_OK && PQtransactionStatus(connection) == PQTRANS_IDLE)
             PQclear(PQexec(connection, QByteArray("DEALLOCATE " + name).constData()));
     }
 }
 
 const QByteArray& PostgresBlockReader::statement(Statement kind)
 {
+    if (m_generation != m_engine.generation()) {
+        for (QByteArray& prepared : m_statements)
+            prepared.clear();
+        m_generation = m_engine.generation();
+    }
     QByteArray& name = m_statements[static_cast<int>(kind)];
     if (!name.isEmpty())
         return name;
@@ -112,13 +120,19 @@ void PostgresBlockReader::readCells(const pg_result* result, int row, std::vecto
         case Float8Type:
             storeReal(cell, std::strtod(text, nullptr));
             break;
-        case NumericType:
+        case NumericType: {
             // As SQLite's NUMERIC keeps a value: a whole number as an integer, else a real.
-            if (parseInteger(text, length, cell.number))
+            const NumericText::Reading reading = NumericText::read(text, length);
+            if (reading.kind == NumericText::Reading::Kind::Integer) {
                 cell.type = RowBlock::Cell::integer;
-            else
-                storeReal(cell, std::strtod(text, nullptr));
+                cell.number = reading.integer;
+            } else {
+                storeReal(cell, reading.kind == NumericText::Reading::Kind::Real
+                                    ? reading.real
+                                    : std::strtod(text, nullptr));
+            }
             break;
+        }
         case ByteaType: {
             cell.type = RowBlock::Cell::blob;
             std::size_t size = 0;

@@ -33,5 +33,6 @@ private:
     std::vector<QString> m_columns;
     const std::vector<char>& m_keepBytes;
     QByteArray m_statements[4];
+    int m_generation = -1;             // of the connection the statements were prepared on
     std::vector<unsigned int> m_types; // of the result's columns after the rowid, once read
 };

@@ -45,11 +45,19 @@ bool PostgresCatalog::hasTable(const QString& table) const
 
 QStringList PostgresCatalog::columnsOf(const QString& table) const
 {
+    QStringList names;
+    for (const TypedColumn& column : typedColumnsOf(table))
+        names.append(column.name);
+    return names;
+}
+
+std::vector<PostgresCatalog::TypedColumn> PostgresCatalog::typedColumnsOf(const QString& table) const
+{
     QSqlQuery query(m_connection);
     query.setForwardOnly(true);
     if (!query.prepare(
-            u"SELECT a.attname FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = "
-            u"a.attrelid "
+            u"SELECT a.attname, pg_catalog.format_type(a.atttypid, NULL) FROM pg_catalog.pg_attribute a "
+            u"JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
             u"JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
             u"WHERE n.nspname = current_schema() AND c.relname = ? AND c.relkind IN ('r', 'p') "
             u"AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum"_s))
@@ -57,10 +65,10 @@ QStringList PostgresCatalog::columnsOf(const QString& table) const
     query.addBindValue(table);
     if (!query.exec())
         throw PostgresEngine::describeError(query.lastError(), m_name, !m_connection.isOpen());
-    QStringList names;
+    std::vector<TypedColumn> columns;
     while (query.next())
-        names.append(query.value(0).toString());
-    return names;
+        columns.push_back({query.value(0).toString(), query.value(1).toString()});
+    return columns;
 }
 
 SchemaCatalog::Kind PostgresCatalog::kindOf(const QString& name) const

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <vector>
 
 class PostgresCatalog final : public SchemaCatalog
 {
@@ -17,6 +18,14 @@ public:
     // Without the rowid column, which keeps the stored order as SQLite's own rowid does and is
     // no field of a record.
     QStringList columnsOf(const QString& table) const override;
+    // The same columns with the server's name of each one's type ("bigint", "double precision",
+    // "character varying", ...).
+    struct TypedColumn
+    {
+        QString name;
+        QString type;
+    };
+    std::vector<TypedColumn> typedColumnsOf(const QString& table) const;
     Kind kindOf(const QString& name) const override;
     bool hasRowOrder(const QString& table) const override;
 

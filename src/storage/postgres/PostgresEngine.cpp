@@ -6,12 +6,21 @@
 #include "storage/postgres/PostgresBlockReader.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVariant>
 #include <libpq-fe.h>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/select.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,6 +33,22 @@ struct ClearResult
 using Result = std::unique_ptr<PGresult, ClearResult>;
 
 QAtomicInt connectionNumber;
+
+// Whether a socket can be read (or written) within wait milliseconds.
+bool socketReady(int socket, bool forWriting, int wait)
+{
+    if (socket < 0)
+        return false;
+    fd_set set;
+    FD_ZERO(&set);
+#ifdef Q_OS_WIN
+    FD_SET(static_cast<SOCKET>(socket), &set);
+#else
+    FD_SET(socket, &set);
+#endif
+    timeval most{wait / 1000, (wait % 1000) * 1000};
+    return select(socket + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, &most) > 0;
+}
 
 QString sqlState(const QSqlError& error)
 {
@@ -43,25 +68,35 @@ AppError connectionRefusal(const ServerConnection& server, const QString& driver
 {
     const QString where = server.description();
     const QByteArray conninfo = server.connectionString().toUtf8();
-    if (PQping(conninfo.constData()) == PQPING_NO_RESPONSE)
-        return AppError(
-            ErrorNumber::CannotOpen,
-            u"無法連線到%1：伺服器沒有回應。請確認伺服器已經啟動、網路是通的，"
-            u"並且連線設定檔「%2」裡的位址和連接埠是對的。"_s.arg(where, ServerConnection::filePath()));
+    const bool answers = PQping(conninfo.constData()) != PQPING_NO_RESPONSE;
     PGconn* probe = PQconnectdb(conninfo.constData());
     const bool needed = probe && PQconnectionNeedsPassword(probe);
-    const bool used = probe && PQconnectionUsedPassword(probe);
     const QString said = probe ? QString::fromUtf8(PQerrorMessage(probe)).trimmed() : driverText.trimmed();
     const bool connected = probe && PQstatus(probe) == CONNECTION_OK;
     PQfinish(probe);
     const QString user = server.value(u"user"_s).value_or(u"（目前的使用者）"_s);
+    // A certificate the connection refused looks like a server that does not answer to libpq's
+    // ping: told by what the attempt said.
+    const bool certificate = said.contains(u"certificate"_s, Qt::CaseInsensitive) ||
+                             said.contains(u"SSL"_s) || said.contains(u"憑證"_s);
+    if (!answers && !certificate)
+        return AppError(
+            ErrorNumber::CannotOpen,
+            u"無法連線到%1：伺服器沒有回應。請確認伺服器已經啟動、網路是通的，"
+            u"並且連線設定檔「%2」裡的位址和連接埠是對的。"_s.arg(where, ServerConnection::filePath()));
+    if (certificate && !connected)
+        return AppError(ErrorNumber::CannotOpen,
+                        u"無法和%1建立加密連線：伺服器的憑證不被接受，或伺服器不提供加密連線"
+                        u"（連線設定檔「%2」的 sslmode、sslrootcert）。伺服器說：%3"_s.arg(
+                            where, ServerConnection::filePath(), said));
     if (needed)
         return AppError(ErrorNumber::CannotOpen,
                         u"%1要求使用者「%2」的密碼，但密碼檔「%3」裡沒有它的密碼。"_s.arg(
                             where, user, ServerConnection::passwordFilePath()));
-    // A password that was sent and then a failure is a refused password, unless the server said
-    // something else (a database that does not exist is told only after the password is taken).
-    if (used && !connected && (said.contains(u"password"_s, Qt::CaseInsensitive) || said.contains(u"密碼"_s)))
+    // The server's own words for a refused password (libpq may have tried again without TLS
+    // after it, so the last attempt alone does not tell).
+    if (!connected && (said.contains(u"password authentication failed"_s, Qt::CaseInsensitive) ||
+                       said.contains(u"密碼認證失敗"_s)))
         return AppError(
             ErrorNumber::CannotOpen,
             u"%1拒絕了使用者「%2」的密碼（密碼檔「%3」）：密碼不對，或這個使用者不能登入。伺服器說：%4"_s.arg(
@@ -74,12 +109,14 @@ AppError connectionRefusal(const ServerConnection& server, const QString& driver
 PostgresEngine::PostgresEngine(const ServerConnection& server)
     : m_name(u"classroom-server-%1"_s.arg(connectionNumber.fetchAndAddRelaxed(1))),
       m_connection(QSqlDatabase::addDatabase(u"QPSQL"_s, m_name)), m_description(server.description()),
-      m_catalog(m_connection, m_description)
+      m_conninfo(server.connectionString().toUtf8()), m_catalog(m_connection, m_description)
 {
 }
 
 PostgresEngine::~PostgresEngine()
 {
+    if (m_probe)
+        PQfinish(m_probe);
     m_connection.close();
     m_connection = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -97,11 +134,7 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const ServerConnection& 
     server.applyTo(db);
     if (!db.open())
         throw connectionRefusal(server, db.lastError().databaseText());
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() &&
-        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
-        engine->m_native = *static_cast<PGconn* const*>(handle.constData());
-    if (!engine->m_native)
+    if (!engine->takeHandle())
         throw AppError(
             ErrorNumber::CannotOpen,
             u"無法連線到%1：資料庫驅動程式沒有提供 PostgreSQL 連線。"_s.arg(engine->m_description));
@@ -130,6 +163,72 @@ std::unique_ptr<PostgresEngine> PostgresEngine::open(const ServerConnection& ser
             u"請執行「classroom-assets-admin server init」或「classroom-assets-admin server push」。"_s.arg(
                 engine->m_description));
     return engine;
+}
+
+bool PostgresEngine::takeHandle()
+{
+    m_native = nullptr;
+    const QVariant handle = m_connection.driver()->handle();
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        m_native = *static_cast<PGconn* const*>(handle.constData());
+    return m_native != nullptr;
+}
+
+bool PostgresEngine::isConnectionLost() const
+{
+    return !m_native || PQstatus(m_native) != CONNECTION_OK;
+}
+
+bool PostgresEngine::answersAgain(int wait)
+{
+    // The attempt advances a step whenever its socket is ready, and never waits for it: a
+    // network that drops every packet must not hold the program up.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_probe && now - m_probeStarted > 10000) {
+        PQfinish(m_probe);
+        m_probe = nullptr;
+    }
+    if (!m_probe) {
+        m_probe = PQconnectStart(m_conninfo.constData());
+        m_probeStarted = now;
+        if (!m_probe)
+            return false;
+    }
+    const qint64 until = now + wait;
+    for (int step = 0; step < 64; ++step) {
+        const PostgresPollingStatusType status = PQconnectPoll(m_probe);
+        if (status == PGRES_POLLING_OK || status == PGRES_POLLING_FAILED) {
+            PQfinish(m_probe);
+            m_probe = nullptr;
+            return status == PGRES_POLLING_OK;
+        }
+        const int left = int(std::max<qint64>(0, until - QDateTime::currentMSecsSinceEpoch()));
+        if (!socketReady(PQsocket(m_probe), status == PGRES_POLLING_WRITING, left))
+            return false;
+    }
+    return false;
+}
+
+bool PostgresEngine::reconnect(QSqlError* error)
+{
+    m_connection.close();
+    m_native = nullptr;
+    ++m_generation;
+    if (!m_connection.open()) {
+        if (error)
+            *error = QSqlError(QString(), m_connection.lastError().databaseText(), QSqlError::ConnectionError,
+                               u"08006"_s);
+        return false;
+    }
+    if (!takeHandle()) {
+        m_connection.close();
+        return false;
+    }
+    applySettings();
+    if (m_watching)
+        m_connection.driver()->subscribeToNotification(ServerSchema::notifyChannel());
+    return true;
 }
 
 QByteArray PostgresEngine::prepareNamed(const QString& sql, int parameters)
@@ -290,6 +389,42 @@ std::optional<qint64> PostgresEngine::commitToken()
     return singleNumber(m_tokenStatement);
 }
 
+void PostgresEngine::watchCommits(QObject* context, std::function<void()> maybeChanged)
+{
+    // Every commit that writes a table notifies the channel (the triggers do); the driver reads the
+    // notification as it arrives. A notification libpq took in while a statement of the engine ran
+    // is seen at the next look of the slow timer, which also covers a server that was restarted.
+    auto changed = std::make_shared<std::function<void()>>(std::move(maybeChanged));
+    QSqlDriver* driver = m_connection.driver();
+    driver->subscribeToNotification(ServerSchema::notifyChannel());
+    m_watching = true;
+    // A commit alone is told at once; a stream of them (another computer saving without pause)
+    // is told at most every tenth of a second, the notifications between coalesced, so that the
+    // window that reads itself again at each keeps answering however fast others commit.
+    constexpr qint64 gap = 100; // milliseconds
+    auto told = std::make_shared<QElapsedTimer>();
+    auto* later = new QTimer(context);
+    later->setSingleShot(true);
+    QObject::connect(later, &QTimer::timeout, context, [changed, told] {
+        told->start();
+        (*changed)();
+    });
+    QObject::connect(driver, &QSqlDriver::notification, context, [changed, told, later](const QString& name) {
+        if (name != ServerSchema::notifyChannel() || later->isActive())
+            return;
+        const qint64 since = told->isValid() ? told->elapsed() : gap;
+        if (since < gap) {
+            later->start(int(gap - since));
+            return;
+        }
+        told->start();
+        (*changed)();
+    });
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, context, [changed] { (*changed)(); });
+    timer->start(1000);
+}
+
 qint64 PostgresEngine::changesSoFar()
 {
     return singleNumber(m_changesStatement).value_or(-1);
@@ -352,7 +487,7 @@ AppError PostgresEngine::describeError(const QSqlError& error, const QString& se
     if (connectionLost || state.startsWith(u"08"_s) || state == u"57P01"_s || state == u"57P02"_s ||
         state == u"57P03"_s)
         return AppError(
-            ErrorNumber::EngineFailure,
+            ErrorNumber::ConnectionLost,
             u"與%1的連線中斷了，這一步沒有完成，也沒有存入一半。請確認伺服器和網路，再試一次。"_s.arg(
                 server));
     if (state == u"55P03"_s || state == u"40P01"_s || state == u"40001"_s)

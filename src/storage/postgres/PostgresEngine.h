@@ -33,13 +33,17 @@ public:
     void rollBack() override;
     bool beginRead(QSqlError* error) override;
     void setBusyTimeout(int milliseconds) override;
+    bool isConnectionLost() const override;
+    bool reconnect(QSqlError* error) override;
+    bool answersAgain(int wait) override;
     std::optional<qint64> commitToken() override;
     qint64 changesSoFar() override;
+    void watchCommits(QObject* context, std::function<void()> maybeChanged) override;
     bool mayReplaceRows(const QString& table) override;
     std::unique_ptr<BlockReader> blockReader(const QString& table, const std::vector<QString>& columns,
                                              const std::vector<char>& keepBytes) override;
     QString tableWithoutIndex(const QString& quotedTable) const override;
-    const SchemaCatalog& catalog() const override { return m_catalog; }
+    const PostgresCatalog& catalog() const override { return m_catalog; }
     QStringList historyCreateStatements() override;
     AppError describe(const QSqlError& error, const QString& shownPath) const override;
     AppError refusedAsDamaged(const QString& finding) const override;
@@ -57,20 +61,28 @@ public:
     [[noreturn]] void failResult(const pg_result* result, const QString& doing) const;
     QSqlError errorOf(const pg_result* result) const;
     const QString& description() const { return m_description; }
+    // Counts the connections made: a statement prepared on an earlier one is gone.
+    int generation() const { return m_generation; }
 
 private:
-    PostgresEngine(const ServerConnection& server);
+    explicit PostgresEngine(const ServerConnection& server);
     bool execFixed(const char* sql, QSqlError* error = nullptr);
+    bool takeHandle();
     std::optional<qint64> singleNumber(const QByteArray& statement);
 
     QString m_name;
     QSqlDatabase m_connection;
     QString m_description;
+    QByteArray m_conninfo;
+    pg_conn* m_probe = nullptr; // a connection attempt in the background, while the server is away
+    qint64 m_probeStarted = 0;
     pg_conn* m_native = nullptr;
     PostgresCatalog m_catalog;
     QByteArray m_tokenStatement;
     QByteArray m_changesStatement;
     int m_statements = 0;
+    int m_generation = 0;
+    bool m_watching = false;
     int m_busyTimeout = 5000;
     bool m_readOnly = false;
 };

@@ -8,6 +8,7 @@
 #include "storage/SqliteHeader.h"
 #include "storage/sqlite/SqliteBlockReader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +16,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <sqlite3.h>
 #include <utility>
 
@@ -186,9 +189,7 @@ std::unique_ptr<SqliteEngine> SqliteEngine::open(const QString& path, Database::
                                           : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
     if (!connection.open())
         throw namingFile(describeError(connection.lastError(), path), path);
-    const QVariant handle = connection.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        db->m_native = *static_cast<sqlite3* const*>(handle.constData());
+    db->m_native = nativeOf(connection);
     if (!db->m_native)
         throw AppError(ErrorNumber::CannotOpen,
                        u"無法開啟資料庫檔案「%1」：資料庫驅動程式沒有提供 SQLite 連線。"_s.arg(shown(path)));
@@ -262,13 +263,9 @@ void SqliteEngine::prepareForWriting(bool addMissing)
         execFixed(u"ROLLBACK"_s);
     } else {
         bool indexed = true;
-        for (DeviceKind kind : allDeviceKinds) {
-            const QString table = Schema::maintenanceTable(kind);
-            // Only for speed; a file without them works the same.
-            indexed = indexed && execFixed(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(
-                                     Schema::quotedName(indexName(table)), Schema::quotedName(table),
-                                     Schema::quotedName(Schema::GroupNumber)));
-        }
+        // Only for speed; a file without them works the same.
+        for (const QString& sql : maintenanceIndexStatements())
+            indexed = indexed && execFixed(sql);
         if (!indexed || !execFixed(u"COMMIT"_s))
             execFixed(u"ROLLBACK"_s);
         // The closed cases are kept beside the six tables: a file from an older version, from
@@ -383,6 +380,34 @@ std::optional<qint64> SqliteEngine::commitToken()
     return singleNumber(preparedOnce(m_native, m_dataVersionQuery, "PRAGMA data_version"));
 }
 
+void SqliteEngine::watchCommits(QObject* context, std::function<void()> maybeChanged)
+{
+    // A commit of another program writes the file: its size or time changes. Looking at those
+    // opens nothing, so the watch never holds a lock a writer waits for, nor looks for a journal
+    // while a writer deletes it (which a Windows writer must then retry). Every few seconds the
+    // engine itself is asked as well, for a file system whose times are coarse.
+    auto* timer = new QTimer(context);
+    struct Seen
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        int looks = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    const QString path = m_path;
+    QObject::connect(timer, &QTimer::timeout, context, [path, seen, changed = std::move(maybeChanged)] {
+        const QFileInfo file(path);
+        const qint64 size = file.size();
+        const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+        const bool differs = size != seen->size || modified != seen->modified;
+        seen->size = size;
+        seen->modified = modified;
+        if (differs || ++seen->looks % 12 == 0)
+            changed();
+    });
+    timer->start(250);
+}
+
 qint64 SqliteEngine::changesSoFar()
 {
     return sqlite3_total_changes64(m_native);
@@ -449,10 +474,14 @@ bool SqliteEngine::execFixed(const QString& sql, QSqlError* error)
 
 void SqliteEngine::failNative(int resultCode, const QString& doing) const
 {
-    const QString message =
-        QString::fromUtf8(m_native ? sqlite3_errmsg(m_native) : sqlite3_errstr(resultCode));
+    failNative(m_native, resultCode, m_path, doing);
+}
+
+void SqliteEngine::failNative(sqlite3* db, int resultCode, const QString& shownPath, const QString& doing)
+{
+    const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode));
     const AppError e = describeError(
-        QSqlError(QString(), message, QSqlError::StatementError, QString::number(resultCode)), m_path);
+        QSqlError(QString(), message, QSqlError::StatementError, QString::number(resultCode)), shownPath);
     throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
 }
 
@@ -464,6 +493,26 @@ AppError SqliteEngine::refusedAsDamaged(const QString& finding) const
 QStringList SqliteEngine::historyCreateStatements()
 {
     return Schema::historyCreateStatements();
+}
+
+sqlite3* SqliteEngine::nativeOf(const QSqlDatabase& connection)
+{
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
+QStringList SqliteEngine::maintenanceIndexStatements()
+{
+    QStringList statements;
+    for (DeviceKind kind : allDeviceKinds) {
+        const QString table = Schema::maintenanceTable(kind);
+        statements.append(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(
+            Schema::quotedName(indexName(table)), Schema::quotedName(table),
+            Schema::quotedName(Schema::GroupNumber)));
+    }
+    return statements;
 }
 
 AppError SqliteEngine::describeError(const QSqlError& error, const QString& path)

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -37,8 +38,12 @@ public:
     void rollBack() override;
     bool beginRead(QSqlError* error) override;
     void setBusyTimeout(int milliseconds) override;
+    bool isConnectionLost() const override { return false; }
+    bool reconnect(QSqlError*) override { return true; }
+    bool answersAgain(int) override { return true; }
     std::optional<qint64> commitToken() override;
     qint64 changesSoFar() override;
+    void watchCommits(QObject* context, std::function<void()> maybeChanged) override;
     bool mayReplaceRows(const QString& table) override;
     std::unique_ptr<BlockReader> blockReader(const QString& table, const std::vector<QString>& columns,
                                              const std::vector<char>& keepBytes) override;
@@ -54,6 +59,13 @@ public:
     // an AppError ("無法" doing "：" what failed).
     sqlite3* native() const { return m_native; }
     [[noreturn]] void failNative(int resultCode, const QString& doing) const;
+    // The same for any connection of the engine, naming the file as shownPath.
+    [[noreturn]] static void failNative(sqlite3* db, int resultCode, const QString& shownPath,
+                                        const QString& doing);
+    // The engine's own handle of a connection Qt's SQLite driver opened; null for any other.
+    static sqlite3* nativeOf(const QSqlDatabase& connection);
+    // The statements that make the indexes of the maintenance tables where they are missing.
+    static QStringList maintenanceIndexStatements();
 
 private:
     explicit SqliteEngine(const QString& path);
