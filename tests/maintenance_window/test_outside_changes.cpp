@@ -370,6 +370,10 @@ private slots:
     void aCloseRacingAnotherComputersChangesKeepsTheCaseOnce()
     {
         QFETCH(bool, deleting);
+#ifdef Q_OS_WIN
+        QSKIP("under Wine two connections of one process do not keep each other out of the file "
+              "(test_several_computers races programs of their own)");
+#endif
         Application::resetFailureRecord();
         MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
