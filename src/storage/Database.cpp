@@ -199,8 +199,11 @@ void Database::CommitTrans()
 {
     if (!m_inTransaction)
         throw AppError(ErrorNumber::NoTransaction, u"目前沒有進行中的交易，無法確認儲存。"_s);
-    if (m_beforeCommit)
-        m_beforeCommit();
+    if (m_beforeCommit) {
+        // A copy runs: the hook may set another (or none) while it runs.
+        const std::function<void()> hook = m_beforeCommit;
+        hook();
+    }
     QSqlError error;
     if (m_engine->commit(&error)) {
         m_inTransaction = false;
