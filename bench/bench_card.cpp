@@ -5,9 +5,11 @@
 #include "cases/DeviceCard.h"
 #include "cases/StatusRegistry.h"
 #include "main_window/DeviceCardWindow.h"
+#include "storage/Database.h"
 
 #include <QDate>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,10 +21,11 @@ const QDate today(2026, 12, 18);
 
 void cardProgram(benchmark::State& state)
 {
-    const QString path = BenchData::historyFile(int(state.range(0)));
+    // The program's own connection, open already when a card is asked for.
+    const std::unique_ptr<Database> db =
+        Database::open(BenchData::historyFile(int(state.range(0))), Database::OpenMode::ReadOnly);
     for (auto _ : state) {
-        const DeviceCard::Content content =
-            DeviceCard::read(path, DeviceCard::kindsOfSeat(), seat, today, 5000);
+        const DeviceCard::Content content = DeviceCard::read(*db, DeviceCard::kindsOfSeat(), seat, today);
         if (!content.failure.isEmpty())
             state.SkipWithError("the card could not be read");
         // The window as it first shows: laid out and painted once.

@@ -424,7 +424,7 @@ int AdminTool::history(const CommandLine& line)
     }
     try {
         std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
-        const std::vector<CaseHistory::Row> rows = CaseHistory::list(db->connection(), filter, db->path());
+        const std::vector<CaseHistory::Row> rows = CaseHistory::list(*db, filter);
         if (file.isEmpty()) {
             if (rows.empty())
                 m_out << u"沒有符合的維修歷史。\n"_s;

@@ -144,26 +144,31 @@ void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending endin
         q.addBindValue(rowid);
     };
     QSqlQuery query(db.connection());
-    // The usual case costs this one statement. One that names a table or column that is not
-    // there fails as it is prepared (or prepared again after another program changed the
-    // schema), which leaves the transaction as it was.
-    if (query.prepare(insert(quotedFields()))) {
-        bindAll(query);
-        if (query.exec()) {
-            query.finish();
-            return;
+    QSqlError error;
+    {
+        // One that names a table or column that is not there fails as it is prepared (or prepared
+        // again after another program changed the schema). It is a part of the transaction of its
+        // own, so that the failure leaves the transaction as it was: a server's would refuse every
+        // statement after it.
+        Database::Savepoint attempt(db);
+        if (query.prepare(insert(quotedFields()))) {
+            bindAll(query);
+            if (query.exec()) {
+                query.finish();
+                attempt.release();
+                return;
+            }
         }
+        error = query.lastError();
+        attempt.rollBack();
     }
-    if (!query.lastError().databaseText().startsWith(u"no such"_s))
-        db.fail(query.lastError(), doing);
+    const int missing = db.described(error).number();
+    if (missing != ErrorNumber::TableMissing && missing != ErrorNumber::FieldMissing)
+        db.fail(error, doing);
     query.finish();
     // A table another program dropped while the program ran comes back in this same
     // transaction: a closed case is never lost for want of it.
-    for (const QString& sql : Schema::historyCreateStatements()) {
-        prepare(db, query, sql, doing);
-        run(db, query, doing);
-        query.finish();
-    }
+    db.makeMissingHistory(doing);
     // A field another program dropped from the maintenance table is kept as Null: the case still
     // closes, as it did before there was a history.
     QStringList present;
@@ -182,11 +187,10 @@ void CaseHistory::keep(Database& db, DeviceKind kind, qint64 rowid, Ending endin
     query.finish();
 }
 
-std::vector<CaseHistory::Row> CaseHistory::list(QSqlDatabase& connection, const Filter& filter,
-                                                const QString& shownPath)
+std::vector<CaseHistory::Row> CaseHistory::list(Database& db, const Filter& filter)
 {
     std::vector<Row> rows;
-    if (!Schema::historyExists(connection))
+    if (!Schema::historyExists(db.catalog()))
         return rows;
     QStringList conditions;
     QVariantList values;
@@ -211,50 +215,49 @@ std::vector<CaseHistory::Row> CaseHistory::list(QSqlDatabase& connection, const 
     if (!conditions.isEmpty())
         sql += u" WHERE "_s + conditions.join(u" AND "_s);
     sql += u" ORDER BY rowid"_s;
-    QSqlQuery query(connection);
+    QSqlQuery query(db.connection());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw Database::describe(query.lastError(), shownPath);
+        throw db.described(query.lastError());
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw Database::describe(query.lastError(), shownPath);
+        throw db.described(query.lastError());
     while (query.next())
         rows.push_back(rowFrom(query));
     return rows;
 }
 
-std::vector<CaseHistory::Row> CaseHistory::newestOf(QSqlDatabase& connection, DeviceKind kind, int group,
-                                                    int limit, const QString& shownPath)
+std::vector<CaseHistory::Row> CaseHistory::newestOf(Database& db, DeviceKind kind, int group, int limit)
 {
     std::vector<Row> rows;
-    if (!Schema::historyExists(connection))
+    if (!Schema::historyExists(db.catalog()))
         return rows;
     // Kind, group and time are the index's columns and the rowid follows them in it: the newest
     // rows are the last entries of the index under kind and group, read backwards.
-    QSqlQuery query(connection);
+    QSqlQuery query(db.connection());
     query.setForwardOnly(true);
     if (!query.prepare(selectRows() +
                        u" WHERE %1 = ? AND %2 = ? ORDER BY %3 DESC, rowid DESC LIMIT ?"_s.arg(
                            quoted(kindColumn), quoted(Schema::GroupNumber), quoted(closedAtColumn))))
-        throw Database::describe(query.lastError(), shownPath);
+        throw db.described(query.lastError());
     query.addBindValue(kindText(kind));
     query.addBindValue(group);
     query.addBindValue(limit);
     if (!query.exec())
-        throw Database::describe(query.lastError(), shownPath);
+        throw db.described(query.lastError());
     while (query.next())
         rows.push_back(rowFrom(query));
     return rows;
 }
 
-CaseHistory::Counts CaseHistory::countsOf(QSqlDatabase& connection, DeviceKind kind, int group,
-                                          const QDate& since, const QDate& until, const QString& shownPath)
+CaseHistory::Counts CaseHistory::countsOf(Database& db, DeviceKind kind, int group, const QDate& since,
+                                          const QDate& until)
 {
     Counts counts;
-    if (!Schema::historyExists(connection))
+    if (!Schema::historyExists(db.catalog()))
         return counts;
-    QSqlQuery query(connection);
+    QSqlQuery query(db.connection());
     query.setForwardOnly(true);
     // "YYYY-MM-DD hh:mm:ss" sorts as its time does, and a day sorts before every time of itself:
     // the last day ends before the day after it begins.
@@ -262,13 +265,13 @@ CaseHistory::Counts CaseHistory::countsOf(QSqlDatabase& connection, DeviceKind k
             u"SELECT count(*), count(CASE WHEN %1 >= ? AND %1 < ? THEN 1 END) FROM %2 WHERE %3 = ? AND %4 = ?"_s
                 .arg(quoted(closedAtColumn), quoted(historyTable), quoted(kindColumn),
                      quoted(Schema::GroupNumber))))
-        throw Database::describe(query.lastError(), shownPath);
+        throw db.described(query.lastError());
     query.addBindValue(since.toString(Qt::ISODate));
     query.addBindValue(until.addDays(1).toString(Qt::ISODate));
     query.addBindValue(kindText(kind));
     query.addBindValue(group);
     if (!query.exec())
-        throw Database::describe(query.lastError(), shownPath);
+        throw db.described(query.lastError());
     if (query.next()) {
         counts.all = query.value(0).toLongLong();
         counts.closedWithin = query.value(1).toLongLong();
@@ -286,7 +289,7 @@ CaseHistory::RestoreResult CaseHistory::restore(Database& db, qint64 id, bool fo
         result.refusal = refusal;
         return result;
     };
-    if (!Schema::historyExists(db.connection()))
+    if (!Schema::historyExists(db.catalog()))
         return refuse(RestoreRefusal::NoTable);
     QSqlQuery query(db.connection());
     query.setForwardOnly(true);

@@ -14,7 +14,6 @@
 #include <vector>
 
 class Database;
-class QSqlDatabase;
 
 class CaseHistory
 {
@@ -63,13 +62,13 @@ public:
         std::optional<QDate> until; // closed on or before this day
     };
 
-    // The rows that match, in the order they were written. A file without the table has none.
-    static std::vector<Row> list(QSqlDatabase& connection, const Filter& filter, const QString& shownPath);
+    // The rows that match, in the order they were written. A database without the table has none.
+    // Throws AppError (in Database::described's words) when the table cannot be read.
+    static std::vector<Row> list(Database& db, const Filter& filter);
 
     // The newest closed cases of one device, newest first, at most limit of them; read through the
     // table's index, so a long history costs no more than a short one. None without the table.
-    static std::vector<Row> newestOf(QSqlDatabase& connection, DeviceKind kind, int group, int limit,
-                                     const QString& shownPath);
+    static std::vector<Row> newestOf(Database& db, DeviceKind kind, int group, int limit);
 
     struct Counts
     {
@@ -77,8 +76,7 @@ public:
         qint64 closedWithin = 0; // closed on or after the first day given and not after the last
     };
     // How many closed cases one device has, in all and within some days; from the index alone.
-    static Counts countsOf(QSqlDatabase& connection, DeviceKind kind, int group, const QDate& since,
-                           const QDate& until, const QString& shownPath);
+    static Counts countsOf(Database& db, DeviceKind kind, int group, const QDate& since, const QDate& until);
 
     enum class RestoreRefusal {
         None,

@@ -6,13 +6,12 @@
 #include "cases/StatusRegistry.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
-#include "storage/ScopedConnection.h"
+#include "storage/SchemaCatalog.h"
 #include "storage/ValueConversion.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,39 +60,34 @@ bool isOfGroup(const QVariant& value, int group)
     return n && *n == group;
 }
 
+// The database's wait for another program's lock, shorter for as long as it lives.
+class BusyTimeout
+{
+public:
+    BusyTimeout(Database& database, int milliseconds) : m_database(database), m_kept(database.busyTimeout())
+    {
+        if (milliseconds != m_kept)
+            m_database.setBusyTimeout(milliseconds);
+    }
+    ~BusyTimeout()
+    {
+        if (m_database.busyTimeout() != m_kept)
+            m_database.setBusyTimeout(m_kept);
+    }
+    BusyTimeout(const BusyTimeout&) = delete;
+    BusyTimeout& operator=(const BusyTimeout&) = delete;
+
+private:
+    Database& m_database;
+    int m_kept;
+};
+
+// Reads with statements of its own on the database's connection: no record set is opened or
+// moved, and nothing is written.
 class Reader
 {
 public:
-    // A read-only connection of its own to the file at path.
-    Reader(const QString& path, int busyTimeout)
-        : m_path(path), m_own(std::make_unique<ScopedConnection>(
-                            path, u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(busyTimeout))),
-          m_db(&m_own->db())
-    {
-    }
-    // The database's own connection, in a read transaction its caller holds.
-    explicit Reader(Database& database) : m_path(database.path()), m_db(&database.connection()) {}
-
-    QSqlDatabase& db() { return *m_db; }
-
-    // Opens the connection and begins the read transaction, so that every table is read as of
-    // one moment.
-    void begin()
-    {
-        if (!m_own)
-            return;
-        if (!db().open())
-            throw Database::describe(db().lastError(), m_path);
-        run(u"BEGIN"_s);
-    }
-
-    void end()
-    {
-        if (!m_own)
-            return;
-        QSqlQuery query(db());
-        query.exec(u"COMMIT"_s); // a read transaction: nothing to lose if it fails
-    }
+    explicit Reader(Database& database) : m_database(database) {}
 
     std::vector<DeviceCard::OpenCase> openCases(DeviceKind kind, int group, const QDate& today)
     {
@@ -119,17 +113,26 @@ public:
 
     std::vector<DeviceCard::AssetRow> assets(DeviceKind kind, int group, const QDate& today)
     {
-        // Asset tables are read by position: another tool may name their columns otherwise.
-        QSqlQuery query =
-            select(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::assetTable(kind))));
-        const int columns = std::min(query.record().count(), Schema::assetColumnCount);
+        // Asset tables are read by position: another tool may name their columns otherwise. The
+        // columns are those the table reports, in its order (a server's stored order is none).
+        const QString table = Schema::assetTable(kind);
+        const QStringList present = m_database.catalog().columnsOf(table);
+        if (present.isEmpty())
+            throw AppError(ErrorNumber::TableMissing,
+                           u"%1少了資料表「%2」。"_s.arg(m_database.named(), table));
+        QStringList columns;
+        for (const QString& column : present.mid(0, Schema::assetColumnCount))
+            columns.append(Schema::quotedName(column));
+        QSqlQuery query = select(
+            u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(columns.join(u", "_s), Schema::quotedName(table)));
+        const auto count = int(columns.size());
         std::vector<DeviceCard::AssetRow> rows;
         while (query.next()) {
             if (!isOfGroup(query.value(0), group))
                 continue;
             DeviceCard::AssetRow row;
             for (int position = 0; position < Schema::assetColumnCount; ++position) {
-                const QVariant stored = position < columns ? query.value(position) : QVariant();
+                const QVariant stored = position < count ? query.value(position) : QVariant();
                 row.values.append(Schema::assetFieldType(position) == Schema::FieldType::Date
                                       ? ValueConversion::storedDateValue(stored)
                                       : stored);
@@ -148,8 +151,6 @@ public:
         return rows;
     }
 
-    const QString& path() const { return m_path; }
-
 private:
     static QString quotedFields()
     {
@@ -159,31 +160,23 @@ private:
         return names.join(u", "_s);
     }
 
-    void run(const QString& sql)
-    {
-        QSqlQuery query(db());
-        if (!query.exec(sql))
-            throw Database::describe(query.lastError(), m_path);
-    }
-
     QSqlQuery select(const QString& sql)
     {
-        QSqlQuery query(db());
+        QSqlQuery query(m_database.connection());
         query.setForwardOnly(true);
         if (!query.prepare(sql) || !query.exec())
-            throw Database::describe(query.lastError(), m_path);
+            throw m_database.described(query.lastError());
         return query;
     }
 
-    QString m_path;
-    std::unique_ptr<ScopedConnection> m_own;
-    QSqlDatabase* m_db;
+    Database& m_database;
 };
 
-// The card's devices through the reader, whose transaction is begun.
-std::vector<DeviceCard::Device> devicesOf(Reader& reader, const std::vector<DeviceKind>& kinds, int group,
+// The card's devices, read inside the database's read transaction.
+std::vector<DeviceCard::Device> devicesOf(Database& database, const std::vector<DeviceKind>& kinds, int group,
                                           const QDate& today)
 {
+    Reader reader(database);
     std::vector<DeviceCard::Device> devices;
     const ElapsedDays::Days lastYear = ElapsedDays::lastTwelveMonths(today);
     for (DeviceKind kind : kinds) {
@@ -191,8 +184,7 @@ std::vector<DeviceCard::Device> devicesOf(Reader& reader, const std::vector<Devi
         device.kind = kind;
         device.assets = reader.assets(kind, group, today);
         device.openCases = reader.openCases(kind, group, today);
-        for (CaseHistory::Row& row :
-             CaseHistory::newestOf(reader.db(), kind, group, DeviceCard::historyShown, reader.path())) {
+        for (CaseHistory::Row& row : CaseHistory::newestOf(database, kind, group, DeviceCard::historyShown)) {
             DeviceCard::ClosedCase closed;
             closed.fields = maintenanceFields(std::move(row.fields));
             closed.ending = row.ending;
@@ -202,7 +194,7 @@ std::vector<DeviceCard::Device> devicesOf(Reader& reader, const std::vector<Devi
             device.history.push_back(std::move(closed));
         }
         const CaseHistory::Counts counts =
-            CaseHistory::countsOf(reader.db(), kind, group, lastYear.since, lastYear.until, reader.path());
+            CaseHistory::countsOf(database, kind, group, lastYear.since, lastYear.until);
         const auto open = qint64(device.openCases.size());
         device.closedCount = counts.all;
         device.casesAll = counts.all + open;
@@ -214,25 +206,6 @@ std::vector<DeviceCard::Device> devicesOf(Reader& reader, const std::vector<Devi
 
 } // namespace
 
-DeviceCard::Content DeviceCard::read(const QString& path, const std::vector<DeviceKind>& kinds, int group,
-                                     const QDate& today, int busyTimeout)
-{
-    Content content;
-    content.group = group;
-    content.kinds = kinds;
-    try {
-        Reader reader(path, busyTimeout);
-        reader.begin();
-        content.historyKept = Schema::historyExists(reader.db());
-        content.devices = devicesOf(reader, kinds, group, today);
-        reader.end();
-    } catch (const AppError& error) {
-        content.devices.clear();
-        content.failure = error.description();
-    }
-    return content;
-}
-
 DeviceCard::Content DeviceCard::read(Database& database, const std::vector<DeviceKind>& kinds, int group,
                                      const QDate& today)
 {
@@ -240,10 +213,11 @@ DeviceCard::Content DeviceCard::read(Database& database, const std::vector<Devic
     content.group = group;
     content.kinds = kinds;
     try {
+        // Every table as of one moment: a closing save of another program moves a case from its
+        // table into the history in one commit, and read apart it would show twice or not at all.
         const Database::ReadTransaction oneMoment(database);
-        Reader reader(database);
-        content.historyKept = Schema::historyExists(reader.db());
-        content.devices = devicesOf(reader, kinds, group, today);
+        content.historyKept = Schema::historyExists(database.catalog());
+        content.devices = devicesOf(database, kinds, group, today);
     } catch (const AppError& error) {
         content.devices.clear();
         content.failure = error.description();
@@ -251,18 +225,18 @@ DeviceCard::Content DeviceCard::read(Database& database, const std::vector<Devic
     return content;
 }
 
-std::vector<std::vector<DeviceCard::OpenCase>> DeviceCard::readOpenCases(const QString& path,
+std::vector<std::vector<DeviceCard::OpenCase>> DeviceCard::readOpenCases(Database& database,
                                                                          const std::vector<DeviceKind>& kinds,
                                                                          int group, const QDate& today,
                                                                          int busyTimeout, QString* failure)
 {
     std::vector<std::vector<OpenCase>> cases;
     try {
-        Reader reader(path, busyTimeout);
-        reader.begin();
+        const BusyTimeout shorter(database, busyTimeout);
+        const Database::ReadTransaction oneMoment(database);
+        Reader reader(database);
         for (DeviceKind kind : kinds)
             cases.push_back(reader.openCases(kind, group, today));
-        reader.end();
     } catch (const AppError& error) {
         cases.clear();
         if (failure)

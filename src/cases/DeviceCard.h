@@ -1,8 +1,8 @@
 // What the card of one place on the map holds: a workstation group (its host and its monitor) or a
-// printer, with their asset rows, open cases, closed cases and counts. Read without writing, through
-// a connection of its own to the file or in a read transaction of the program's database, so reading
-// a card leaves the database and every record set as they were.
-// Widget-free and message-free: it answers, the window shows.
+// printer, with their asset rows, open cases, closed cases and counts. Read in one read transaction
+// of the program's database that writes nothing and opens no record set, so reading a card leaves
+// the database and every record set as they were. Widget-free and message-free: it answers, the
+// window shows.
 #pragma once
 
 #include "cases/CaseHistory.h"
@@ -74,20 +74,16 @@ public:
     static std::vector<DeviceKind> kindsOfSeat() { return {DeviceKind::Host, DeviceKind::Monitor}; }
     static std::vector<DeviceKind> kindsOfPrinter() { return {DeviceKind::Printer}; }
 
-    // Reads the card of group for the kinds, in one read transaction of a read-only connection to
-    // the file at path. A file another program holds is waited for busyTimeout milliseconds, then
-    // the failure says it is busy. Never throws.
-    static Content read(const QString& path, const std::vector<DeviceKind>& kinds, int group,
-                        const QDate& today, int busyTimeout);
-    // The same through the database's own connection, on either engine, in one read transaction
-    // of it (none of its own inside a write transaction, which reads as of one moment already).
-    // Its record sets are left where they stand. Never throws.
+    // Reads the card of group for the kinds from database, in one read transaction (Database::
+    // ReadTransaction). A database another program holds is waited for as long as database's busy
+    // timeout, then the failure says it is busy. Never throws.
     static Content read(Database& database, const std::vector<DeviceKind>& kinds, int group,
                         const QDate& today);
 
-    // Only the open cases of group for the kinds (for a tooltip), as read() reads them. Empty on
-    // any failure, with the failure in *failure when given.
-    static std::vector<std::vector<OpenCase>> readOpenCases(const QString& path,
+    // Only the open cases of group for the kinds (for a tooltip), as read() reads them, waiting
+    // busyTimeout milliseconds at the most. Empty on any failure, with the failure in *failure
+    // when given.
+    static std::vector<std::vector<OpenCase>> readOpenCases(Database& database,
                                                             const std::vector<DeviceKind>& kinds, int group,
                                                             const QDate& today, int busyTimeout,
                                                             QString* failure = nullptr);

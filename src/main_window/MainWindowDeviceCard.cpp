@@ -65,8 +65,7 @@ void MainWindow::showDeviceCard(const std::vector<DeviceKind>& kinds, int group)
         return;
     const QDate today = QDate::currentDate();
     QApplication::setOverrideCursor(Qt::WaitCursor); // a busy file is waited for
-    const DeviceCard::Content content =
-        DeviceCard::read(m_database.path(), kinds, group, today, m_database.busyTimeout());
+    const DeviceCard::Content content = DeviceCard::read(m_database, kinds, group, today);
     QApplication::restoreOverrideCursor();
     std::vector<qint16> statuses;
     for (DeviceKind kind : kinds)
@@ -102,7 +101,7 @@ QString MainWindow::toolTipOf(const std::vector<DeviceKind>& kinds, int group)
 
     QString failure;
     const std::vector<std::vector<DeviceCard::OpenCase>> cases =
-        DeviceCard::readOpenCases(m_database.path(), kinds, group, QDate::currentDate(),
+        DeviceCard::readOpenCases(m_database, kinds, group, QDate::currentDate(),
                                   std::min(m_database.busyTimeout(), toolTipBusyTimeout), &failure);
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (seat)

@@ -81,13 +81,12 @@ std::unique_ptr<Database> Startup::openDatabase()
             // A database this user may read but not write (read-only media, another user's file,
             // a role without the right to write): the records can still be looked at; every save
             // and delete then says it cannot write.
-            const QString shown =
-                server ? server->description() : u"資料庫檔案「%1」"_s.arg(QDir::toNativeSeparators(path));
+            std::unique_ptr<Database> readOnly = Database::openClassroom(Database::OpenMode::ReadOnly);
             MessageService::show(
                 u"%1無法寫入，所以以唯讀方式開啟：記錄可以查看，但變更無法儲存。\n\n%2"_s.arg(
-                    shown, e.description()),
+                    readOnly->named(), e.description()),
                 std::nullopt, MessageService::Icon::Warning);
-            return Database::openClassroom(Database::OpenMode::ReadOnly);
+            return readOnly;
         }
     } catch (const AppError& e) {
         showStartupFailure(e.description());

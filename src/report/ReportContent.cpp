@@ -141,18 +141,18 @@ std::vector<OpenCase> openCases(Database& database, const QDate& today)
     return cases;
 }
 
-std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& period, const QString& shownPath)
+std::vector<ClosedCase> closedCases(Database& database, const Period& period)
 {
     // In the words the program's start and `classroom-assets-admin check` use for it, and with
     // the number the start refuses such a file with. Without this a view or an index under the
     // history's name would read as no closed cases at all.
-    if (const std::optional<QString> fault = Schema::historyFault(connection, shownPath))
+    if (const std::optional<QString> fault = Schema::historyFault(database.catalog()))
         throw AppError(ErrorNumber::NotADatabase, *fault);
     CaseHistory::Filter filter;
     filter.since = period.since;
     filter.until = period.until;
     std::vector<ClosedCase> cases;
-    for (const CaseHistory::Row& row : CaseHistory::list(connection, filter, shownPath)) {
+    for (const CaseHistory::Row& row : CaseHistory::list(database, filter)) {
         // The seven maintenance fields, in table order.
         const QVariant fault = row.fields.value(1);
         const QVariant repaired = row.fields.value(5);
@@ -199,7 +199,7 @@ Content read(Database& database, const StatusRegistry* statuses, const QDateTime
         content.statuses = statuses ? *statuses : statusesOf(database);
         content.open = openCases(database, madeAt.date());
         try {
-            content.closed = closedCases(database.connection(), period, database.path());
+            content.closed = closedCases(database, period);
         } catch (const AppError& e) {
             // The open cases are what the report is most wanted for: they are printed still.
             content.closedFailure = e.description();

@@ -15,7 +15,6 @@
 #include <vector>
 
 class Database;
-class QSqlDatabase;
 
 namespace ReportContent {
 
@@ -98,7 +97,7 @@ std::vector<OpenCase> openCases(Database& database, const QDate& today);
 // The history rows closed in the period, in the order they were written. Throws AppError, also
 // when the history cannot serve (Schema::historyFault: a column missing, a view or an index under
 // its name, ...), in the words of that fault.
-std::vector<ClosedCase> closedCases(QSqlDatabase& connection, const Period& period, const QString& shownPath);
+std::vector<ClosedCase> closedCases(Database& database, const Period& period);
 
 // Everything the report shows, gathered at one moment.
 struct Content

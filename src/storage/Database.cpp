@@ -22,8 +22,6 @@
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
-using OpenRefusal::damaged;
-using OpenRefusal::namingFile;
 
 namespace {
 
@@ -34,8 +32,8 @@ QString shown(const QString& path)
 
 } // namespace
 
-Database::Database(std::unique_ptr<StorageEngine> engine, QString path, bool readOnly)
-    : m_engine(std::move(engine)), m_path(std::move(path)), m_readOnly(readOnly)
+Database::Database(std::unique_ptr<StorageEngine> engine, QString path, QString named, bool readOnly)
+    : m_engine(std::move(engine)), m_path(std::move(path)), m_named(std::move(named)), m_readOnly(readOnly)
 {
 }
 
@@ -59,12 +57,12 @@ void Database::refuseIfHeld(const QString& path, OpenMode mode)
 
 std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
-    return opened(SqliteEngine::open(path, mode), path, mode);
+    return opened(SqliteEngine::open(path, mode), path, u"資料庫檔案「%1」"_s.arg(shown(path)), mode);
 }
 
 std::unique_ptr<Database> Database::open(const ServerConnection& server, OpenMode mode)
 {
-    return opened(PostgresEngine::open(server, mode), server.description(), mode);
+    return opened(PostgresEngine::open(server, mode), server.description(), server.description(), mode);
 }
 
 std::unique_ptr<Database> Database::openClassroom(OpenMode mode)
@@ -76,10 +74,11 @@ std::unique_ptr<Database> Database::openClassroom(OpenMode mode)
 }
 
 std::unique_ptr<Database> Database::opened(std::unique_ptr<StorageEngine> engine, QString shown,
-                                           OpenMode mode)
+                                           QString named, OpenMode mode)
 {
     const bool readOnly = mode == OpenMode::ReadOnly;
-    std::unique_ptr<Database> db(new Database(std::move(engine), std::move(shown), readOnly));
+    std::unique_ptr<Database> db(
+        new Database(std::move(engine), std::move(shown), std::move(named), readOnly));
     // Everything up to here only reads: a database that is refused stays exactly as it was.
     db->validate();
     if (!readOnly)
@@ -96,31 +95,34 @@ bool Database::rollBackInterruptedWrite(const QString& path)
 
 void Database::validate()
 {
+    // A failure of the catalog that does not name the database yet says which it was.
+    const auto naming = [this](const AppError& e) {
+        if (e.description().contains(shown(m_path)))
+            return e;
+        return AppError(e.number(), u"無法開啟%1：%2"_s.arg(m_named, e.description()));
+    };
     const SchemaCatalog& catalog = m_engine->catalog();
     try {
         const QSet<QString> present = catalog.tableNames();
         for (const QString& table : Schema::allTables()) {
             if (!present.contains(table))
-                throw AppError(ErrorNumber::TableMissing,
-                               u"資料庫檔案「%1」缺少資料表「%2」。"_s.arg(shown(m_path), table));
+                throw AppError(ErrorNumber::TableMissing, u"%1缺少資料表「%2」。"_s.arg(m_named, table));
             // Record order and identity are the rowid: a WITHOUT ROWID table cannot serve.
             if (!catalog.hasRowOrder(table))
                 throw AppError(ErrorNumber::CannotOpen,
-                               u"資料庫檔案「%1」的資料表「%2」沒有 rowid，無法依儲存順序讀取。"_s.arg(
-                                   shown(m_path), table));
+                               u"%1的資料表「%2」沒有 rowid，無法依儲存順序讀取。"_s.arg(m_named, table));
         }
         for (DeviceKind kind : allDeviceKinds) {
             const QString table = Schema::maintenanceTable(kind);
             const QStringList names = catalog.columnsOf(table);
             for (const QString& field : Schema::maintenanceFields()) {
                 if (!names.contains(field))
-                    throw AppError(
-                        ErrorNumber::FieldMissing,
-                        u"資料庫檔案「%1」的資料表「%2」缺少欄位「%3」。"_s.arg(shown(m_path), table, field));
+                    throw AppError(ErrorNumber::FieldMissing,
+                                   u"%1的資料表「%2」缺少欄位「%3」。"_s.arg(m_named, table, field));
             }
         }
     } catch (const AppError& e) {
-        throw namingFile(e, m_path);
+        throw naming(e);
     }
 
     // Something else under the history's names fails every closing save and delete, or the lists
@@ -129,13 +131,13 @@ void Database::validate()
     try {
         historyFault = Schema::historyFault(catalog);
     } catch (const AppError& e) {
-        throw namingFile(e, m_path);
+        throw naming(e);
     }
     if (historyFault) {
         QString finding = *historyFault;
         if (finding.endsWith(u'。'))
             finding.chop(1);
-        throw damaged(m_path, finding);
+        throw m_engine->refusedAsDamaged(finding);
     }
 }
 
@@ -186,8 +188,7 @@ void Database::BeginTrans()
         throw AppError(ErrorNumber::TransactionAlreadyOpen, u"交易已經開始，不能再開始另一個交易。"_s);
     ensureConnected();
     if (m_readOnly)
-        throw AppError(ErrorNumber::ReadOnly,
-                       u"無法寫入：資料庫檔案「%1」是以唯讀方式開啟的。"_s.arg(shown(m_path)));
+        throw AppError(ErrorNumber::ReadOnly, u"無法寫入：%1是以唯讀方式開啟的。"_s.arg(m_named));
     QSqlError error;
     if (!m_engine->beginWrite(&error))
         fail(error, u"開始交易"_s);
@@ -198,8 +199,11 @@ void Database::CommitTrans()
 {
     if (!m_inTransaction)
         throw AppError(ErrorNumber::NoTransaction, u"目前沒有進行中的交易，無法確認儲存。"_s);
-    if (m_beforeCommit)
-        m_beforeCommit();
+    if (m_beforeCommit) {
+        // A copy runs: the hook may set another (or none) while it runs.
+        const std::function<void()> hook = m_beforeCommit;
+        hook();
+    }
     QSqlError error;
     if (m_engine->commit(&error)) {
         m_inTransaction = false;
@@ -259,6 +263,50 @@ void Database::WriteTransaction::rollBack()
     Database* const database = std::exchange(m_database, nullptr);
     database->Rollback();
 }
+Database::Savepoint::Savepoint(Database& database)
+{
+    if (!database.m_inTransaction && !database.m_inReadTransaction)
+        throw AppError(ErrorNumber::NoTransaction, u"目前沒有進行中的交易。"_s);
+    // One text on every engine, and no statement a server prepares: run as it is.
+    const QString name = u"classroom_part_%1"_s.arg(database.m_savepoints + 1);
+    QSqlQuery query(database.connection());
+    if (!query.exec(u"SAVEPOINT "_s + name))
+        database.fail(query.lastError(), u"開始交易的一部分"_s);
+    ++database.m_savepoints;
+    m_database = &database;
+    m_name = name;
+}
+
+Database::Savepoint::~Savepoint()
+{
+    rollBack();
+}
+
+void Database::Savepoint::release()
+{
+    if (!m_database)
+        return;
+    Database* const database = std::exchange(m_database, nullptr);
+    --database->m_savepoints;
+    QSqlQuery query(database->connection());
+    if (!query.exec(u"RELEASE SAVEPOINT "_s + m_name))
+        database->fail(query.lastError(), u"確認交易的一部分"_s);
+}
+
+void Database::Savepoint::rollBack()
+{
+    if (!m_database)
+        return;
+    Database* const database = std::exchange(m_database, nullptr);
+    --database->m_savepoints;
+    // As a roll-back of the whole: nothing to report, the caller reports what made it roll back.
+    // What a record set read since may be undone: every record set reads again.
+    QSqlQuery query(database->connection());
+    if (query.exec(u"ROLLBACK TO SAVEPOINT "_s + m_name))
+        query.exec(u"RELEASE SAVEPOINT "_s + m_name);
+    database->touchAll();
+}
+
 Database::ReadTransaction::ReadTransaction(Database& database)
 {
     if (database.m_inTransaction || database.m_inReadTransaction)
@@ -399,6 +447,24 @@ void Database::fail(const AppError& described, const QString& doing) const
 const SchemaCatalog& Database::catalog() const
 {
     return m_engine->catalog();
+}
+
+void Database::makeMissingHistory(const QString& doing)
+{
+    if (!m_inTransaction)
+        throw AppError(ErrorNumber::NoTransaction, u"目前沒有進行中的交易，無法%1。"_s.arg(doing));
+    QStringList statements;
+    try {
+        statements = m_engine->historyCreateStatements();
+    } catch (const AppError& e) {
+        fail(e, doing);
+    }
+    for (const QString& sql : statements) {
+        // A server prepares no CREATE: each is run as it is, a fixed text of the engine.
+        QSqlQuery query(connection());
+        if (!query.exec(sql))
+            fail(query.lastError(), doing);
+    }
 }
 
 AppError Database::describe(const QSqlError& error, const QString& path)

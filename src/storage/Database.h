@@ -96,6 +96,28 @@ public:
         Database* m_database = nullptr; // none once it ended
     };
 
+    // A part of the open transaction (a write or a read one) that may fail alone: rollBack()
+    // undoes what was done since it began, a failed statement too, and the transaction goes on as
+    // it stood before the part. A failed statement is then no end of the transaction on any engine
+    // (a server's transaction refuses every statement after one until it is rolled back to such a
+    // point). release() keeps what the part did; one that goes unreleased is rolled back. Throws
+    // AppError when it cannot begin; outside a transaction it is refused.
+    class Savepoint
+    {
+    public:
+        explicit Savepoint(Database& database);
+        ~Savepoint();
+        Savepoint(const Savepoint&) = delete;
+        Savepoint& operator=(const Savepoint&) = delete;
+
+        void release();
+        void rollBack();
+
+    private:
+        Database* m_database = nullptr; // none once it ended
+        QString m_name;
+    };
+
     // For the tests of failures no file fault can make: called as every commit begins, before
     // anything is stored; what it throws comes out of CommitTrans with the transaction open.
     void setBeforeCommitForTests(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
@@ -140,6 +162,9 @@ public:
 
     // The file's path; for a server, its description ("伺服器 host:port 的資料庫「name」").
     QString path() const { return m_path; }
+    // How a message names the database: 資料庫檔案「…」 with the file's path in the system's form,
+    // or for a server its description.
+    QString named() const { return m_named; }
     bool isReadOnly() const { return m_readOnly; }
 
     // How long a statement waits for a lock another program holds before it reports the file as
@@ -155,10 +180,15 @@ public:
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;
     // The same for a failure the engine described already (the catalog's, for one).
     [[noreturn]] void fail(const AppError& described, const QString& doing) const;
-    // The description fail() would give, without the "無法...：" part.
+    // What fail() says of a failed statement, without the "無法...：" part: its number tells a
+    // table or a field that is missing (TableMissing, FieldMissing) on every engine.
     AppError described(const QSqlError& error) const;
     // The schema of the database, as its engine tells it.
     const SchemaCatalog& catalog() const;
+    // Makes the history table and its index again, as the engine keeps them, where another program
+    // dropped them: in the open write transaction, which a failure leaves to the caller to roll
+    // back. Throws AppError ("無法" doing "：...").
+    void makeMissingHistory(const QString& doing);
     // The description fail() would give, without the "無法...：" part, of an error of an SQLite
     // connection (this database's, or one a caller opened on a file of its own).
     static AppError describe(const QSqlError& error, const QString& shownPath);
@@ -179,10 +209,10 @@ private:
     qint64 nextRowid(const QString& table);
     void noteRowid(const QString& table, qint64 rowid);
 
-    Database(std::unique_ptr<StorageEngine> engine, QString path, bool readOnly);
+    Database(std::unique_ptr<StorageEngine> engine, QString path, QString named, bool readOnly);
     // What every engine does once it is open: the checks of the tables and the last steps.
     static std::unique_ptr<Database> opened(std::unique_ptr<StorageEngine> engine, QString shown,
-                                            OpenMode mode);
+                                            QString named, OpenMode mode);
     // The checks of the tables every engine makes at the open: the six tables with their stored
     // order, the seven maintenance columns, a sound history (or none).
     void validate();
@@ -192,12 +222,14 @@ private:
     // Made at the open, gone last (every record set lets go of it first).
     std::unique_ptr<StorageEngine> m_engine;
     QString m_path;
+    QString m_named;
     int m_busyTimeout = 5000;
     qint64 m_commitToken = -1; // the engine's commitToken() when last looked at
     quint64 m_externalChanges = 0;
     bool m_readOnly = false;
     bool m_inTransaction = false;
     bool m_inReadTransaction = false;
+    int m_savepoints = 0; // how many are open, for the name of the next
     // Node-based, so a counter's address never moves.
     std::unordered_map<QString, quint64> m_generation;
     QHash<QString, qint64> m_highestRowid;

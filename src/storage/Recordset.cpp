@@ -6,7 +6,6 @@
 #include "storage/TableAccess.h"
 #include "storage/ValueConversion.h"
 
-#include <QDir>
 #include <QLocale>
 #include <QMetaType>
 #include <QSqlError>
@@ -605,8 +604,7 @@ void Recordset::checkWritable() const
         throw AppError(ErrorNumber::ReadOnly,
                        u"無法寫入：「%1」是資產資料表，本程式只讀取它。"_s.arg(m_table));
     if (m_access.isReadOnly())
-        throw AppError(ErrorNumber::ReadOnly, u"無法寫入：資料庫檔案「%1」是以唯讀方式開啟的。"_s.arg(
-                                                  QDir::toNativeSeparators(m_access.path())));
+        throw AppError(ErrorNumber::ReadOnly, u"無法寫入：%1是以唯讀方式開啟的。"_s.arg(m_access.named()));
 }
 
 void Recordset::abandonEdit()

@@ -25,6 +25,40 @@ QString columnDefinition(const QString& column, const QString& type)
     return quoted(column) + u' ' + type + (type == u"text"_s ? u" COLLATE \"C\""_s : QString());
 }
 
+QString tableStatement(const Table& table, const QString& schema)
+{
+    QStringList columns;
+    for (qsizetype i = 0; i < table.columns.size(); ++i)
+        columns.append(columnDefinition(table.columns.at(i), table.types.at(i)));
+    columns.append(u"rowid bigint NOT NULL PRIMARY KEY"_s);
+    return u"CREATE TABLE %1 (%2)"_s.arg(qualified(schema, table.name), columns.join(u", "_s));
+}
+
+QStringList indexStatements(const Table& table, const QString& schema)
+{
+    QStringList statements;
+    if (Schema::isMaintenanceTable(table.name) && table.columns.contains(Schema::GroupNumber))
+        statements.append(
+            u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoted(table.name + u"_"_s + Schema::GroupNumber),
+                                                qualified(schema, table.name), quoted(Schema::GroupNumber)));
+    if (table.name == Schema::historyTable())
+        statements.append(u"CREATE INDEX %1 ON %2 (%3, %4, %5)"_s.arg(
+            quoted(Schema::historyIndex()), qualified(schema, table.name), quoted(Schema::HistoryKind),
+            quoted(Schema::GroupNumber), quoted(Schema::HistoryClosedAt)));
+    return statements;
+}
+
+// What gives a table its rowids and tells every computer of its commits, and keeps it from PUBLIC.
+QStringList triggerStatements(const Table& table, const QString& schema)
+{
+    const QString name = qualified(schema, table.name);
+    return {u"CREATE TRIGGER classroom_rowid BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION %2()"_s.arg(
+                name, qualified(schema, RowidFunction)),
+            u"CREATE TRIGGER classroom_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+            u"FOR EACH STATEMENT EXECUTE FUNCTION %2()"_s.arg(name, qualified(schema, BumpFunction)),
+            u"REVOKE ALL ON %1 FROM PUBLIC"_s.arg(name)};
+}
+
 } // namespace
 
 QString quoted(const QString& name)
@@ -85,14 +119,8 @@ QStringList createStatements(const std::vector<Table>& tables, const QString& sc
 QStringList tableStatements(const std::vector<Table>& tables, const QString& schema)
 {
     QStringList statements;
-    for (const Table& table : tables) {
-        QStringList columns;
-        for (qsizetype i = 0; i < table.columns.size(); ++i)
-            columns.append(columnDefinition(table.columns.at(i), table.types.at(i)));
-        columns.append(u"rowid bigint NOT NULL PRIMARY KEY"_s);
-        statements.append(
-            u"CREATE TABLE %1 (%2)"_s.arg(qualified(schema, table.name), columns.join(u", "_s)));
-    }
+    for (const Table& table : tables)
+        statements.append(tableStatement(table, schema));
     return statements;
 }
 
@@ -101,16 +129,8 @@ QStringList completingStatements(const std::vector<Table>& tables, const QString
     const QString lock = u"PERFORM pg_catalog.pg_advisory_xact_lock(%1);"_s.arg(writeLockKey());
     const QString counter = qualified(schema, counterTable());
     QStringList statements;
-    for (const Table& table : tables) {
-        if (Schema::isMaintenanceTable(table.name) && table.columns.contains(Schema::GroupNumber))
-            statements.append(u"CREATE INDEX %1 ON %2 (%3)"_s.arg(
-                quoted(table.name + u"_"_s + Schema::GroupNumber), qualified(schema, table.name),
-                quoted(Schema::GroupNumber)));
-        if (table.name == Schema::historyTable())
-            statements.append(u"CREATE INDEX %1 ON %2 (%3, %4, %5)"_s.arg(
-                quoted(Schema::historyIndex()), qualified(schema, table.name), quoted(Schema::HistoryKind),
-                quoted(Schema::GroupNumber), quoted(Schema::HistoryClosedAt)));
-    }
+    for (const Table& table : tables)
+        statements.append(indexStatements(table, schema));
     statements.append(u"CREATE TABLE %1 (%2 bigint NOT NULL)"_s.arg(counter, quoted(u"序號"_s)));
     statements.append(u"INSERT INTO %1 VALUES (0)"_s.arg(counter));
 
@@ -143,18 +163,23 @@ QStringList completingStatements(const std::vector<Table>& tables, const QString
                       u"$body$"_s.arg(qualified(schema, BumpFunction), lock, counter, quoted(u"序號"_s),
                                       OwnBumps, notifyChannel()));
     statements.append(u"REVOKE ALL ON FUNCTION %1() FROM PUBLIC"_s.arg(qualified(schema, BumpFunction)));
-    for (const Table& table : tables) {
-        const QString name = qualified(schema, table.name);
-        statements.append(
-            u"CREATE TRIGGER classroom_rowid BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION %2()"_s.arg(
-                name, qualified(schema, RowidFunction)));
-        statements.append(
-            u"CREATE TRIGGER classroom_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
-            u"FOR EACH STATEMENT EXECUTE FUNCTION %2()"_s.arg(name, qualified(schema, BumpFunction)));
-        statements.append(u"REVOKE ALL ON %1 FROM PUBLIC"_s.arg(name));
-    }
+    for (const Table& table : tables)
+        statements.append(triggerStatements(table, schema));
     statements.append(u"REVOKE ALL ON %1 FROM PUBLIC"_s.arg(counter));
     return statements;
+}
+
+QStringList historyCreateStatements(const QString& schema)
+{
+    for (const Table& table : classroomTables()) {
+        if (table.name != Schema::historyTable())
+            continue;
+        QStringList statements{tableStatement(table, schema)};
+        statements.append(indexStatements(table, schema));
+        statements.append(triggerStatements(table, schema));
+        return statements;
+    }
+    return {};
 }
 
 QStringList grantStatements(const std::vector<Table>& tables, const QString& schema, const QString& role)
@@ -170,8 +195,16 @@ QStringList grantStatements(const std::vector<Table>& tables, const QString& sch
 
 QString commitTokenQuery()
 {
-    return u"SELECT %1 - coalesce(nullif(current_setting('%2', true), ''), '0')::bigint FROM %3"_s.arg(
-        quoted(u"序號"_s), OwnBumps, quoted(counterTable()));
+    // A change of the schema fires no trigger a role without the superuser's rights can make: the
+    // columns of the schema's tables are counted into the number, so that a column or a table
+    // another program dropped or added is a change as a commit is (as SQLite's count of commits
+    // counts one that changed the schema).
+    return u"SELECT (%1 - coalesce(nullif(current_setting('%2', true), ''), '0')::bigint) * 1000003 + "
+           u"(SELECT count(*) FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = "
+           u"a.attrelid "
+           u"WHERE c.relnamespace = pg_catalog.current_schema()::regnamespace AND c.relkind = 'r' "
+           u"AND a.attnum > 0 AND NOT a.attisdropped) FROM %3"_s.arg(quoted(u"序號"_s), OwnBumps,
+                                                                     quoted(counterTable()));
 }
 
 } // namespace ServerSchema

@@ -44,13 +44,19 @@ QStringList tableStatements(const std::vector<Table>& tables, const QString& sch
 // PUBLIC.
 QStringList completingStatements(const std::vector<Table>& tables, const QString& schema);
 
+// The statements that make the history table again, as createStatements makes it with its index
+// and triggers, in schema of a classroom that lacks it (another program dropped it): for a role
+// that may create tables there and use the classroom's trigger functions.
+QStringList historyCreateStatements(const QString& schema);
+
 // The statements that give role (an existing role) what the program needs and nothing more:
 // reading and writing the rows of the seven tables, reading the counter.
 QStringList grantStatements(const std::vector<Table>& tables, const QString& schema, const QString& role);
 
-// The number of commits made by other connections: the counter less this session's own
-// bumps, which the triggers keep in a setting of the session that rolls back with its
-// transaction. Constant while nobody else commits, whatever this session writes.
+// A number that changes with every commit other connections make: the counter less this
+// session's own bumps (which the triggers keep in a setting of the session that rolls back with
+// its transaction), and with the columns the schema's tables hold. Constant while nobody else
+// commits or changes the schema, whatever this session writes.
 QString commitTokenQuery();
 
 // A name as an SQL identifier (the same quoting as Schema::quotedName).

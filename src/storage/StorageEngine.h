@@ -5,6 +5,7 @@
 #include "storage/AppError.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -89,6 +90,14 @@ public:
 
     // The schema of the open database.
     virtual const SchemaCatalog& catalog() const = 0;
+    // The statements that make the history table and its index as this engine keeps them, where
+    // another program dropped them; none when there is nothing to make. Run one by one, unprepared,
+    // in the open write transaction.
+    virtual QStringList historyCreateStatements() = 0;
+
+    // The refusal at the open of a database whose schema cannot serve as it is (finding says
+    // why), in this engine's words of what to do.
+    virtual AppError refusedAsDamaged(const QString& finding) const = 0;
 
     // A failed statement of this engine in words a person understands, naming the database as
     // shownPath says.

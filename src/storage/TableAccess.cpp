@@ -52,9 +52,9 @@ bool TableAccess::isReadOnly() const
     return m_db->isReadOnly();
 }
 
-QString TableAccess::path() const
+QString TableAccess::named() const
 {
-    return m_db->path();
+    return m_db->named();
 }
 
 void TableAccess::fail(const QSqlError& error, const QString& doing) const

@@ -52,7 +52,7 @@ public:
 
     bool inTransaction() const;
     bool isReadOnly() const;
-    QString path() const;
+    QString named() const;
 
     // A failed statement as an AppError a person understands (Database::fail).
     [[noreturn]] void fail(const QSqlError& error, const QString& doing) const;

@@ -75,7 +75,7 @@ private slots:
         for (const QVariant& cause : walk(*open, Schema::FaultCause))
             ++kept[cause.toString()];
         int closed = 0;
-        for (const CaseHistory::Row& row : CaseHistory::list(db->connection(), {}, db->path())) {
+        for (const CaseHistory::Row& row : CaseHistory::list(*db, {})) {
             ++kept[row.fields.value(2).toString()];
             ++closed;
         }

@@ -1,5 +1,6 @@
 #include "ClassroomFixture.h"
 
+#include "TestEngine.h"
 #include "assets/MapPictures.h"
 #include "controls/PictureBox.h"
 #include "storage/DataFolder.h"
@@ -18,9 +19,9 @@ bool activateWindow(QWidget* window)
 
 ClassroomFixture::ClassroomFixture()
 {
-    if (!DataFolder::ensureExists())
-        QTest::qFail(qPrintable(u"cannot make the data folder "_s + DataFolder::path()), __FILE__, __LINE__);
-    Database::create(DataFolder::databasePath());
+    QString why;
+    if (!TestEngine::makeClassroom(&why))
+        QTest::qFail(qPrintable(u"no classroom: "_s + why), __FILE__, __LINE__);
     const QStringList failed = Artwork::writeMissingPictures(DataFolder::path());
     if (!failed.isEmpty())
         QTest::qFail(qPrintable(u"pictures not written: "_s + failed.join(u", "_s)), __FILE__, __LINE__);
@@ -36,7 +37,7 @@ ClassroomFixture::~ClassroomFixture()
 bool ClassroomFixture::addCase(DeviceKind kind, const QVariant& group, const QVariant& faultCause,
                                const QVariant& maintenanceNote, const QVariant& faultDate)
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
     // The table name is one of the six fixed names; every value is bound.
     const QString sql = u"INSERT INTO \"%1\" (\"%2\", \"%3\", \"%4\", \"%5\") VALUES (?, ?, ?, ?)"_s.arg(
         Schema::maintenanceTable(kind), Schema::GroupNumber, Schema::FaultDate, Schema::FaultCause,
@@ -46,7 +47,7 @@ bool ClassroomFixture::addCase(DeviceKind kind, const QVariant& group, const QVa
 
 MainWindow& ClassroomFixture::create()
 {
-    m_db = Database::open(DataFolder::databasePath());
+    m_db = Database::openClassroom();
     m_form = std::make_unique<MainWindow>(*m_db, registry);
     return *m_form;
 }

@@ -1,4 +1,5 @@
-// A classroom for the main window's tests: a private data folder, a real database file, MainWindow on it.
+// A classroom for the main window's tests: a private data folder, a real database (the file, or the test
+// server's: TestEngine), MainWindow on it.
 #pragma once
 
 #include "TestSupport.h"

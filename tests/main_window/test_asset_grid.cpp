@@ -1,5 +1,6 @@
 // "asset detail &S" lists the three asset tables in rotation over the whole window; a click in the
 // list hides it and brings the buttons back.
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "assets/MapPictures.h"
 #include "cases/StatusRegistry.h"
@@ -87,22 +88,22 @@ class AssetRoom
 public:
     AssetRoom()
     {
-        if (!DataFolder::ensureExists())
-            qWarning() << "cannot make the data folder" << DataFolder::path();
-        Database::create(DataFolder::databasePath());
+        QString why;
+        if (!TestEngine::makeClassroom(&why))
+            qWarning() << "no classroom:" << why;
         Artwork::writeMissingPictures(DataFolder::path());
     }
 
     [[nodiscard]] bool add(DeviceKind kind, const QVariantList& fields)
     {
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         return second.exec(insertStatement(kind), fields);
     }
 
     // Assets named by assetName(), group numbers counting from 1, the other fields filled.
     [[nodiscard]] bool addMany(DeviceKind kind, int count)
     {
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         if (!second.db().transaction())
             return false;
         QSqlQuery insert(second.db());
@@ -128,7 +129,7 @@ public:
     // Opens the database, builds MainWindow and shows it as the active window.
     [[nodiscard]] bool start()
     {
-        m_db = Database::open(DataFolder::databasePath());
+        m_db = Database::openClassroom();
         m_form = std::make_unique<MainWindow>(*m_db, registry);
         m_form->show();
         m_form->activateWindow();
@@ -283,8 +284,8 @@ private slots:
         QVERIFY(room.start());
         room.pressAssetDetail();
         const QImage shot = room.form().grab().toImage();
-        QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
-        QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/asset-grid.png")));
+        QVERIFY(QDir().mkpath(TestEngine::screenshotFolder()));
+        QVERIFY(shot.save(TestEngine::screenshotFolder() + u"/asset-grid.png"_s));
     }
 };
 

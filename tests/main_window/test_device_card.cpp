@@ -1,5 +1,6 @@
 // The card of a seat or a printer, opened by a double-click on the map, and the map's tooltips.
 #include "ClassroomFixture.h"
+#include "TestEngine.h"
 #include "cases/CaseHistory.h"
 #include "controls/FlexGrid.h"
 #include "controls/Label.h"
@@ -11,7 +12,6 @@
 #include "storage/Schema.h"
 #include "storage/ValueConversion.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHelpEvent>
@@ -29,14 +29,6 @@ namespace {
 QString iso(const QDate& day)
 {
     return day.toString(Qt::ISODate);
-}
-
-QByteArray fileHash(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 // Everything the program keeps in memory that a card must leave alone.
@@ -134,7 +126,21 @@ class DeviceCardTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<ClassroomFixture> m_room;
+    std::unique_ptr<TemporaryDataHome> m_ownHome;
     QDate m_today;
+
+    // A classroom of its own, for a card read on a day of its own, in a data folder of its own
+    // until the test ends; opened as the program opens it, so that a file has its history.
+    std::unique_ptr<Database> classroomOfItsOwn()
+    {
+        m_ownHome = std::make_unique<TemporaryDataHome>();
+        QString why;
+        if (!TestEngine::makeClassroom(&why)) {
+            qWarning("no classroom: %s", qPrintable(why));
+            return nullptr;
+        }
+        return Database::openClassroom();
+    }
 
     // Longer than any column of the card is wide: in a row of its own it breaks onto lines, in a
     // row that shows one line it is cut short.
@@ -147,11 +153,9 @@ class DeviceCardTest : public QObject
     // and a closed case of host 13 that is no business of seat 12. Printer 3 has nothing at all.
     [[nodiscard]] bool fillClassroom()
     {
-        SecondConnection second(DataFolder::databasePath());
-        for (const QString& sql : Schema::historyCreateStatements()) {
-            if (!second.exec(sql))
-                return false;
-        }
+        SecondConnection second;
+        if (!TestEngine::makeHistory(second.db()))
+            return false;
         const auto asset = [&](DeviceKind kind, const QVariantList& values) {
             return second.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
                                    Schema::quotedName(Schema::assetTable(kind))),
@@ -200,7 +204,7 @@ class DeviceCardTest : public QObject
     // A closed case of host 12 with these notes, closed yesterday.
     [[nodiscard]] bool addClosedCase(const QString& maintenanceNote, const QString& fixNote)
     {
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         return second.exec(
             u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 維修說明, 修復日期, 修復說明, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
             {u"電腦主機"_s, 12, iso(m_today.addDays(-3)), u"當機"_s, maintenanceNote,
@@ -225,6 +229,8 @@ private slots:
     {
         if (m_room && m_room->form().deviceCard())
             delete m_room->form().deviceCard();
+        // The data folder it points to goes back to the room's, then the room's to none.
+        m_ownHome.reset();
         m_room.reset();
     }
 
@@ -281,7 +287,7 @@ private slots:
         // The widget-free reading gives the days as numbers: a text check could not tell them
         // from other digits.
         const DeviceCard::Content content =
-            DeviceCard::read(DataFolder::databasePath(), DeviceCard::kindsOfSeat(), 12, m_today, 1000);
+            DeviceCard::read(m_room->database(), DeviceCard::kindsOfSeat(), 12, m_today);
         QVERIFY2(content.failure.isEmpty(), qPrintable(content.failure));
         QCOMPARE(content.devices.size(), std::size_t(2));
         const DeviceCard::Device& host = content.devices[0];
@@ -301,22 +307,18 @@ private slots:
     void endingsShowAsStored()
     {
         const QDate today(2026, 12, 19);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"lsm.mdb"_s);
-        Database::create(path);
+        const std::unique_ptr<Database> db = classroomOfItsOwn();
+        QVERIFY(db);
         const QStringList endings{u"修復"_s, u"刪除"_s, u"報廢"_s, QString()};
         {
-            SecondConnection second(path);
-            for (const QString& sql : Schema::historyCreateStatements())
-                QVERIFY(second.exec(sql));
+            SecondConnection second;
             for (int i = 0; i < endings.size(); ++i)
                 QVERIFY(second.exec(
                     u"INSERT INTO 維修歷史 (種類, 組別編號, 故障原因, 結案, 結案時間) VALUES (?, ?, ?, ?, ?)"_s,
                     {u"電腦主機"_s, 12, u"案件 %1"_s.arg(i), endings.at(i),
                      u"2026-12-%1 10:00:00"_s.arg(10 + i)}));
         }
-        const DeviceCard::Content content =
-            DeviceCard::read(path, DeviceCard::kindsOfSeat(), 12, today, 1000);
+        const DeviceCard::Content content = DeviceCard::read(*db, DeviceCard::kindsOfSeat(), 12, today);
         QVERIFY2(content.failure.isEmpty(), qPrintable(content.failure));
         using E = CaseHistory::Ending;
         std::vector<E> typed;
@@ -386,13 +388,10 @@ private slots:
         QFETCH(int, daysToFix);
         QFETCH(int, lastYear);
         const QDate today(2026, 12, 19);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"lsm.mdb"_s);
-        Database::create(path);
+        const std::unique_ptr<Database> db = classroomOfItsOwn();
+        QVERIFY(db);
         {
-            SecondConnection second(path);
-            for (const QString& sql : Schema::historyCreateStatements())
-                QVERIFY(second.exec(sql));
+            SecondConnection second;
             QVERIFY(second.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
                                     Schema::quotedName(Schema::assetTable(DeviceKind::Host))),
                                 {12, u"桌上型電腦"_s, u"PC-012"_s, u"i5"_s, 25000, purchase, 1, 5}));
@@ -402,8 +401,7 @@ private slots:
                 u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 修復日期, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                 {u"電腦主機"_s, 12, u"2026-11-01"_s, u"硬碟故障"_s, fixed, u"修復"_s, closedAt}));
         }
-        const DeviceCard::Content content =
-            DeviceCard::read(path, DeviceCard::kindsOfSeat(), 12, today, 1000);
+        const DeviceCard::Content content = DeviceCard::read(*db, DeviceCard::kindsOfSeat(), 12, today);
         QVERIFY2(content.failure.isEmpty(), qPrintable(content.failure));
         const DeviceCard::Device& host = content.devices.at(0);
         const auto expected = [](int days) { return days < 0 ? std::optional<qint64>() : qint64(days); };
@@ -427,16 +425,17 @@ private slots:
     void fileWithoutHistory()
     {
         // A file the program could not write has no history table: the card still shows the rest.
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"lsm.mdb"_s);
-        Database::create(path);
+        SKIP_ON_SERVER("a file the program could not write; server init makes the history");
+        const TemporaryDataHome home;
+        QString why;
+        QVERIFY2(TestEngine::makeClassroom(&why), qPrintable(why));
         {
-            SecondConnection second(path);
+            SecondConnection second;
             QVERIFY(second.exec(u"INSERT INTO 電腦主機維修 (組別編號, 故障原因) VALUES (?, ?)"_s,
                                 {u"12"_s, u"當機"_s}));
         }
-        const DeviceCard::Content content =
-            DeviceCard::read(path, DeviceCard::kindsOfSeat(), 12, m_today, 1000);
+        const std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
+        const DeviceCard::Content content = DeviceCard::read(*db, DeviceCard::kindsOfSeat(), 12, m_today);
         QVERIFY2(content.failure.isEmpty(), qPrintable(content.failure));
         QVERIFY(!content.historyKept);
         QCOMPARE(content.devices.at(0).openCases.size(), std::size_t(1));
@@ -469,7 +468,7 @@ private slots:
         form.maintenanceWindow()->endClicked();
         QVERIFY(m_room->comeBack());
         const Snapshot before = snapshot(form, m_room->registry);
-        const QByteArray fileBefore = fileHash(DataFolder::databasePath());
+        const QByteArray stateBefore = TestEngine::classroomState();
 
         QTest::mouseDClick(form.seatNumber(11), Qt::LeftButton);
         QVERIFY(form.deviceCard());
@@ -483,7 +482,7 @@ private slots:
         QTRY_VERIFY(!form.deviceCard());
 
         QVERIFY(snapshot(form, m_room->registry) == before);
-        QCOMPARE(fileHash(DataFolder::databasePath()), fileBefore);
+        QCOMPARE(TestEngine::classroomState(), stateBefore);
         QVERIFY(!QFile::exists(DataFolder::databasePath() + u"-journal"_s));
     }
 
@@ -511,9 +510,10 @@ private slots:
     {
         MainWindow& form = m_room->form();
         m_room->database().setBusyTimeout(300);
-        // Another program in the middle of writing: its lock keeps every reader out.
-        SecondConnection writer(DataFolder::databasePath());
-        QVERIFY(writer.exec(u"BEGIN EXCLUSIVE"_s));
+        // Another program in the middle of writing: its lock keeps every reader out (on the
+        // server, of the table it holds).
+        SecondConnection writer;
+        QVERIFY(TestEngine::holdTable(writer.db(), Schema::maintenanceTable(DeviceKind::Host)));
         QVERIFY(writer.exec(u"DELETE FROM 電腦主機維修"_s));
         QElapsedTimer clock;
         clock.start();
@@ -589,7 +589,7 @@ private slots:
         QVERIFY(addClosedCase(u"重新安裝\n第二行"_s, longNote()));
         QVERIFY(m_room->addCase(DeviceKind::Host, 12, u"當機"_s, u"仍待零件："_s + longNote(), iso(m_today)));
         {
-            SecondConnection second(DataFolder::databasePath());
+            SecondConnection second;
             QVERIFY(second.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
                                     Schema::quotedName(Schema::assetTable(DeviceKind::Host))),
                                 {12, u"網路卡"_s, longWord(), u"1G"_s, 300, iso(m_today), 1, 5}));
@@ -655,7 +655,7 @@ private slots:
     void screenshots()
     {
         MainWindow& form = m_room->form();
-        QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+        QVERIFY(QDir().mkpath(TestEngine::screenshotFolder()));
         // A closed case whose note its row cuts short, and its tooltip over the card.
         QVERIFY(addClosedCase(u"<b>重新安裝</b>"_s, longNote()));
         QTest::mouseDClick(form.seatPicture(11), Qt::LeftButton);
@@ -676,7 +676,7 @@ private slots:
             QPainter painter(&picture);
             painter.drawPixmap(form.deviceCard()->mapFromGlobal(tip->pos()), tip->grab());
         }
-        QVERIFY(picture.save(QStringLiteral(SCREENSHOT_DIR "/device-card-tooltip.png")));
+        QVERIFY(picture.save(TestEngine::screenshotFolder() + u"/device-card-tooltip.png"_s));
         delete form.deviceCard();
         const QList<std::pair<QWidget*, QString>> places{
             {form.seatPicture(11), u"device-card-seat.png"_s},
@@ -685,7 +685,7 @@ private slots:
             QTest::mouseDClick(place, Qt::LeftButton);
             QVERIFY(form.deviceCard());
             QVERIFY(QTest::qWaitForWindowExposed(form.deviceCard()));
-            QVERIFY(form.deviceCard()->grab().save(QStringLiteral(SCREENSHOT_DIR "/") + name));
+            QVERIFY(form.deviceCard()->grab().save(TestEngine::screenshotFolder() + u"/"_s + name));
             delete form.deviceCard();
         }
     }

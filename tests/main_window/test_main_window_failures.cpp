@@ -40,14 +40,14 @@ private slots:
         ClassroomFixture room;
         const QString hosts = Schema::quotedName(Schema::assetTable(DeviceKind::Host));
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(
                 u"INSERT INTO %1 VALUES (1, 'PC', 'A-1', 'i5', 20000, '2020-09-01', 1, 5)"_s.arg(hosts)));
         }
         QVERIFY(room.start());
         MainWindow& form = room.form();
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(
                 hosts, Schema::quotedName(Schema::assetHeadings().at(Schema::assetColumnCount - 1)))));
         }
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(room.addCase(DeviceKind::Host, 5, u"不開機"_s, QVariant()));
         QVERIFY(room.start());
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(
                 Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host)),
                 Schema::quotedName(Schema::FaultCause))));

@@ -1,5 +1,6 @@
 // The main window's activation: rescanning the maintenance tables into the registry and painting the map.
 #include "ClassroomFixture.h"
+#include "TestEngine.h"
 #include "controls/PictureBox.h"
 #include "storage/DataFolder.h"
 #include "storage/Recordset.h"
@@ -65,57 +66,68 @@ private slots:
     {
         QTest::addColumn<QList<Case>>("cases");
         QTest::addColumn<Changes>("changed");
+        // Group numbers as texts or fractions, which only the file's number column keeps.
+        QTest::addColumn<bool>("textsInNumbers");
         using K = DeviceKind;
         using M = Changes;
 
-        QTest::newRow("all tables empty") << QList<Case>{} << M{};
+        QTest::newRow("all tables empty") << QList<Case>{} << M{} << false;
         QTest::newRow("host 7 faulty, monitor 7 under maintenance")
             << QList<Case>{{K::Host, 7, u"不開機"_s, null}, {K::Monitor, 7, null, u"送修"_s}}
-            << M{{u"seat 7"_s, maintenance}};
+            << M{{u"seat 7"_s, maintenance}} << false;
         QTest::newRow("host 12 faulty, monitor 12 in order")
-            << QList<Case>{{K::Host, 12, u"風扇異音"_s, null}} << M{{u"seat 12"_s, faulty}};
-        QTest::newRow("both notes filled")
-            << QList<Case>{{K::Host, 20, u"藍屏"_s, u"更換記憶體"_s}} << M{{u"seat 20"_s, maintenance}};
+            << QList<Case>{{K::Host, 12, u"風扇異音"_s, null}} << M{{u"seat 12"_s, faulty}} << false;
+        QTest::newRow("both notes filled") << QList<Case>{{K::Host, 20, u"藍屏"_s, u"更換記憶體"_s}}
+                                           << M{{u"seat 20"_s, maintenance}} << false;
         QTest::newRow("printer 3 under maintenance, no seat")
-            << QList<Case>{{K::Printer, 3, null, u"更換碳粉匣"_s}} << M{{u"printer 3"_s, maintenance}};
+            << QList<Case>{{K::Printer, 3, null, u"更換碳粉匣"_s}} << M{{u"printer 3"_s, maintenance}}
+            << false;
         QTest::newRow("printer 2 faulty")
-            << QList<Case>{{K::Printer, 2, u"卡紙"_s, null}} << M{{u"printer 2"_s, faulty}};
+            << QList<Case>{{K::Printer, 2, u"卡紙"_s, null}} << M{{u"printer 2"_s, faulty}} << false;
         QTest::newRow("empty or null notes count for nothing, whatever the dates")
             << QList<Case>{{K::Host, 4, null, null, u"2026-12-01"_s},
                            {K::Monitor, 4, u""_s, u""_s, u"2026-12-02"_s},
                            {K::Printer, 4, null, u""_s, u"2026-12-03"_s}}
-            << M{};
+            << M{} << false;
         QTest::newRow("host 5: maintenance, then only a fault: the last decides")
             << QList<Case>{{K::Host, 5, null, u"更換硬碟"_s}, {K::Host, 5, u"又當機"_s, null}}
-            << M{{u"seat 5"_s, faulty}};
+            << M{{u"seat 5"_s, faulty}} << false;
         QTest::newRow("host 5: a fault, then maintenance")
             << QList<Case>{{K::Host, 5, u"又當機"_s, null}, {K::Host, 5, null, u"更換硬碟"_s}}
-            << M{{u"seat 5"_s, maintenance}};
+            << M{{u"seat 5"_s, maintenance}} << false;
         QTest::newRow("host 5 faulty, monitor 5 under maintenance")
             << QList<Case>{{K::Host, 5, u"當機"_s, null}, {K::Monitor, 5, null, u"送修"_s}}
-            << M{{u"seat 5"_s, maintenance}};
+            << M{{u"seat 5"_s, maintenance}} << false;
         QTest::newRow("group 51: host and monitor share the last seat")
-            << QList<Case>{{K::Monitor, 51, u"閃爍"_s, null}} << M{{u"seat 51"_s, faulty}};
+            << QList<Case>{{K::Monitor, 51, u"閃爍"_s, null}} << M{{u"seat 51"_s, faulty}} << false;
         QTest::newRow("a fraction goes to the nearest, a half to the even number")
             << QList<Case>{{K::Host, 2.5, u"a"_s, null},
                            {K::Host, u"3.5"_s, u"b"_s, null},
                            {K::Host, 9.6, u"c"_s, null}}
-            << M{{u"seat 2"_s, faulty}, {u"seat 4"_s, faulty}, {u"seat 10"_s, faulty}};
+            << M{{u"seat 2"_s, faulty}, {u"seat 4"_s, faulty}, {u"seat 10"_s, faulty}} << true;
         // Records without a place on the map are passed over; the records after them still count.
         QTest::newRow("group numbers without an entry are skipped")
-            << QList<Case>{{K::Host, null, u"x"_s, u"x"_s},       {K::Host, u""_s, u"x"_s, u"x"_s},
-                           {K::Host, u"abc"_s, u"x"_s, u"x"_s},   {K::Host, u"7abc"_s, u"x"_s, u"x"_s},
-                           {K::Host, 0, u"x"_s, u"x"_s},          {K::Host, -1, u"x"_s, u"x"_s},
-                           {K::Host, 52, u"x"_s, u"x"_s},         {K::Host, 70000, u"x"_s, u"x"_s},
-                           {K::Monitor, 40000.5, u"x"_s, u"x"_s}, {K::Printer, 6, u"x"_s, u"x"_s},
-                           {K::Printer, 51, u"x"_s, u"x"_s},      {K::Host, 8, u"after them"_s, null}}
-            << M{{u"seat 8"_s, faulty}};
+            << QList<Case>{{K::Host, null, u"x"_s, u"x"_s},  {K::Host, 0, u"x"_s, u"x"_s},
+                           {K::Host, -1, u"x"_s, u"x"_s},    {K::Host, 52, u"x"_s, u"x"_s},
+                           {K::Host, 70000, u"x"_s, u"x"_s}, {K::Printer, 6, u"x"_s, u"x"_s},
+                           {K::Printer, 51, u"x"_s, u"x"_s}, {K::Host, 8, u"after them"_s, null}}
+            << M{{u"seat 8"_s, faulty}} << false;
+        QTest::newRow("texts and fractions without an entry are skipped")
+            << QList<Case>{{K::Host, u""_s, u"x"_s, u"x"_s},
+                           {K::Host, u"abc"_s, u"x"_s, u"x"_s},
+                           {K::Host, u"7abc"_s, u"x"_s, u"x"_s},
+                           {K::Monitor, 40000.5, u"x"_s, u"x"_s},
+                           {K::Host, 8, u"after them"_s, null}}
+            << M{{u"seat 8"_s, faulty}} << true;
     }
 
     void mapAfterStart()
     {
         QFETCH(QList<Case>, cases);
         QFETCH(Changes, changed);
+        QFETCH(bool, textsInNumbers);
+        if (textsInNumbers)
+            SKIP_ON_SERVER("a number column of the server holds no text and no fraction");
         ClassroomFixture room;
         for (const Case& c : cases)
             QVERIFY(room.addCase(c.kind, c.group, c.faultCause, c.maintenanceNote, c.faultDate));
@@ -228,8 +240,8 @@ private slots:
         const QRect seat2 = room.form().seatPicture(1)->geometry();
         QVERIFY(shot.copy(seat3) != shot.copy(seat2));
 
-        QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
-        QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/form1.png")));
+        QVERIFY(QDir().mkpath(TestEngine::screenshotFolder()));
+        QVERIFY(shot.save(TestEngine::screenshotFolder() + u"/form1.png"_s));
     }
 };
 

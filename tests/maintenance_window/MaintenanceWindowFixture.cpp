@@ -1,5 +1,6 @@
 #include "MaintenanceWindowFixture.h"
 
+#include "TestEngine.h"
 #include "controls/CommandButton.h"
 #include "controls/DataControl.h"
 #include "controls/OptionButton.h"
@@ -20,9 +21,9 @@ MainStandIn::MainStandIn()
 
 MaintenanceWindowFixture::MaintenanceWindowFixture()
 {
-    if (!DataFolder::ensureExists())
-        QTest::qFail(qPrintable(u"cannot make the data folder "_s + DataFolder::path()), __FILE__, __LINE__);
-    Database::create(DataFolder::databasePath());
+    QString why;
+    if (!TestEngine::makeClassroom(&why))
+        QTest::qFail(qPrintable(u"no classroom: "_s + why), __FILE__, __LINE__);
     MessageService::setHandler([this](const MessageService::Request& request) {
         messages.append(request);
         return MessageService::Answer::Ok;
@@ -38,7 +39,7 @@ MaintenanceWindowFixture::~MaintenanceWindowFixture()
 
 bool MaintenanceWindowFixture::add(DeviceKind kind, const QList<Case>& cases)
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
     const QString sql = u"INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?)"_s.arg(
         Schema::quotedName(Schema::maintenanceTable(kind)), Schema::maintenanceFields().join(u", "_s));
     for (const Case& c : cases) {
@@ -51,7 +52,7 @@ bool MaintenanceWindowFixture::add(DeviceKind kind, const QList<Case>& cases)
 bool MaintenanceWindowFixture::replace(DeviceKind kind, const QList<Case>& cases)
 {
     {
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         if (!second.exec(u"DELETE FROM %1"_s.arg(Schema::quotedName(Schema::maintenanceTable(kind)))))
             return false;
     }
@@ -61,7 +62,7 @@ bool MaintenanceWindowFixture::replace(DeviceKind kind, const QList<Case>& cases
 MaintenanceWindow& MaintenanceWindowFixture::create()
 {
     if (!m_form) {
-        m_db = Database::open(DataFolder::databasePath());
+        m_db = Database::openClassroom();
         m_form = std::make_unique<MaintenanceWindow>(*m_db, registry, &m_main);
     }
     return *m_form;

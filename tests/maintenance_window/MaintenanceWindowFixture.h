@@ -1,4 +1,5 @@
-// A maintenance window for the tests: a private data folder, a real database file, MaintenanceWindow on it.
+// A maintenance window for the tests: a private data folder, a real database (the file, or the test
+// server's: TestEngine), MaintenanceWindow on it.
 #pragma once
 
 #include "TestSupport.h"

@@ -1,5 +1,6 @@
 // "deleter &D": the confirmation, the record that goes, where the record set stands after it, and the status.
 #include "MaintenanceWindowFixture.h"
+#include "TestEngine.h"
 #include "controls/CommandButton.h"
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
@@ -34,7 +35,7 @@ QList<Case> hosts(const QVariantList& groups)
 // each record of these tests is named by its cause.
 QStringList causes(DeviceKind kind)
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
     const auto rows = second.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
         Schema::quotedName(Schema::FaultCause), Schema::quotedName(Schema::maintenanceTable(kind))));
     QStringList all;
@@ -373,42 +374,41 @@ private slots:
         QCOMPARE(f.boxes(), shown);
     }
 
-    // Another program holding the file: the delete fails at its start, or at its commit while a
-    // reader keeps the file, is undone, and can be made again.
+    // Another program holding the file: the delete fails at its start, or at its commit while
+    // another program keeps it from finishing (on the file a reader, on the server a check at the
+    // commit), is undone, and can be made again.
     void aBusyFileDeletesNothing_data()
     {
-        QTest::addColumn<QString>("otherBegins");
-        QTest::newRow("another writer") << u"BEGIN IMMEDIATE"_s;
-        QTest::newRow("another reader") << u"BEGIN"_s;
+        QTest::addColumn<bool>("writer"); // another writer, else the commit held
+        QTest::addColumn<QString>("said");
+        QTest::newRow("another writer") << true << busyText;
+        QTest::newRow("commit held") << false << TestEngine::either(busyText, u"無法確認儲存"_s);
     }
 
     void aBusyFileDeletesNothing()
     {
-        QFETCH(QString, otherBegins);
+        QFETCH(bool, writer);
+        QFETCH(QString, said);
         MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4, 9})));
         QVERIFY(f.open());
         f.database().setBusyTimeout(100);
         allFaulty(f.registry);
 
-        SecondConnection other(DataFolder::databasePath());
-        QVERIFY(other.exec(otherBegins));
-        QCOMPARE(other
-                     .rows(u"SELECT count(*) FROM %1"_s.arg(
-                         Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host))))
-                     .size(),
-                 std::size_t(1));
+        const QString table = Schema::maintenanceTable(DeviceKind::Host);
+        SecondConnection other;
+        QVERIFY(writer ? TestEngine::beginWrite(other.db()) : TestEngine::holdCommits(other.db(), table));
         remove(f);
         const auto failed = failures(f.messages);
         QCOMPARE(failed.size(), 1);
-        QVERIFY2(failed.first().prompt.contains(busyText), qPrintable(failed.first().prompt));
+        QVERIFY2(failed.first().prompt.contains(said), qPrintable(failed.first().prompt));
         QCOMPARE(failed.first().title, programTitle);
         QVERIFY(!f.database().inTransaction());
         // Still on the record the user meant, so that the delete can be made again.
         QVERIFY(f->hostCases().recordset().hasCurrentRecord());
         QCOMPARE(f.current(0, Schema::FaultCause), u"host 4"_s);
         QCOMPARE(statuses(f.registry), QList<int>(107, Faulty));
-        QVERIFY(other.exec(u"ROLLBACK"_s));
+        QVERIFY(writer ? other.exec(u"ROLLBACK"_s) : TestEngine::releaseCommits(other.db(), table));
         QCOMPARE(causes(DeviceKind::Host), QStringList({u"host 4"_s, u"host 9"_s}));
 
         remove(f);
@@ -421,8 +421,7 @@ private slots:
     {
         MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, hosts({4})));
-        std::unique_ptr<Database> db =
-            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
         MainStandIn main;
         QVERIFY(activateWindow(&main));
         MaintenanceWindow form(*db, f.registry, &main);

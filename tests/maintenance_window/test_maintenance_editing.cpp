@@ -30,7 +30,7 @@ struct Classroom : MaintenanceWindowFixture
 // Every maintenance record as stored, kind by kind, read through a second connection.
 QList<QStringList> stored()
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
     QList<QStringList> all;
     for (DeviceKind kind : allDeviceKinds) {
         const auto rows = second.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(

@@ -1,5 +1,6 @@
 // The group-number box as search field: range checks, the search, and the display it nests with.
 #include "MaintenanceWindowFixture.h"
+#include "TestEngine.h"
 #include "controls/CommandButton.h"
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
@@ -133,6 +134,7 @@ private slots:
     // search itself sees that the record does not hold the number.
     void aDamagedIndexNeverShowsAnotherDevicesCase()
     {
+        SKIP_ON_SERVER("the pages of the file's indexes; a server keeps its own sound");
         Classroom f;
         const QString path = DataFolder::databasePath();
         Database::open(path).reset(); // makes the indexes, as a first start does

@@ -3,14 +3,18 @@
 // ends, leaving the file as it was, only when the file can no longer be read at all. No failure
 // ever reaches the application's last resort.
 #include "MaintenanceWindowFixture.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
+#include "cases/MaintenanceCases.h"
 #include "controls/Application.h"
 #include "controls/CommandButton.h"
 #include "storage/DataFolder.h"
 #include "storage/Recordset.h"
 
-#include <QFile>
 #include <QtTest>
+#include <atomic>
+#include <thread>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,24 +25,79 @@ enum Action { ClickHost, ModifyAndSave, Delete, TypeNine };
 
 const QString hosts = Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host));
 
-QString changeSql(Change change)
+QStringList changeSql(Change change)
 {
     switch (change) {
     case RecordDeleted:
-        return u"DELETE FROM %1 WHERE %2 = 4"_s.arg(hosts, Schema::quotedName(Schema::GroupNumber));
+        return {u"DELETE FROM %1 WHERE %2 = 4"_s.arg(hosts, Schema::quotedName(Schema::GroupNumber))};
     case TableEmptied:
-        return u"DELETE FROM %1"_s.arg(hosts);
+        return {u"DELETE FROM %1"_s.arg(hosts)};
     case ColumnDropped:
-        return u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(hosts, Schema::quotedName(Schema::MaintenanceNote));
+        return {u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(hosts, Schema::quotedName(Schema::MaintenanceNote))};
     }
     return {};
 }
 
-QByteArray bytesOf(const QString& path)
+// Another computer at work on the same classroom, on a thread and a Database of its own: it
+// modifies host 4's case through the case service, as a teacher there would, again and again
+// until the case is gone from the table or it is stopped.
+class OtherComputer
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+public:
+    ~OtherComputer() { stop(); }
+
+    void start()
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int saves() const { return m_saves; }
+    QString failure() const { return m_failure; } // once stopped
+
+private:
+    void run()
+    {
+        try {
+            const std::unique_ptr<Database> db = Database::openClassroom();
+            StatusRegistry registry;
+            MaintenanceCases cases(*db, registry);
+            for (int n = 1; !m_stop; ++n) {
+                try {
+                    const std::unique_ptr<Recordset> records =
+                        db->OpenRecordset(Schema::maintenanceTable(DeviceKind::Host));
+                    records->FindFirst(Schema::GroupNumber, 4);
+                    if (records->NoMatch())
+                        return;
+                    const MaintenanceCases::ShownRecord shown = MaintenanceCases::shownRecord(*records);
+                    const MaintenanceCases::Texts texts{u"4"_s, {}, u"elsewhere %1"_s.arg(n), {}, {}, {}, {}};
+                    if (cases.save(MaintenanceCases::Edit::Modify, DeviceKind::Host, records.get(), texts,
+                                   shown) == MaintenanceCases::SaveResult::Stored)
+                        ++m_saves;
+                } catch (const AppError& e) {
+                    // The case closed between the look and the save: said so, nothing written.
+                    if (e.number() == ErrorNumber::RecordDeleted ||
+                        e.number() == ErrorNumber::NoCurrentRecord)
+                        return;
+                    throw;
+                }
+                // A teacher's pace, unevenly: the window's steps fall between the saves.
+                std::this_thread::sleep_for(std::chrono::milliseconds(n % 7));
+            }
+        } catch (const AppError& e) {
+            m_failure = e.description();
+        }
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_saves{0};
+    QString m_failure;
+};
 
 } // namespace
 
@@ -85,8 +144,9 @@ private slots:
         QVERIFY(f.open());
         QCOMPARE(f.boxes().at(2), u"host 4"_s);
         {
-            SecondConnection other(DataFolder::databasePath());
-            QVERIFY(other.exec(changeSql(static_cast<Change>(change))));
+            SecondConnection other;
+            for (const QString& sql : changeSql(static_cast<Change>(change)))
+                QVERIFY(other.exec(sql));
         }
 
         act(f, static_cast<Action>(action));
@@ -107,7 +167,7 @@ private slots:
         f.click(f->saveButton());
         QCOMPARE(f.messages.size() - questions, fails ? 1 : 0);
         QCOMPARE(f.registry.hostStatus(12), qint16(Faulty));
-        SecondConnection check(DataFolder::databasePath());
+        SecondConnection check;
         QCOMPARE(check
                      .rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::GroupNumber),
                                                                      hosts))
@@ -136,10 +196,11 @@ private slots:
         QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
         QVERIFY(f.open());
         {
-            SecondConnection other(DataFolder::databasePath());
-            QVERIFY(other.exec(changeSql(ColumnDropped)));
+            SecondConnection other;
+            for (const QString& sql : changeSql(ColumnDropped))
+                QVERIFY(other.exec(sql));
         }
-        const QByteArray before = bytesOf(DataFolder::databasePath());
+        const QByteArray before = TestEngine::classroomState();
 
         act(f, static_cast<Action>(action));
 
@@ -151,19 +212,19 @@ private slots:
         QCOMPARE(f.messages.last().icon, MessageService::Icon::Critical);
         QVERIFY(!f.database().inTransaction());
         if (action != Delete) {
-            QCOMPARE(bytesOf(DataFolder::databasePath()), before);
+            QCOMPARE(TestEngine::classroomState(), before);
             return;
         }
         // The delete the user confirmed was made; showing what is left is what failed.
-        SecondConnection check(DataFolder::databasePath());
+        SecondConnection check;
         const auto left =
             check.rows(u"SELECT %1 FROM %2"_s.arg(Schema::quotedName(Schema::GroupNumber), hosts));
         QCOMPARE(left.size(), std::size_t(1));
         QCOMPARE(left.at(0).at(0).toLongLong(), 9);
     }
 
-    // Another program holding the file for the moment is no reason to end: the messages say so,
-    // and once it lets go the same step works.
+    // Another program holding the file (on the server the table) for the moment is no reason to
+    // end: the messages say so, and once it lets go the same step works.
     void aFileHeldForTheMomentIsReadAgainLater()
     {
         Application::resetFailureRecord();
@@ -172,8 +233,8 @@ private slots:
         QVERIFY(f.open());
         f.database().setBusyTimeout(50);
         {
-            SecondConnection other(DataFolder::databasePath());
-            QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
+            SecondConnection other;
+            QVERIFY(TestEngine::holdTable(other.db(), Schema::maintenanceTable(DeviceKind::Host)));
             act(f, TypeNine);
             QVERIFY(other.exec(u"ROLLBACK"_s));
         }
@@ -228,7 +289,7 @@ private slots:
         if (!typedDate.isEmpty())
             f.type(5, typedDate);
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(otherSql));
         }
         f.click(f->saveButton());
@@ -237,7 +298,7 @@ private slots:
         QCOMPARE(f.messages.size(), refused ? 1 : 0);
         QVERIFY(!f->isModifying());
         QVERIFY(!f.database().inTransaction());
-        SecondConnection check(DataFolder::databasePath());
+        SecondConnection check;
         QStringList stored;
         for (const auto& row : check.rows(
                  u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(Schema::quotedName(Schema::FaultCause), hosts)))
@@ -280,18 +341,91 @@ private slots:
         QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
         QVERIFY(f.open());
         {
-            SecondConnection other(DataFolder::databasePath());
+            SecondConnection other;
             QVERIFY(other.exec(u"UPDATE %1 SET %2 = 'fan replaced' WHERE %3 = 4"_s.arg(
                 hosts, Schema::quotedName(Schema::FaultCause), Schema::quotedName(Schema::GroupNumber))));
         }
         f.click(f->deleteButton());
         QCOMPARE(f.messages.size(), 1); // the question only
-        SecondConnection check(DataFolder::databasePath());
+        SecondConnection check;
         const auto kept = check.rows(u"SELECT %1 FROM %2"_s.arg(Schema::quotedName(Schema::FaultCause),
                                                                 Schema::quotedName(Schema::historyTable())));
         QCOMPARE(kept.size(), std::size_t(1));
         QCOMPARE(kept.at(0).at(0).toString(), u"fan replaced"_s);
         QCOMPARE(check.rows(u"SELECT count(*) FROM %1"_s.arg(hosts)).at(0).at(0).toLongLong(), 1);
+    }
+
+    // A closing save or a delete in the window while another computer modifies the same case
+    // again and again: whoever commits first, the case is kept once, in the table or in the
+    // history, never in both, never twice, never in neither. A closing save begun from what the
+    // other computer changed since is refused; made again from what is stored then, it may go
+    // through between two of the other's saves, and once the other stops it does.
+    void aCloseRacingAnotherComputersChangesKeepsTheCaseOnce_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("closing save") << false;
+        QTest::newRow("delete") << true;
+    }
+
+    void aCloseRacingAnotherComputersChangesKeepsTheCaseOnce()
+    {
+        QFETCH(bool, deleting);
+#ifdef Q_OS_WIN
+        QSKIP("under Wine two connections of one process do not keep each other out of the file "
+              "(test_several_computers races programs of their own)");
+#endif
+        Application::resetFailureRecord();
+        MaintenanceWindowFixture f;
+        QVERIFY(f.add(DeviceKind::Host, {Case{4, {}, u"host 4"_s}, Case{9, {}, u"host 9"_s}}));
+        QVERIFY(f.open());
+        const auto keptOf4 = [] {
+            SecondConnection check;
+            const QString group = Schema::quotedName(Schema::GroupNumber);
+            const auto count = [&](const QString& table) {
+                return check.rows(u"SELECT count(*) FROM %1 WHERE %2 = 4"_s.arg(table, group))
+                    .at(0)
+                    .at(0)
+                    .toLongLong();
+            };
+            return std::pair(count(hosts), count(Schema::quotedName(Schema::historyTable())));
+        };
+        const auto refused = [&] {
+            return f.messages.size() == 1 &&
+                   f.messages.at(0).prompt.contains(u"已經被其他程式（或另一部電腦）改過了"_s);
+        };
+
+        OtherComputer other;
+        other.start();
+        QTRY_VERIFY(other.saves() > 0);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            f.messages.clear();
+            if (deleting) {
+                f.click(f->deleteButton());
+            } else {
+                f.click(f->modifyButton());
+                f.type(5, u"2026-12-18"_s);
+                f.click(f->saveButton());
+            }
+            const auto [open, closed] = keptOf4();
+            QCOMPARE(open + closed, 1);
+            if (closed == 1 || deleting)
+                break;
+            QVERIFY2(refused(), qPrintable(f.messages.value(0).prompt));
+        }
+        other.stop();
+        QVERIFY2(other.failure().isEmpty(), qPrintable(other.failure()));
+        QCOMPARE(Application::lastResortCount(), 0);
+        QVERIFY(!f.database().inTransaction());
+        // Once the other has stopped, the window shows what it stored last after one more refusal
+        // at the most, and the close goes through.
+        for (int attempt = 0; attempt < 2 && keptOf4().second == 0; ++attempt) {
+            f.messages.clear();
+            f.click(f->modifyButton());
+            f.type(5, u"2026-12-18"_s);
+            f.click(f->saveButton());
+            QVERIFY2(f.messages.isEmpty() || refused(), qPrintable(f.messages.value(0).prompt));
+        }
+        QCOMPARE(keptOf4(), std::pair(0LL, 1LL));
     }
 
 private:

@@ -1,6 +1,7 @@
 // "save &S": what reaches the table, the device's status, the modes, and every way a save is refused or
 // fails.
 #include "MaintenanceWindowFixture.h"
+#include "TestEngine.h"
 #include "assets/MapPictures.h"
 #include "cases/NumberReading.h"
 #include "controls/CommandButton.h"
@@ -30,7 +31,7 @@ Case named(const QString& kind, int group)
 // order, "<null>" for Null.
 QList<QStringList> stored(DeviceKind kind)
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
     const auto rows = second.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
         Schema::maintenanceFields().join(u", "_s), Schema::quotedName(Schema::maintenanceTable(kind))));
     QList<QStringList> all;
@@ -583,8 +584,8 @@ private slots:
         f.type(1, u"2026-03-01"_s);
         const QStringList typed = f.boxes();
 
-        SecondConnection other(DataFolder::databasePath());
-        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        SecondConnection other;
+        QVERIFY(TestEngine::beginWrite(other.db()));
         save(f);
         QCOMPARE(f.messages.size(), 1);
         QVERIFY2(f.messages.first().prompt.contains(busyText), qPrintable(f.messages.first().prompt));
@@ -603,7 +604,8 @@ private slots:
         QVERIFY(!f->isModifying());
     }
 
-    // Another program reading the file keeps the commit from finishing: everything is undone.
+    // Another program keeps the commit from finishing (on the file a reader, on the server a
+    // check at the commit): everything is undone.
     void aCommitThatCannotFinishStoresNothing()
     {
         MaintenanceWindowFixture f;
@@ -613,20 +615,18 @@ private slots:
         f.registry.hostStatus(7) = UnderMaintenance;
         append(f, 0, {u"7"_s, u"2026-03-01"_s});
 
-        SecondConnection reader(DataFolder::databasePath());
-        QVERIFY(reader.exec(u"BEGIN"_s));
-        QCOMPARE(reader
-                     .rows(u"SELECT count(*) FROM %1"_s.arg(
-                         Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host))))
-                     .size(),
-                 std::size_t(1));
+        const QString hosts = Schema::maintenanceTable(DeviceKind::Host);
+        SecondConnection other;
+        QVERIFY(TestEngine::holdCommits(other.db(), hosts));
         save(f);
         QCOMPARE(f.messages.size(), 1);
-        QVERIFY2(f.messages.first().prompt.contains(busyText), qPrintable(f.messages.first().prompt));
+        const QString prompt = f.messages.first().prompt;
+        QVERIFY2(prompt.contains(u"無法確認儲存，這次的變更已經還原"_s), qPrintable(prompt));
+        QVERIFY2(prompt.contains(TestEngine::either(busyText, QString())), qPrintable(prompt));
         QVERIFY(f->isAppending());
         QCOMPARE(f.registry.hostStatus(7), qint16(UnderMaintenance));
         QVERIFY(!f.database().inTransaction());
-        QVERIFY(reader.exec(u"ROLLBACK"_s));
+        QVERIFY(TestEngine::releaseCommits(other.db(), hosts));
         QCOMPARE(stored(DeviceKind::Host).size(), 1);
 
         save(f);
@@ -650,12 +650,11 @@ private slots:
     {
         QFETCH(bool, appending);
         MaintenanceWindowFixture f;
-        const QString hosts = Schema::quotedName(Schema::maintenanceTable(DeviceKind::Host));
+        const QString hosts = Schema::maintenanceTable(DeviceKind::Host);
         {
-            SecondConnection second(DataFolder::databasePath());
-            QVERIFY(second.exec(
-                u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
-                    hosts)));
+            SecondConnection second;
+            for (const QString& sql : TestEngine::refusingTrigger(hosts, u"DELETE"_s))
+                QVERIFY(second.exec(sql));
         }
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4), named(u"host"_s, 7)}));
         QVERIFY(f.open());
@@ -683,8 +682,8 @@ private slots:
         QCOMPARE(f.current(0, Schema::GroupNumber), appending ? u"4"_s : u"7"_s);
 
         {
-            SecondConnection second(DataFolder::databasePath());
-            QVERIFY(second.exec(u"DROP TRIGGER keep"_s));
+            SecondConnection second;
+            QVERIFY(second.exec(TestEngine::droppingTrigger(hosts)));
         }
         save(f);
         QCOMPARE(f.messages.size(), 1);
@@ -700,8 +699,7 @@ private slots:
     {
         MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
-        std::unique_ptr<Database> db =
-            Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        std::unique_ptr<Database> db = Database::openClassroom(Database::OpenMode::ReadOnly);
         MainStandIn main;
         QVERIFY(activateWindow(&main));
         MaintenanceWindow form(*db, f.registry, &main);
@@ -735,7 +733,7 @@ private slots:
         MaintenanceWindowFixture f;
         QVERIFY(f.add(DeviceKind::Host, {named(u"host"_s, 4)}));
         QVERIFY(Artwork::writeMissingPictures(DataFolder::path()).isEmpty());
-        std::unique_ptr<Database> db = Database::open(DataFolder::databasePath());
+        std::unique_ptr<Database> db = Database::openClassroom();
         StatusRegistry registry;
         MainWindow main(*db, registry);
         main.load();

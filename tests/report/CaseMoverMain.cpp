@@ -1,4 +1,5 @@
-// case_mover PATH KIND GROUP: ReportTestSupport::CaseMover as a program of its own. Says "moves N"
+// case_mover KIND GROUP: ReportTestSupport::CaseMover as a program of its own, in the classroom of
+// its data folder. Says "moves N"
 // whenever the count grows; at "stop" on standard input (or its end) it stops after the move at
 // hand, says what failed ("failure ..."), if anything, and ends.
 #include "ReportTestSupport.h"
@@ -17,10 +18,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4)
+    if (args.size() != 3)
         return 2;
-    ReportTestSupport::CaseMover mover(args.at(1), static_cast<DeviceKind>(args.at(2).toInt()),
-                                       args.at(3).toInt());
+    ReportTestSupport::CaseMover mover(static_cast<DeviceKind>(args.at(1).toInt()), args.at(2).toInt());
     mover.start();
     std::atomic<bool> stopping{false};
     // Standard input is read by a thread of its own: a pipe gives no notifier on every system.

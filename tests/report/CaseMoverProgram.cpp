@@ -4,10 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-CaseMoverProgram::CaseMoverProgram(const QString& path, int kind, int group)
+CaseMoverProgram::CaseMoverProgram(int kind, int group)
 {
     m_process.setProgram(QStringLiteral(CASE_MOVER));
-    m_process.setArguments({path, QString::number(kind), QString::number(group)});
+    m_process.setArguments({QString::number(kind), QString::number(group)});
 }
 
 CaseMoverProgram::~CaseMoverProgram()

@@ -9,7 +9,8 @@
 class CaseMoverProgram
 {
 public:
-    CaseMoverProgram(const QString& path, int kind, int group);
+    // Moves the case of the data folder's classroom (the program's data folder is this one's).
+    CaseMoverProgram(int kind, int group);
     ~CaseMoverProgram();
     CaseMoverProgram(const CaseMoverProgram&) = delete;
     CaseMoverProgram& operator=(const CaseMoverProgram&) = delete;

@@ -1,5 +1,6 @@
 #include "ReportTestSupport.h"
 
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "cases/CaseHistory.h"
 #include "storage/DataFolder.h"
@@ -43,9 +44,11 @@ QByteArray run(const QString& program, const QStringList& arguments)
 
 bool makeClassroom()
 {
-    if (!DataFolder::ensureExists())
+    QString why;
+    if (!TestEngine::makeClassroom(&why)) {
+        qWarning("no classroom: %s", qPrintable(why));
         return false;
-    Database::create(DataFolder::databasePath());
+    }
     return solid(u"pc04.ico"_s, inOrderColor, "ICO") && solid(u"broken01.ico"_s, faultyColor, "ICO") &&
            solid(u"maintain01.ico"_s, maintenanceColor, "ICO") && solid(u"print.bmp"_s, printerColor, "BMP");
 }
@@ -53,7 +56,7 @@ bool makeClassroom()
 bool addCase(DeviceKind kind, const QVariant& group, const QVariant& faultDate, const QVariant& faultCause,
              const QVariant& maintenanceDate, const QVariant& maintenanceNote)
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
     // The table name is one of the six fixed names; every value is bound.
     const QString sql = u"INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, ?)"_s.arg(
         Schema::quotedName(Schema::maintenanceTable(kind)), Schema::quotedName(Schema::GroupNumber),
@@ -77,12 +80,10 @@ QString quotedFields()
 bool addClosedRow(const QVariant& kind, int group, const QString& faultCause, const QVariant& ending,
                   const QString& closedAt)
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
     // A new file has the table once the program has opened it for writing.
-    for (const QString& statement : Schema::historyCreateStatements()) {
-        if (!second.exec(statement))
-            return false;
-    }
+    if (!TestEngine::makeHistory(second.db()))
+        return false;
     const QStringList columns = Schema::historyColumns();
     const QString sql = u"INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, ?)"_s.arg(
         Schema::quotedName(Schema::historyTable()), Schema::quotedName(columns.first()),
@@ -93,21 +94,22 @@ bool addClosedRow(const QVariant& kind, int group, const QString& faultCause, co
 
 bool dropHistoryColumn(const QString& column)
 {
-    SecondConnection second(DataFolder::databasePath());
+    SecondConnection second;
+    const QString table = Schema::quotedName(Schema::historyTable());
+    // The file's table is made again (SQLite drops no column of an index); the server drops it
+    // with the index it is in.
+    if (TestEngine::onServer())
+        return second.exec(u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(table, Schema::quotedName(column)));
     QStringList kept;
     for (const QString& name : Schema::historyColumns()) {
         if (name != column)
             kept.append(Schema::quotedName(name));
     }
-    const QString table = Schema::quotedName(Schema::historyTable());
     return second.exec(u"DROP TABLE IF EXISTS %1"_s.arg(table)) &&
            second.exec(u"CREATE TABLE %1 (%2)"_s.arg(table, kept.join(u", "_s)));
 }
 
-CaseMover::CaseMover(const QString& path, DeviceKind kind, int group)
-    : m_path(path), m_kind(kind), m_group(group)
-{
-}
+CaseMover::CaseMover(DeviceKind kind, int group) : m_kind(kind), m_group(group) {}
 
 CaseMover::~CaseMover()
 {
@@ -137,10 +139,8 @@ void CaseMover::run()
 {
     const QString name = u"mover-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(m_path);
         // The report's read holds the file for a moment; a commit waits for it.
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=30000"_s);
+        QSqlDatabase db = TestEngine::openConnection(name, 30000);
         const QString table = Schema::quotedName(Schema::maintenanceTable(m_kind));
         const QString history = Schema::quotedName(Schema::historyTable());
         const QStringList columns = Schema::historyColumns();
@@ -155,12 +155,18 @@ void CaseMover::run()
         const QString restore = u"INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 = ? AND %5 = ?"_s.arg(
             table, quotedFields(), history, kindColumn, group);
         const QString forget = u"DELETE FROM %1 WHERE %2 = ? AND %3 = ?"_s.arg(history, kindColumn, group);
-        if (!db.open()) {
+        if (!db.isOpen()) {
             const std::lock_guard lock(m_mutex);
             m_failure = db.lastError().text();
         } else {
             QSqlQuery query(db);
             const auto exec = [&query](const QString& sql, const QVariantList& values) {
+                // The server prepares no COMMIT or CREATE.
+                if (values.isEmpty()) {
+                    const bool ok = query.exec(sql);
+                    query.finish();
+                    return ok;
+                }
                 if (!query.prepare(sql))
                     return false;
                 for (const QVariant& value : values)
@@ -170,13 +176,16 @@ void CaseMover::run()
                 return ok;
             };
             // A new file has the history once the program has opened it for writing.
-            for (const QString& statement : Schema::historyCreateStatements())
-                exec(statement, {});
+            const bool ready = TestEngine::makeHistory(db);
+            if (!ready) {
+                const std::lock_guard lock(m_mutex);
+                m_failure = u"the history table was not made"_s;
+            }
             bool open = true;
-            while (!m_stop) {
+            while (ready && !m_stop) {
                 const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
                 const bool ok =
-                    exec(u"BEGIN IMMEDIATE"_s, {}) &&
+                    TestEngine::beginWrite(db) &&
                     (open ? exec(keep, {kind, CaseHistory::endingText(CaseHistory::Ending::Deleted), now,
                                         m_group}) &&
                                 exec(remove, {m_group})

@@ -40,12 +40,12 @@ const QColor printerColor(230, 200, 0);
 
 // Another program at work beside the report, on a connection and a thread of its own: it closes
 // one open case (into the history, as a closing save does) and puts it back (as restore-case
-// does), each move one transaction, again and again until it is stopped. The case must be open
-// when it starts.
+// does), each move one transaction, again and again until it is stopped, in the classroom of the
+// data folder (TestEngine). The case must be open when it starts.
 class CaseMover
 {
 public:
-    CaseMover(const QString& path, DeviceKind kind, int group);
+    CaseMover(DeviceKind kind, int group);
     ~CaseMover();
     CaseMover(const CaseMover&) = delete;
     CaseMover& operator=(const CaseMover&) = delete;
@@ -60,7 +60,6 @@ public:
 private:
     void run();
 
-    QString m_path;
     DeviceKind m_kind;
     int m_group;
     std::thread m_thread;

@@ -4,6 +4,7 @@
 // display, while another connection holds the database open.
 #include "AdminTestSupport.h"
 #include "ReportTestSupport.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "storage/DataFolder.h"
 #include "storage/Database.h"
@@ -129,7 +130,7 @@ private slots:
             QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
         QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 7, QDate::currentDate().toString(Qt::ISODate),
                                            u"移來移去"_s));
-        ReportTestSupport::CaseMover mover(DataFolder::databasePath(), DeviceKind::Host, 7);
+        ReportTestSupport::CaseMover mover(DeviceKind::Host, 7);
         mover.start();
         const QString target = QDir(m_out).filePath(u"report.pdf"_s);
         for (int report = 0; report < 5; ++report) {
@@ -169,6 +170,8 @@ private slots:
     {
         QFETCH(QString, situation);
         QFETCH(QString, message);
+        if (QStringList{u"database"_s, u"journal"_s, u"no database"_s, u"damaged"_s}.contains(situation))
+            SKIP_ON_SERVER("the database file and its journal are the file's");
         QString target = QDir(m_out).filePath(u"report.pdf"_s);
         if (situation == u"existing"_s) {
             QVERIFY(writeFile(target, "old report"));
@@ -190,7 +193,7 @@ private slots:
         const QStringList dataBefore = entriesOf(DataFolder::path());
         const QStringList outBefore = entriesOf(m_out);
         const QByteArray targetBefore = QFileInfo(target).isFile() ? digestOf(target) : QByteArray();
-        const QByteArray databaseBefore = digestOf(DataFolder::databasePath());
+        const QByteArray databaseBefore = TestEngine::classroomState();
 
         const ToolRun run = runTool({u"report"_s, target});
         QCOMPARE(run.status, 1);
@@ -198,7 +201,7 @@ private slots:
         QCOMPARE(entriesOf(DataFolder::path()), dataBefore);
         QCOMPARE(entriesOf(m_out), outBefore);
         QCOMPARE(QFileInfo(target).isFile() ? digestOf(target) : QByteArray(), targetBefore);
-        QCOMPARE(digestOf(DataFolder::databasePath()), databaseBefore);
+        QCOMPARE(TestEngine::classroomState(), databaseBefore);
     }
 
     // --force writes over an old file; what a killed run left beside it goes.
@@ -223,11 +226,11 @@ private slots:
 #ifdef Q_OS_WIN
         QSKIP("the data folder is fixed on Windows; the in-process runs cover the command there");
 #else
-        auto db = Database::open(DataFolder::databasePath());
-        SecondConnection second(DataFolder::databasePath());
+        auto db = Database::openClassroom();
+        SecondConnection second;
         QVERIFY(second.exec(u"BEGIN"_s));
         QCOMPARE(second.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s).at(0).at(0).toInt(), 1);
-        const QByteArray before = digestOf(DataFolder::databasePath());
+        const QByteArray before = TestEngine::classroomState();
 
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -241,7 +244,7 @@ private slots:
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
         QVERIFY(readFile(target).startsWith("%PDF-"));
-        QCOMPARE(digestOf(DataFolder::databasePath()), before);
+        QCOMPARE(TestEngine::classroomState(), before);
         QVERIFY(second.exec(u"COMMIT"_s));
         if (ReportTestSupport::havePoppler())
             QVERIFY(ReportTestSupport::pageTexts(target).join(u'\f').contains(u"無法開機"_s));

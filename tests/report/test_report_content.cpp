@@ -1,6 +1,7 @@
 // What the report reads, without a page: the open cases' order, the days a case has been open or
 // took, and the period the closed cases come from.
 #include "ReportTestSupport.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "cases/CaseHistory.h"
 #include "cases/StatusRegistry.h"
@@ -28,23 +29,27 @@ private slots:
     void cleanup() { m_home.reset(); }
 
     // By kind, then group number as a number; one group's records in table order; a group
-    // another tool stored as no number after the numbers.
+    // another tool stored as no number (in the file's number column, which keeps a text) after
+    // the numbers.
     void openCasesComeByKindAndGroupNumber()
     {
         using K = DeviceKind;
         QVERIFY(ReportTestSupport::addCase(K::Printer, 1, {}, u"p1"_s));
         QVERIFY(ReportTestSupport::addCase(K::Host, 12, {}, u"h12 first"_s));
-        QVERIFY(ReportTestSupport::addCase(K::Host, u"x"_s, {}, u"hx"_s));
+        if (!TestEngine::onServer())
+            QVERIFY(ReportTestSupport::addCase(K::Host, u"x"_s, {}, u"hx"_s));
         QVERIFY(ReportTestSupport::addCase(K::Host, 3, {}, u"h3"_s));
         QVERIFY(ReportTestSupport::addCase(K::Monitor, 2, {}, u"m2"_s));
         QVERIFY(ReportTestSupport::addCase(K::Host, 12, {}, u"h12 second"_s));
         QVERIFY(ReportTestSupport::addCase(K::Host, 100, {}, u"h100"_s));
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         QStringList causes;
         for (const ReportContent::OpenCase& c : ReportContent::openCases(*db, QDate(2026, 12, 19)))
             causes.append(c.faultCause);
-        QCOMPARE(causes, (QStringList{u"h3"_s, u"h12 first"_s, u"h12 second"_s, u"h100"_s, u"hx"_s, u"m2"_s,
-                                      u"p1"_s}));
+        QStringList expected{u"h3"_s, u"h12 first"_s, u"h12 second"_s, u"h100"_s, u"hx"_s, u"m2"_s, u"p1"_s};
+        if (TestEngine::onServer())
+            expected.removeAll(u"hx"_s);
+        QCOMPARE(causes, expected);
     }
 
     // The days a case has been open, to the day of the report, and the days it took, from its
@@ -77,17 +82,16 @@ private slots:
         const QDate day(2026, 12, 19);
         QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 12, fault, u"當機"_s));
         {
-            SecondConnection second(DataFolder::databasePath());
-            for (const QString& sql : Schema::historyCreateStatements())
-                QVERIFY(second.exec(sql));
+            SecondConnection second;
+            QVERIFY(TestEngine::makeHistory(second.db()));
             QVERIFY(second.exec(
                 u"INSERT INTO 維修歷史 (種類, 組別編號, 故障日期, 故障原因, 修復日期, 結案, 結案時間) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                 {u"電腦主機"_s, 12, fault, u"當機"_s, fixed, u"修復"_s, u"2026-12-19 10:00:00"_s}));
         }
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         const std::vector<ReportContent::OpenCase> open = ReportContent::openCases(*db, day);
         const std::vector<ReportContent::ClosedCase> closed =
-            ReportContent::closedCases(db->connection(), ReportContent::defaultPeriod(day), db->path());
+            ReportContent::closedCases(*db, ReportContent::defaultPeriod(day));
         QCOMPARE(open.size(), std::size_t(1));
         QCOMPARE(closed.size(), std::size_t(1));
         const auto expected = [](int days) { return days < 0 ? std::optional<qint64>() : qint64(days); };
@@ -127,8 +131,8 @@ private slots:
         QVERIFY(
             ReportTestSupport::addClosedRow(u"螢幕"_s, 9, u"已修好"_s, u"修復"_s,
                                             QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)));
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
-        ReportTestSupport::CaseMover mover(DataFolder::databasePath(), K::Host, 7);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
+        ReportTestSupport::CaseMover mover(K::Host, 7);
         mover.start();
         int seenOpen = 0;
         int seenClosed = 0;
@@ -167,7 +171,7 @@ private slots:
         QVERIFY(ReportTestSupport::addClosedRow(u"印表機"_s, 4, u"d"_s, QVariant(), now));
         QVERIFY(ReportTestSupport::addClosedRow(u"掃描器"_s, 5, u"e"_s, u"修復"_s, now));
         QVERIFY(ReportTestSupport::addClosedRow(QVariant(), 6, u"f"_s, u"退回"_s, now));
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         const QDateTime at = QDateTime::currentDateTime();
         const ReportContent::Content content =
             ReportContent::read(*db, nullptr, at, ReportContent::defaultPeriod(at.date()));
@@ -203,13 +207,19 @@ private slots:
     {
         QTest::addColumn<QStringList>("statements"); // after the history table is dropped
         QTest::addColumn<QString>("failure");
+        // On the server every column has a type, and the stored order is a column of its own.
+        const QString text = TestEngine::either(QString(), u" text"_s);
         QStringList withoutEnding;
+        QStringList typed;
         for (const QString& column : Schema::historyColumns()) {
             if (column != Schema::HistoryEnding)
-                withoutEnding.append(Schema::quotedName(column));
+                withoutEnding.append(Schema::quotedName(column) + text);
+            typed.append(Schema::quotedName(column) + u" text"_s);
         }
         QTest::newRow("a column missing")
-            << QStringList{u"CREATE TABLE \"維修歷史\" (%1)"_s.arg(withoutEnding.join(u", "_s))}
+            << QStringList{u"CREATE TABLE \"維修歷史\" (%1%2)"_s.arg(
+                   withoutEnding.join(u", "_s),
+                   TestEngine::either(QString(), u", rowid bigint PRIMARY KEY"_s))}
             << u"資料表「維修歷史」缺少欄位 「結案」；結案的儲存和刪除會因此失敗。"_s;
         const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
         QTest::newRow("a view holding a closed case")
@@ -222,12 +232,13 @@ private slots:
             << QStringList{u"CREATE INDEX \"維修歷史\" ON \"電腦主機維修\" (\"組別編號\")"_s}
             << u"「維修歷史」是一個索引，不是資料表；結案的儲存和刪除會因此失敗。"_s;
         QTest::newRow("a table without rowids")
-            << QStringList{QString(Schema::historyCreateStatements().at(0))
-                               .replace(u"\"結案時間\" TEXT)"_s,
-                                        u"\"結案時間\" TEXT PRIMARY KEY) WITHOUT ROWID"_s)}
+            << QStringList{TestEngine::either(
+                   QString(Schema::historyCreateStatements().at(0))
+                       .replace(u"\"結案時間\" TEXT)"_s, u"\"結案時間\" TEXT PRIMARY KEY) WITHOUT ROWID"_s),
+                   u"CREATE TABLE \"維修歷史\" (%1)"_s.arg(typed.join(u", "_s)))}
             << u"資料表「維修歷史」沒有 rowid（WITHOUT ROWID），無法依結案的順序讀取；history、卡片和報告會因此失敗。"_s;
         QTest::newRow("a table under the index's name")
-            << QStringList{u"CREATE TABLE \"維修歷史_索引\" (a)"_s}
+            << QStringList{u"CREATE TABLE \"維修歷史_索引\" (a%1)"_s.arg(text)}
             << u"「維修歷史_索引」是一個資料表，不是索引；本程式要用這個名稱建立資料表「維修歷史」的索引，結案的儲存和刪除會因此失敗。"_s;
     }
 
@@ -236,9 +247,9 @@ private slots:
         QFETCH(QStringList, statements);
         QFETCH(QString, failure);
         QVERIFY(ReportTestSupport::addCase(DeviceKind::Host, 4, {}, u"無法開機"_s));
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         {
-            SecondConnection second(DataFolder::databasePath());
+            SecondConnection second;
             QVERIFY(second.exec(u"DROP TABLE IF EXISTS \"維修歷史\""_s));
             for (const QString& statement : statements)
                 QVERIFY(second.exec(statement));

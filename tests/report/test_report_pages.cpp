@@ -3,6 +3,7 @@
 // page numbers; a thousand open cases over many pages; the sample classroom's pages as pictures.
 #include "AdminTestSupport.h"
 #include "ReportTestSupport.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "assets/MapPictures.h"
 #include "cases/CaseHistory.h"
@@ -189,7 +190,7 @@ private slots:
                               .size();
         QVERIFY(qAbs(page.width() - a4.width()) <= 1 && qAbs(page.height() - a4.height()) <= 1);
 
-        auto db = Database::open(DataFolder::databasePath(), Database::OpenMode::ReadOnly);
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         const MapPainter map(ReportContent::statusesOf(*db));
         const QRectF placed = ReportDocument::mapPlacement(map.sourceRect().size(), a4, dpi);
         const qreal scale = placed.width() / map.sourceRect().width();
@@ -228,7 +229,7 @@ private slots:
     void aThousandCasesKeepTheirRowsWhole()
     {
         {
-            SecondConnection second(DataFolder::databasePath());
+            SecondConnection second;
             QVERIFY(second.exec(u"BEGIN"_s));
             for (int i = 0; i < 1000; ++i) {
                 const DeviceKind kind = i % 10 == 9 ? DeviceKind::Printer
@@ -284,6 +285,7 @@ private slots:
     // The first two pages of the sample classroom's report, as pictures to look at.
     void sampleClassroomPictures()
     {
+        SKIP_ON_SERVER("the sample classroom is a file the tool writes");
         if (!havePoppler())
             QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
         QVERIFY(QFile::remove(DataFolder::databasePath()));
@@ -292,11 +294,11 @@ private slots:
         SampleClassroom::write(DataFolder::databasePath());
         QVERIFY(Artwork::writeMissingPictures(DataFolder::path()).isEmpty());
         QCOMPARE(AdminTestSupport::runTool({u"report"_s, m_pdf}).status, 0);
-        QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+        QVERIFY(QDir().mkpath(TestEngine::screenshotFolder()));
         for (int page = 1; page <= 2; ++page) {
             const QImage image = pageImage(m_pdf, page, 110);
             QVERIFY(!image.isNull());
-            QVERIFY(image.save(QStringLiteral(SCREENSHOT_DIR) + u"/report-page%1.png"_s.arg(page)));
+            QVERIFY(image.save(TestEngine::screenshotFolder() + u"/report-page%1.png"_s.arg(page)));
         }
     }
 
@@ -304,7 +306,7 @@ private:
     // Monitor 9 repaired after 3 days, host 4 deleted, and host 30 closed long ago.
     void closeCases()
     {
-        auto db = Database::open(DataFolder::databasePath());
+        auto db = Database::openClassroom();
         StatusRegistry registry;
         MaintenanceCases cases(*db, registry);
         using Texts = MaintenanceCases::Texts;
@@ -318,7 +320,7 @@ private:
         cases.save(MaintenanceCases::Edit::Append, DeviceKind::Host, hosts.get(),
                    Texts{u"30"_s, u"2024-12-20"_s, u"很久以前"_s, {}, {}, u"2025-01-02"_s, {}});
         db.reset();
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         QVERIFY(second.exec(
             u"UPDATE \"維修歷史\" SET \"結案時間\" = '2025-01-02 09:00:00' WHERE \"故障原因\" = ?"_s,
             {u"很久以前"_s}));

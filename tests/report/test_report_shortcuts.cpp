@@ -6,6 +6,7 @@
 #include "CaseMoverProgram.h"
 #include "ClassroomFixture.h"
 #include "ReportTestSupport.h"
+#include "TestEngine.h"
 #include "controls/CommandButton.h"
 #include "controls/DataControl.h"
 #include "controls/FlexGrid.h"
@@ -179,8 +180,8 @@ private slots:
             // The map as the printer got it, to look at.
             const QImage first = ReportTestSupport::pageImage(printed, 1, 80);
             QVERIFY(!first.isNull());
-            QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
-            QVERIFY(first.save(QStringLiteral(SCREENSHOT_DIR "/report-printed-page1.png")));
+            QVERIFY(QDir().mkpath(TestEngine::screenshotFolder()));
+            QVERIFY(first.save(TestEngine::screenshotFolder() + u"/report-printed-page1.png"_s));
         }
     }
 
@@ -191,8 +192,8 @@ private slots:
     {
         MainWindow& form = m_room->form();
         QVERIFY(m_room->addCase(DeviceKind::Host, 7, u"移來移去"_s, {}));
-        // Another program: the map of this one reads the file whenever it changes.
-        CaseMoverProgram mover(DataFolder::databasePath(), int(DeviceKind::Host), 7);
+        // Another program: the map of this one reads the classroom whenever it changes.
+        CaseMoverProgram mover(int(DeviceKind::Host), 7);
         QVERIFY(mover.start());
         const QString saved = m_folder->filePath(u"saved.pdf"_s);
         m_saveTo = saved; // with its extension: replaced without a question, report after report
@@ -207,7 +208,7 @@ private slots:
             QTRY_VERIFY2(mover.moves() > moves, qPrintable(mover.failure()));
         }
         // A table another program renamed away: the read fails half way, and ends all the same.
-        SecondConnection second(DataFolder::databasePath());
+        SecondConnection second;
         QVERIFY(second.exec(u"ALTER TABLE \"印表機維修\" RENAME TO \"印表機維修_舊\""_s));
         QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(m_messages.size(), 1);
@@ -284,6 +285,8 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(QString, said);
+        if (target == u"link to the database"_s)
+            SKIP_ON_SERVER("the link's target is the database file");
         const QString data = DataFolder::path();
         QString path = QDir(data).filePath(target);
         if (target.startsWith(u"link"_s)) {
@@ -304,7 +307,7 @@ private slots:
         const QStringList dataBefore = entriesOf(data);
         const QStringList folderBefore = entriesOf(m_folder->path());
         const QByteArray targetBefore = contentOf(path);
-        const QByteArray databaseBefore = contentOf(DataFolder::databasePath());
+        const QByteArray databaseBefore = TestEngine::classroomState();
         m_printTo = path;
         m_saveTo = path;
 
@@ -321,7 +324,7 @@ private slots:
                      qPrintable(shown.prompt));
             QCOMPARE(contentOf(path), targetBefore);
             QCOMPARE(QFileInfo(path).isSymLink(), target.startsWith(u"link"_s));
-            QCOMPARE(contentOf(DataFolder::databasePath()), databaseBefore);
+            QCOMPARE(TestEngine::classroomState(), databaseBefore);
             QCOMPARE(entriesOf(data), dataBefore);
             QCOMPARE(entriesOf(m_folder->path()), folderBefore);
         }

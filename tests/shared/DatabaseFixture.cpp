@@ -11,27 +11,33 @@ using namespace Qt::Literals::StringLiterals;
 
 DatabaseFixture::DatabaseFixture()
 {
-    DataFolder::ensureExists();
-    Database::create(path());
+    QString why;
+    if (!TestEngine::makeClassroom(&why))
+        QTest::qFail(qPrintable(u"no classroom: "_s + why), __FILE__, __LINE__);
 }
 
 DatabaseFixture::~DatabaseFixture() = default;
 
 QString DatabaseFixture::path() const
 {
-    return DataFolder::databasePath();
+    return TestEngine::classroomPath();
 }
 
 Database& DatabaseFixture::open(Database::OpenMode mode)
 {
     m_db.reset();
-    m_db = Database::open(path(), mode);
+    m_db = Database::openClassroom(mode);
     return *m_db;
+}
+
+std::unique_ptr<Database> DatabaseFixture::openAnother(Database::OpenMode mode)
+{
+    return Database::openClassroom(mode);
 }
 
 void DatabaseFixture::insertCase(const QString& table, const QVariantList& fields)
 {
-    SecondConnection other(path());
+    SecondConnection other;
     QStringList columns;
     for (const QString& f : Schema::maintenanceFields())
         columns.append(Schema::quotedName(f));
@@ -45,7 +51,7 @@ void DatabaseFixture::insertCase(const QString& table, const QVariantList& field
 bool DatabaseFixture::insertNumbered(const QString& table, int count,
                                      const std::function<QVariant(int)>& causeOf)
 {
-    SecondConnection other(path());
+    SecondConnection other;
     const QString insert = u"INSERT INTO %1 (%2, %3) VALUES (?, ?)"_s.arg(
         Schema::quotedName(table), Schema::quotedName(Schema::GroupNumber),
         Schema::quotedName(Schema::FaultCause));

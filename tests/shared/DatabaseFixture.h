@@ -1,6 +1,8 @@
-// A fresh data folder with a new database file per test, and small helpers to fill and inspect it.
+// A fresh data folder with a new classroom per test (the SQLite file, or a database of the test
+// server when the run asks for it: TestEngine), and small helpers to fill and inspect it.
 #pragma once
 
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "storage/AppError.h"
 #include "storage/Database.h"
@@ -17,12 +19,17 @@ class Recordset;
 class DatabaseFixture
 {
 public:
-    // Creates the folder and an empty database file (the program's own six tables).
+    // Creates the folder and an empty classroom (the program's own six tables); fails the calling
+    // test when it cannot.
     DatabaseFixture();
     ~DatabaseFixture();
 
+    // The classroom as Database::path() names it.
     QString path() const;
+    // Opens the classroom, as the program does at its start (Database::openClassroom).
     Database& open(Database::OpenMode mode = Database::OpenMode::ReadWrite);
+    // Another Database on the same classroom, as a second program (or computer) opens it.
+    static std::unique_ptr<Database> openAnother(Database::OpenMode mode = Database::OpenMode::ReadWrite);
     Database& db() { return *m_db; }
     void close() { m_db.reset(); }
 

@@ -35,12 +35,16 @@ QString joined(const std::vector<QVariant>& row)
 
 // Every row of a table as "field|field|...", "-" for Null, in stored order; the history without
 // its time (closedAt is checked apart).
-QStringList rowsOf(const QString& path, const QString& table, QStringList* closedAt = nullptr)
+QStringList rowsOf(const QString& table, QStringList* closedAt = nullptr)
 {
-    SecondConnection second(path);
+    SecondConnection second;
     const bool isHistory = table == history;
+    QStringList columns;
+    for (const QString& column : isHistory ? Schema::historyColumns() : Schema::maintenanceFields())
+        columns.append(Schema::quotedName(column));
     QStringList rows;
-    for (auto row : second.rows(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(Schema::quotedName(table)))) {
+    for (auto row : second.rows(
+             u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(columns.join(u", "_s), Schema::quotedName(table)))) {
         if (isHistory) {
             if (closedAt)
                 closedAt->append(row.back().toString());
@@ -97,6 +101,7 @@ private slots:
     {
         QFETCH(bool, byAnotherTool);
         QFETCH(bool, readOnly);
+        SKIP_ON_SERVER("server init makes the history with the other tables, never an open");
         const QString path = m_fx->path();
         if (byAnotherTool) {
             QVERIFY(QFile::remove(path));
@@ -106,13 +111,13 @@ private slots:
             QVERIFY(tool.exec(u"INSERT INTO %1 (%2) VALUES (3)"_s.arg(
                 Schema::quotedName(hosts), Schema::quotedName(Schema::GroupNumber))));
         }
-        const QStringList before = rowsOf(path, hosts);
+        const QStringList before = rowsOf(hosts);
         const QByteArray bytes = fileBytes(path);
         QVERIFY(!hasTable(path, history));
 
         m_fx->open(readOnly ? Database::OpenMode::ReadOnly : Database::OpenMode::ReadWrite);
         QCOMPARE(hasTable(path, history), !readOnly);
-        QCOMPARE(rowsOf(path, hosts), before);
+        QCOMPARE(rowsOf(hosts), before);
         if (readOnly) {
             QCOMPARE(fileBytes(path), bytes);
             auto records = m_fx->db().OpenRecordset(hosts);
@@ -171,9 +176,9 @@ private slots:
             m_cases->save(how == 0 ? Edit::Append : Edit::Modify, DeviceKind::Host, records.get(), typed);
         const QString after = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
 
-        QCOMPARE(rowsOf(m_fx->path(), hosts), open);
+        QCOMPARE(rowsOf(hosts), open);
         QStringList closedAt;
-        QCOMPARE(rowsOf(m_fx->path(), history, &closedAt), QStringList{kept});
+        QCOMPARE(rowsOf(history, &closedAt), QStringList{kept});
         QVERIFY2(closedAt.at(0) >= before && closedAt.at(0) <= after, qPrintable(closedAt.at(0)));
     }
 
@@ -199,20 +204,17 @@ private slots:
         QFETCH(bool, remove);
         QFETCH(QString, blocker);
         openWithCases();
-        const QString path = m_fx->path();
-        const QStringList before = rowsOf(path, hosts);
-        SecondConnection other(path);
+        const QStringList before = rowsOf(hosts);
+        SecondConnection other;
         if (blocker == outOfMemory) {
             m_fx->db().setBeforeCommitForTests([] { throw std::bad_alloc(); });
         } else if (!blocker.isEmpty()) {
-            QVERIFY(other.exec(
-                u"CREATE TRIGGER keep BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
-                    blocker == history ? u"INSERT"_s : u"DELETE"_s, Schema::quotedName(blocker))));
+            for (const QString& sql :
+                 TestEngine::refusingTrigger(blocker, blocker == history ? u"INSERT"_s : u"DELETE"_s))
+                QVERIFY(other.exec(sql));
         } else {
             m_fx->db().setBusyTimeout(100);
-            QVERIFY(other.exec(u"BEGIN"_s));
-            QCOMPARE(other.rows(u"SELECT count(*) FROM %1"_s.arg(Schema::quotedName(history))).size(),
-                     std::size_t(1));
+            QVERIFY(TestEngine::holdCommits(other.db(), hosts));
         }
         auto records = m_fx->db().OpenRecordset(hosts);
         const auto close = [&] {
@@ -230,7 +232,7 @@ private slots:
             ranOut = true;
         }
         if (blocker.isEmpty())
-            QVERIFY(other.exec(u"ROLLBACK"_s));
+            QVERIFY(TestEngine::releaseCommits(other.db(), hosts));
         QCOMPARE(ranOut, blocker == outOfMemory);
         QVERIFY(failure || ranOut);
         // Said as a failure of the save or the delete, as any other is.
@@ -238,15 +240,15 @@ private slots:
             QVERIFY2(failure->description().startsWith(remove ? u"無法刪除記錄："_s : u"無法儲存記錄："_s),
                      qPrintable(failure->description()));
         QVERIFY(!m_fx->db().inTransaction());
-        QCOMPARE(rowsOf(path, hosts), before);
-        QCOMPARE(rowsOf(path, history), QStringList());
+        QCOMPARE(rowsOf(hosts), before);
+        QCOMPARE(rowsOf(history), QStringList());
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), u"four"_s);
         if (ranOut) {
             // Nothing of the failed close is left to come along with the next one.
             m_fx->db().setBeforeCommitForTests({});
             close();
-            QCOMPARE(rowsOf(path, history).size(), 1);
-            QCOMPARE(rowsOf(path, hosts).size(), before.size() - 1);
+            QCOMPARE(rowsOf(history).size(), 1);
+            QCOMPARE(rowsOf(hosts).size(), before.size() - 1);
         }
     }
 
@@ -270,12 +272,12 @@ private slots:
         QFETCH(QString, kept);
         openWithCases();
         {
-            SecondConnection other(m_fx->path());
+            SecondConnection other;
             QVERIFY(other.exec(change));
         }
         auto records = m_fx->db().OpenRecordset(hosts);
         m_cases->remove(DeviceKind::Host, *records);
-        QCOMPARE(rowsOf(m_fx->path(), history), QStringList{kept});
+        QCOMPARE(rowsOf(history), QStringList{kept});
     }
 
     // A deleted case goes back at the end of its table, as an append would put it, and leaves the
@@ -302,7 +304,6 @@ private slots:
         QFETCH(bool, force);
         QFETCH(int, refusal);
         openWithCases();
-        const QString path = m_fx->path();
         auto records = m_fx->db().OpenRecordset(hosts);
         records->MoveNext();
         m_cases->remove(DeviceKind::Host, *records); // 9 goes: history row 1
@@ -312,21 +313,25 @@ private slots:
         m_cases->save(Edit::Append, DeviceKind::Host, records.get(), {u"2"_s, d1, {}, {}, {}, {}, {}});
         if (groupOpen)
             m_cases->save(Edit::Append, DeviceKind::Host, records.get(), {u"9"_s, d1, {}, {}, {}, {}, {}});
-        const QStringList open = rowsOf(path, hosts);
-        const QStringList kept = rowsOf(path, history);
-        const QByteArray bytes = fileBytes(path);
+        const QStringList open = rowsOf(hosts);
+        const QStringList kept = rowsOf(history);
+        const std::unique_ptr<Database> observer = DatabaseFixture::openAnother(Database::OpenMode::ReadOnly);
+        const quint64 commitsSeen = observer->externalChangesSeen();
 
         const qint64 id = which == u"deleted"_s ? 1 : which == u"repaired"_s ? 2 : 99;
         const CaseHistory::RestoreResult result = CaseHistory::restore(m_fx->db(), id, force);
         QCOMPARE(int(result.refusal), refusal);
         QVERIFY(!m_fx->db().inTransaction());
         if (refusal != int(CaseHistory::RestoreRefusal::None)) {
-            QCOMPARE(fileBytes(path), bytes);
+            // Nothing committed, not even a change that leaves the rows as they were.
+            QCOMPARE(observer->externalChangesSeen(), commitsSeen);
+            QCOMPARE(rowsOf(hosts), open);
+            QCOMPARE(rowsOf(history), kept);
             return;
         }
-        QCOMPARE(rowsOf(path, hosts), open + QStringList{u"9|-|nine|-|note\nline|-|-"_s});
-        QCOMPARE(rowsOf(path, history), kept.mid(1));
-        SecondConnection second(path);
+        QCOMPARE(rowsOf(hosts), open + QStringList{u"9|-|nine|-|note\nline|-|-"_s});
+        QCOMPARE(rowsOf(history), kept.mid(1));
+        SecondConnection second;
         QCOMPARE(second.rows(u"SELECT max(rowid) FROM %1"_s.arg(Schema::quotedName(hosts)))
                      .at(0)
                      .at(0)
@@ -343,20 +348,19 @@ private slots:
     void aRestoreThatFailsWritesNothing()
     {
         openWithCases();
-        const QString path = m_fx->path();
         auto records = m_fx->db().OpenRecordset(hosts);
         m_cases->remove(DeviceKind::Host, *records);
-        const QStringList open = rowsOf(path, hosts);
-        const QStringList kept = rowsOf(path, history);
+        const QStringList open = rowsOf(hosts);
+        const QStringList kept = rowsOf(history);
         m_fx->db().setBeforeCommitForTests([] { throw std::bad_alloc(); });
         QVERIFY_THROWS_EXCEPTION(std::bad_alloc, CaseHistory::restore(m_fx->db(), 1, false));
         QVERIFY(!m_fx->db().inTransaction());
-        QCOMPARE(rowsOf(path, hosts), open);
-        QCOMPARE(rowsOf(path, history), kept);
+        QCOMPARE(rowsOf(hosts), open);
+        QCOMPARE(rowsOf(history), kept);
         m_fx->db().setBeforeCommitForTests({});
         QCOMPARE(int(CaseHistory::restore(m_fx->db(), 1, false).refusal),
                  int(CaseHistory::RestoreRefusal::None));
-        QCOMPARE(rowsOf(path, hosts).size(), open.size() + 1);
+        QCOMPARE(rowsOf(hosts).size(), open.size() + 1);
     }
 
 private:

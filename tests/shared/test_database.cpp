@@ -3,6 +3,7 @@
 // by its share mode).
 #include "DatabaseFixture.h"
 #include "HeldFile.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "storage/AppError.h"
 #include "storage/DataFolder.h"
@@ -60,6 +61,8 @@ private slots:
         QTest::addColumn<QString>("schema"); // when not empty, an SQLite file with these tables instead
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("named"); // what the description must name beside the file
+        // The same fault made in a server's classroom by another tool; empty for a file's alone.
+        QTest::addColumn<QString>("onServer");
 
         QByteArray jet(4096, '\0');
         jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 19));
@@ -69,23 +72,29 @@ private slots:
         QByteArray damaged("SQLite format 3\0", 16);
         damaged.append(noise);
 
-        QTest::newRow("Access file") << jet << QString() << int(ErrorNumber::NotADatabase) << u"Access"_s;
+        QTest::newRow("Access file") << jet << QString() << int(ErrorNumber::NotADatabase) << u"Access"_s
+                                     << QString();
         QTest::newRow("empty file") << QByteArray() << QString() << int(ErrorNumber::NotADatabase)
-                                    << QString();
-        QTest::newRow("random bytes") << noise << QString() << int(ErrorNumber::NotADatabase) << QString();
+                                    << QString() << QString();
+        QTest::newRow("random bytes")
+            << noise << QString() << int(ErrorNumber::NotADatabase) << QString() << QString();
         QTest::newRow("SQLite header, then garbage")
-            << damaged << QString() << int(ErrorNumber::NotADatabase) << QString();
-        QTest::newRow("missing table") << QByteArray() << schemaWithout(u"印表機維修"_s)
-                                       << int(ErrorNumber::TableMissing) << u"印表機維修"_s;
-        QTest::newRow("missing asset table") << QByteArray() << schemaWithout(u"螢幕資產"_s)
-                                             << int(ErrorNumber::TableMissing) << u"螢幕資產"_s;
-        QTest::newRow("missing column") << QByteArray() << schemaWithout(u"螢幕維護"_s, u"修復說明"_s)
-                                        << int(ErrorNumber::FieldMissing) << u"修復說明"_s;
+            << damaged << QString() << int(ErrorNumber::NotADatabase) << QString() << QString();
+        QTest::newRow("missing table")
+            << QByteArray() << schemaWithout(u"印表機維修"_s) << int(ErrorNumber::TableMissing)
+            << u"印表機維修"_s << u"DROP TABLE \"印表機維修\""_s;
+        QTest::newRow("missing asset table")
+            << QByteArray() << schemaWithout(u"螢幕資產"_s) << int(ErrorNumber::TableMissing) << u"螢幕資產"_s
+            << u"DROP TABLE \"螢幕資產\""_s;
+        QTest::newRow("missing column")
+            << QByteArray() << schemaWithout(u"螢幕維護"_s, u"修復說明"_s) << int(ErrorNumber::FieldMissing)
+            << u"修復說明"_s << u"ALTER TABLE \"螢幕維護\" DROP COLUMN \"修復說明\""_s;
         QTest::newRow("table without rowid")
             << QByteArray()
             << schemaWithout(u"電腦主機資產"_s) +
                    u";CREATE TABLE \"電腦主機資產\" (a INTEGER PRIMARY KEY, b) WITHOUT ROWID"_s
-            << int(ErrorNumber::CannotOpen) << u"電腦主機資產"_s;
+            << int(ErrorNumber::CannotOpen) << u"電腦主機資產"_s
+            << u"ALTER TABLE \"電腦主機資產\" DROP COLUMN rowid"_s;
     }
 
     void refusedFileIsLeftUntouched()
@@ -94,29 +103,38 @@ private slots:
         QFETCH(QString, schema);
         QFETCH(int, error);
         QFETCH(QString, named);
-        if (schema.isEmpty()) {
+        QFETCH(QString, onServer);
+        if (TestEngine::onServer()) {
+            if (onServer.isEmpty())
+                QSKIP("the bytes of a file another program wrote");
+            makeClassroom();
+            SecondConnection tool;
+            QVERIFY(tool.exec(onServer));
+        } else if (schema.isEmpty()) {
             writeFileBytes(m_path, bytes);
         } else {
             SecondConnection tool(m_path);
             for (const QString& statement : schema.split(u';'))
                 QVERIFY(tool.exec(statement));
         }
-        const QByteArray before = fileBytes(m_path);
+        const QByteArray before = TestEngine::classroomState();
+        const QStringList files = QDir(DataFolder::path()).entryList(QDir::Files | QDir::Hidden);
 
         for (Database::OpenMode mode : {Database::OpenMode::ReadWrite, Database::OpenMode::ReadOnly}) {
-            const std::optional<AppError> failure = failureOf([&] { Database::open(m_path, mode); });
+            const std::optional<AppError> failure = failureOf([&] { Database::openClassroom(mode); });
             QVERIFY(failure);
             QCOMPARE(failure->number(), error);
-            QVERIFY2(failure->description().contains(QDir::toNativeSeparators(m_path)),
+            QVERIFY2(failure->description().contains(QDir::toNativeSeparators(TestEngine::classroomPath())),
                      qPrintable(failure->description()));
             QVERIFY2(failure->description().contains(named), qPrintable(failure->description()));
         }
-        QCOMPARE(fileBytes(m_path), before);
-        QCOMPARE(QDir(DataFolder::path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"lsm.mdb"_s});
+        QCOMPARE(TestEngine::classroomState(), before);
+        QCOMPARE(QDir(DataFolder::path()).entryList(QDir::Files | QDir::Hidden), files);
     }
 
     void missingFileIsNotCreated()
     {
+        SKIP_ON_SERVER("a file that is not there");
         const std::optional<AppError> failure = failureOf([&] { Database::open(m_path); });
         QVERIFY(failure);
         QCOMPARE(failure->number(), int(ErrorNumber::CannotOpen));
@@ -126,6 +144,7 @@ private slots:
 
     void createWritesTheSixTables()
     {
+        SKIP_ON_SERVER("the new file's tables; server init is the server's");
         Database::create(m_path);
         QCOMPARE(QDir(DataFolder::path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"lsm.mdb"_s});
         SecondConnection check(m_path);
@@ -151,6 +170,7 @@ private slots:
 
     void createRefusesAnExistingFileOrFolder()
     {
+        SKIP_ON_SERVER("a new file in the place of a file or a folder");
         writeFileBytes(m_path, "keep me");
         const std::optional<AppError> existing = failureOf([&] { Database::create(m_path); });
         QVERIFY(existing);
@@ -166,6 +186,7 @@ private slots:
 
     void openMakesTheFileDurableWithoutWal()
     {
+        SKIP_ON_SERVER("the file's journal and its header");
         Database::create(m_path);
         {
             SecondConnection tool(m_path);
@@ -196,13 +217,13 @@ private slots:
 
     void readOnlyUseReadsAndRefusesEveryWrite()
     {
-        Database::create(m_path);
+        makeClassroom();
         {
-            SecondConnection tool(m_path);
+            SecondConnection tool;
             QVERIFY(tool.exec(u"INSERT INTO \"電腦主機維修\" (\"組別編號\") VALUES (4)"_s));
         }
-        const QByteArray before = fileBytes(m_path);
-        auto db = Database::open(m_path, Database::OpenMode::ReadOnly);
+        const QByteArray before = TestEngine::classroomState();
+        auto db = Database::openClassroom(Database::OpenMode::ReadOnly);
         QVERIFY(db->isReadOnly());
         auto rs = db->OpenRecordset(hosts);
         QCOMPARE(rs->Fields(Schema::GroupNumber).Value().toLongLong(), 4);
@@ -213,11 +234,13 @@ private slots:
             const std::optional<AppError> failure = failureOf(write);
             QVERIFY(failure);
             QCOMPARE(failure->number(), int(ErrorNumber::ReadOnly));
-            QVERIFY2(failure->description().contains(u"無法寫入"_s), qPrintable(failure->description()));
+            QVERIFY2(failure->description().contains(u"無法寫入"_s) &&
+                         failure->description().contains(TestEngine::classroomPath()),
+                     qPrintable(failure->description()));
         }
         QVERIFY(!db->inTransaction());
         db.reset();
-        QCOMPARE(fileBytes(m_path), before); // not even the speed index was added
+        QCOMPARE(TestEngine::classroomState(), before); // not even the speed index was added
     }
 
     void readOnlyFileOrFolderIsRefusedForWriting_data()
@@ -230,6 +253,7 @@ private slots:
     void readOnlyFileOrFolderIsRefusedForWriting()
     {
         QFETCH(bool, folder);
+        SKIP_ON_SERVER("the modes of a file and its folder; a server's rights are the role's");
         if (runningAsRoot())
             QSKIP("root may write to read-only files and folders");
 #ifdef Q_OS_WIN
@@ -252,8 +276,8 @@ private slots:
 
     void transactionMisuse()
     {
-        Database::create(m_path);
-        auto db = Database::open(m_path);
+        makeClassroom();
+        auto db = Database::openClassroom();
         db->Rollback(); // none open: nothing happens
         QCOMPARE(failureOf([&] { db->CommitTrans(); })->number(), int(ErrorNumber::NoTransaction));
         db->BeginTrans();
@@ -263,20 +287,22 @@ private slots:
         QVERIFY(!db->inTransaction());
     }
 
-    // While a read transaction lives another program's commit waits (and is busy at once
-    // without a wait); it ends when it goes, also by an exception. Inside BeginTrans it does
-    // nothing; BeginTrans inside it is refused.
-    void aReadTransactionHoldsTheFileUntilItGoes()
+    // While a read transaction lives everything is read as of its start: on the file another
+    // program's commit waits (and is busy at once without a wait), on the server it goes through
+    // unseen. It ends when it goes, also by an exception. Inside BeginTrans it does nothing;
+    // BeginTrans inside it is refused.
+    void aReadTransactionReadsAsOfOneMoment()
     {
-        Database::create(m_path);
-        auto db = Database::open(m_path);
-        SecondConnection other(m_path);
-        QVERIFY(other.exec(u"PRAGMA busy_timeout = 0"_s));
+        makeClassroom();
+        auto db = Database::openClassroom();
+        SecondConnection other;
+        QVERIFY(other.exec(TestEngine::either(u"PRAGMA busy_timeout = 0"_s, u"SET lock_timeout = 1"_s)));
         const QString insert = u"INSERT INTO \"%1\" (\"%2\") VALUES (1)"_s.arg(hosts, Schema::GroupNumber);
         try {
             const Database::ReadTransaction moment(*db);
             QVERIFY(db->inReadTransaction());
-            QVERIFY(!other.exec(insert));
+            QCOMPARE(other.exec(insert), TestEngine::onServer());
+            QCOMPARE(walk(*db->OpenRecordset(hosts), Schema::GroupNumber).size(), 0);
             QCOMPARE(failureOf([&] { db->BeginTrans(); })->number(),
                      int(ErrorNumber::TransactionAlreadyOpen));
             throw AppError(ErrorNumber::EngineFailure, u"half way"_s);
@@ -300,8 +326,8 @@ private slots:
     // begin leaves the transaction already open alone.
     void aWriteTransactionRollsBackUnlessCommitted()
     {
-        Database::create(m_path);
-        auto db = Database::open(m_path);
+        makeClassroom();
+        auto db = Database::openClassroom();
         auto records = db->OpenRecordset(hosts);
         const auto add = [&](qlonglong group) {
             records->AddNew();
@@ -309,7 +335,7 @@ private slots:
             records->Update();
         };
         const auto groups = [&] {
-            SecondConnection second(m_path);
+            SecondConnection second;
             QStringList stored;
             for (const auto& row :
                  second.rows(u"SELECT \"%1\" FROM \"%2\" ORDER BY rowid"_s.arg(Schema::GroupNumber, hosts)))
@@ -353,11 +379,11 @@ private slots:
 
     void busyFileFailsAtBeginTrans()
     {
-        Database::create(m_path);
-        auto db = Database::open(m_path);
+        makeClassroom();
+        auto db = Database::openClassroom();
         db->setBusyTimeout(200);
-        SecondConnection other(m_path);
-        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        SecondConnection other;
+        QVERIFY(TestEngine::beginWrite(other.db()));
 
         const std::optional<AppError> failure = failureOf([&] { db->BeginTrans(); });
         QVERIFY(failure);
@@ -366,7 +392,7 @@ private slots:
                  qPrintable(failure->description()));
         QVERIFY(!db->inTransaction());
         // A file that is only busy is still opened: it is writable, just not at this moment.
-        QVERIFY(Database::open(m_path));
+        QVERIFY(Database::openClassroom());
 
         QVERIFY(other.exec(u"ROLLBACK"_s));
         db->BeginTrans();
@@ -393,6 +419,7 @@ private slots:
         QFETCH(HeldFile::Sharing, sharing);
         QFETCH(Database::OpenMode, mode);
         QFETCH(bool, busy);
+        SKIP_ON_SERVER("Windows' share modes are a file's");
 #ifndef Q_OS_WIN
         QSKIP("share modes are Windows': elsewhere a file open in another program keeps nobody out");
 #endif
@@ -421,27 +448,29 @@ private slots:
 
     void failedCommitIsUndone()
     {
-        Database::create(m_path);
-        auto db = Database::open(m_path);
+        makeClassroom();
+        auto db = Database::openClassroom();
         db->setBusyTimeout(200);
         auto rs = db->OpenRecordset(hosts);
-        db->BeginTrans();
-        rs->AddNew();
-        rs->Fields(Schema::GroupNumber).setValue(u"8"_s);
-        rs->Update();
         {
-            // A reader in the middle of its own transaction keeps the commit from finishing.
-            SecondConnection reader(m_path);
-            QVERIFY(reader.exec(u"BEGIN"_s));
-            QCOMPARE(reader.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s)[0][0].toInt(), 0);
+            SecondConnection other;
+            QVERIFY(TestEngine::holdCommits(other.db(), hosts));
+            db->BeginTrans();
+            rs->AddNew();
+            rs->Fields(Schema::GroupNumber).setValue(u"8"_s);
+            rs->Update();
             const std::optional<AppError> failure = failureOf([&] { db->CommitTrans(); });
             QVERIFY(failure);
-            QCOMPARE(failure->number(), int(ErrorNumber::DatabaseBusy));
+            // A busy file, or on the server what another tool's check said.
+            QCOMPARE(failure->number(),
+                     TestEngine::either(int(ErrorNumber::DatabaseBusy), int(ErrorNumber::EngineFailure)));
+            QVERIFY2(failure->description().startsWith(u"無法確認儲存，這次的變更已經還原："_s),
+                     qPrintable(failure->description()));
             QVERIFY(!db->inTransaction());
-            QVERIFY(reader.exec(u"COMMIT"_s));
+            QVERIFY(TestEngine::releaseCommits(other.db(), hosts));
         }
         db->Rollback(); // what a caller does after a failure: nothing is open, nothing happens
-        SecondConnection check(m_path);
+        SecondConnection check;
         QCOMPARE(check.rows(u"SELECT count(*) FROM \"電腦主機維修\""_s)[0][0].toInt(), 0);
         QCOMPARE(walk(*rs, Schema::GroupNumber).size(), 0);
         db->BeginTrans();
@@ -449,6 +478,14 @@ private slots:
     }
 
 private:
+    // The classroom of the engine the run is on, where the file's own tests have none yet.
+    void makeClassroom()
+    {
+        QString why;
+        if (!TestEngine::makeClassroom(&why))
+            QFAIL(qPrintable(why));
+    }
+
     std::unique_ptr<TemporaryDataHome> m_home;
     QString m_path;
 };

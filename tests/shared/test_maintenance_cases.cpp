@@ -26,9 +26,9 @@ QString tableOf(DeviceKind kind)
 }
 
 // A maintenance table as stored: "group|fault date|...|fix note", "-" for Null, in stored order.
-QStringList stored(const QString& path, DeviceKind kind)
+QStringList stored(DeviceKind kind)
 {
-    SecondConnection second(path);
+    SecondConnection second;
     QStringList rows;
     for (const auto& row : second.rows(u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(
              Schema::maintenanceFields().join(u", "_s), Schema::quotedName(tableOf(kind))))) {
@@ -132,7 +132,7 @@ private slots:
         const std::optional<DeviceKind> kindOf =
             kind < 0 ? std::nullopt : std::optional<DeviceKind>(static_cast<DeviceKind>(kind));
         auto records = m_fx->db().OpenRecordset(tableOf(kindOf.value_or(DeviceKind::Host)));
-        const QStringList before = stored(m_fx->path(), kindOf.value_or(DeviceKind::Host));
+        const QStringList before = stored(kindOf.value_or(DeviceKind::Host));
 
         std::optional<Result> answer;
         const std::optional<AppError> failure = failureOf([&] {
@@ -147,7 +147,7 @@ private slots:
             QVERIFY(!failure);
             QCOMPARE(int(*answer), result);
         }
-        QCOMPARE(stored(m_fx->path(), kindOf.value_or(DeviceKind::Host)), before);
+        QCOMPARE(stored(kindOf.value_or(DeviceKind::Host)), before);
         QCOMPARE(m_registry.hostStatus(4), qint16(InOrder));
         QVERIFY(!m_fx->db().inTransaction());
     }
@@ -194,7 +194,7 @@ private slots:
         const Result result =
             m_cases->save(append ? Edit::Append : Edit::Modify, DeviceKind::Host, records.get(), typed);
         QCOMPARE(result, typed[5].isEmpty() ? Result::Stored : Result::Closed);
-        QCOMPARE(stored(m_fx->path(), DeviceKind::Host), table);
+        QCOMPARE(stored(DeviceKind::Host), table);
         QCOMPARE(m_registry.hostStatus(n), qint16(status));
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), current);
         QVERIFY(!m_fx->db().inTransaction());
@@ -221,22 +221,16 @@ private slots:
         QFETCH(bool, append);
         QFETCH(bool, closing);
         QFETCH(bool, outOfMemory);
-        const QString path = m_fx->path();
-        const QStringList before = stored(path, DeviceKind::Host);
-        SecondConnection other(path);
+        const QStringList before = stored(DeviceKind::Host);
+        SecondConnection other;
         if (outOfMemory) {
             m_fx->db().setBeforeCommitForTests([] { throw std::bad_alloc(); });
         } else if (closing) {
-            QVERIFY(other.exec(
-                u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
-                    Schema::quotedName(tableOf(DeviceKind::Host)))));
+            for (const QString& sql : TestEngine::refusingTrigger(tableOf(DeviceKind::Host), u"DELETE"_s))
+                QVERIFY(other.exec(sql));
         } else {
             m_fx->db().setBusyTimeout(100);
-            QVERIFY(other.exec(u"BEGIN"_s));
-            QCOMPARE(
-                other.rows(u"SELECT count(*) FROM %1"_s.arg(Schema::quotedName(tableOf(DeviceKind::Host))))
-                    .size(),
-                std::size_t(1));
+            QVERIFY(TestEngine::holdCommits(other.db(), tableOf(DeviceKind::Host)));
         }
         m_registry.hostStatus(4) = UnderMaintenance;
         auto records = m_fx->db().OpenRecordset(tableOf(DeviceKind::Host));
@@ -254,9 +248,9 @@ private slots:
         QCOMPARE(ranOut, outOfMemory);
         QVERIFY(failure || ranOut);
         if (!closing && !outOfMemory)
-            QVERIFY(other.exec(u"ROLLBACK"_s));
+            QVERIFY(TestEngine::releaseCommits(other.db(), tableOf(DeviceKind::Host)));
         QVERIFY(!m_fx->db().inTransaction());
-        QCOMPARE(stored(path, DeviceKind::Host), before);
+        QCOMPARE(stored(DeviceKind::Host), before);
         QCOMPARE(m_registry.hostStatus(4), qint16(UnderMaintenance));
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), u"four"_s);
         records->MoveNext();
@@ -293,26 +287,25 @@ private slots:
         QCOMPARE(m_registry.hostStatus(group == 4 ? 9 : 4), qint16(Faulty));
         QCOMPARE(m_registry.monitorStatus(group), qint16(Faulty));
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), after);
-        QCOMPARE(stored(m_fx->path(), DeviceKind::Host).size(), 1);
+        QCOMPARE(stored(DeviceKind::Host).size(), 1);
     }
 
     void aFailedRemoveLeavesEverythingAsItWas()
     {
-        const QString path = m_fx->path();
-        const QStringList before = stored(path, DeviceKind::Host);
+        const QStringList before = stored(DeviceKind::Host);
         auto records = m_fx->db().OpenRecordset(tableOf(DeviceKind::Host));
         records->MoveNext();
         m_registry.hostStatus(9) = Faulty;
         m_fx->db().setBusyTimeout(100);
-        SecondConnection other(path);
-        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        SecondConnection other;
+        QVERIFY(TestEngine::beginWrite(other.db()));
 
         const std::optional<AppError> failure =
             failureOf([&] { m_cases->remove(DeviceKind::Host, *records); });
         QVERIFY(other.exec(u"ROLLBACK"_s));
         QVERIFY(failure);
         QCOMPARE(failure->number(), int(ErrorNumber::DatabaseBusy));
-        QCOMPARE(stored(path, DeviceKind::Host), before);
+        QCOMPARE(stored(DeviceKind::Host), before);
         QCOMPARE(m_registry.hostStatus(9), qint16(Faulty));
         QCOMPARE(records->Fields(Schema::FaultCause).Value().toString(), u"nine"_s);
     }

@@ -169,16 +169,16 @@ private slots:
             QVERIFY2(!rs->Fields(f).Value().isValid(), qPrintable(f));
         QCOMPARE(walk(*rs, group), numbers({1, 2, 12}));
 
-        SecondConnection check(m_fx->path());
-        const auto rows =
-            check.rows(u"SELECT typeof(\"組別編號\"), \"組別編號\", \"故障日期\", \"維修日期\" IS NULL, "
-                       u"\"修復說明\" IS NULL FROM \"螢幕維護\" ORDER BY rowid"_s);
+        SecondConnection check;
+        const auto rows = check.rows(u"SELECT \"組別編號\", \"故障日期\", \"維修日期\" IS NULL, "
+                                     u"\"修復說明\" IS NULL FROM \"螢幕維護\" ORDER BY rowid"_s);
         QCOMPARE(rows.size(), std::size_t(3));
-        QCOMPARE(rows[2][0].toString(), u"integer"_s);
-        QCOMPARE(rows[2][1].toLongLong(), 12);
-        QCOMPARE(rows[2][2].toString(), u"2026-12-18"_s);
+        // Stored as a number, not as the text typed.
+        QVERIFY(rows[2][0].typeId() != QMetaType::QString);
+        QCOMPARE(rows[2][0].toLongLong(), 12);
+        QCOMPARE(rows[2][1].toString(), u"2026-12-18"_s);
+        QVERIFY(rows[2][2].toBool());
         QVERIFY(rows[2][3].toBool());
-        QVERIFY(rows[2][4].toBool());
     }
 
     void fieldWrite_data()
@@ -253,7 +253,7 @@ private slots:
             QCOMPARE(value.toString(), read.toString());
         }
 
-        SecondConnection check(m_fx->path());
+        SecondConnection check;
         const auto rows = check.rows(u"SELECT %1 FROM \"螢幕維護\""_s.arg(Schema::quotedName(field)));
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0][0].isNull(), !stored.isValid());
@@ -275,7 +275,7 @@ private slots:
         rs->CancelUpdate();
 
         QCOMPARE(rs->Fields(Schema::FaultCause).Value().toString(), u"舊的原因"_s);
-        SecondConnection check(m_fx->path());
+        SecondConnection check;
         const auto rows = check.rows(u"SELECT \"故障日期\", \"故障原因\" FROM \"螢幕維護\""_s);
         QCOMPARE(rows[0][0].toString(), u"2026-12-01"_s);
         QCOMPARE(rows[0][1].toString(), u"舊的原因"_s);
@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(walk(*editing, group), numbers({1, 2, 9}));
         mainView->FindFirst(group, 9);
         QVERIFY(mainView->NoMatch());
-        SecondConnection check(m_fx->path());
+        SecondConnection check;
         QVERIFY(check.rows(u"SELECT rowid FROM \"螢幕維護\" WHERE \"組別編號\" = 9"_s)[0][0].toLongLong() >
                 3);
     }
@@ -455,7 +455,7 @@ private slots:
                  int(ErrorNumber::UpdateWithoutAddNewOrEdit));
         QCOMPARE(walk(*adding, group), numbers({1}));
         QCOMPARE(editing->Fields(Schema::FaultCause).Value().toString(), u"kept"_s);
-        SecondConnection check(m_fx->path());
+        SecondConnection check;
         const auto rows = check.rows(u"SELECT \"組別編號\", \"故障原因\" FROM \"螢幕維護\""_s);
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0][1].toString(), u"kept"_s);
@@ -484,7 +484,7 @@ private slots:
         rs->restore(before);
 
         QCOMPARE(rs->Fields(group).Value().toLongLong(), 2);
-        SecondConnection other(m_fx->path());
+        SecondConnection other;
         QVERIFY(other.exec(u"INSERT INTO \"螢幕維護\" (\"組別編號\") VALUES (7)"_s));
         QCOMPARE(other.rows(u"SELECT max(rowid) FROM \"螢幕維護\""_s).at(0).at(0).toLongLong(), 3);
         QCOMPARE(walk(*rs, group), numbers({1, 2}));
@@ -508,7 +508,7 @@ private slots:
         db.Rollback();
         rs->Update();
 
-        SecondConnection check(m_fx->path());
+        SecondConnection check;
         const auto rows = check.rows(u"SELECT \"組別編號\" FROM \"螢幕維護\" ORDER BY rowid"_s);
         QCOMPARE(rows.size(), std::size_t(2));
         QCOMPARE(rows[0][0].toLongLong(), 5);
@@ -518,11 +518,16 @@ private slots:
     void tableMadeByAnotherTool()
     {
         {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             QVERIFY(tool.exec(u"DROP TABLE \"螢幕維護\""_s));
-            QVERIFY(tool.exec(
+            // The columns in an order of its own, a date column that keeps any text; on the server
+            // with the column that keeps the stored order.
+            QVERIFY(tool.exec(TestEngine::either(
                 u"create table 螢幕維護 (故障原因 varchar(255), 組別編號 int not null default 0, "
-                u"故障日期 datetime, 維修日期 date, 維修說明 memo, 修復日期 date, 修復說明 longtext)"_s));
+                u"故障日期 datetime, 維修日期 date, 維修說明 memo, 修復日期 date, 修復說明 longtext)"_s,
+                u"create table 螢幕維護 (故障原因 varchar(255), 組別編號 int not null default 0, "
+                u"故障日期 varchar(30), 維修日期 text, 維修說明 text, 修復日期 text, 修復說明 text, "
+                u"rowid bigint primary key)"_s)));
             // Stored order is rowid order, whatever order the rows were written in.
             QVERIFY(tool.exec(
                 u"INSERT INTO 螢幕維護 (rowid, 組別編號, 故障日期) VALUES (20, 8, '2026-12-01')"_s));
@@ -541,21 +546,24 @@ private slots:
         rs->Fields(Schema::FaultDate).setValue(u"2026/12/18"_s);
         rs->Update();
         QCOMPARE(walk(*rs, group), numbers({7, 8, 9}));
-        SecondConnection check(m_fx->path());
-        const auto rows = check.rows(
-            u"SELECT rowid, typeof(組別編號), 故障日期, typeof(故障日期) FROM 螢幕維護 WHERE 組別編號 = 9"_s);
+        SecondConnection check;
+        const auto rows = check.rows(u"SELECT rowid, 組別編號, 故障日期 FROM 螢幕維護 WHERE 組別編號 = 9"_s);
         QVERIFY(rows[0][0].toLongLong() > 20);
-        QCOMPARE(rows[0][1].toString(), u"integer"_s);
+        QVERIFY(rows[0][1].typeId() != QMetaType::QString);
+        QCOMPARE(rows[0][2].typeId(), int(QMetaType::QString));
         QCOMPARE(rows[0][2].toString(), u"2026-12-18"_s);
-        QCOMPARE(rows[0][3].toString(), u"text"_s);
     }
 
     void assetTableReadByPosition()
     {
         {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             QVERIFY(tool.exec(u"DROP TABLE \"印表機資產\""_s));
-            QVERIFY(tool.exec(u"CREATE TABLE 印表機資產 (no, name, code, spec, price REAL, bought)"_s));
+            // Columns named otherwise, a price column that keeps whole numbers as such.
+            QVERIFY(tool.exec(TestEngine::either(
+                u"CREATE TABLE 印表機資產 (no, name, code, spec, price REAL, bought)"_s,
+                u"CREATE TABLE 印表機資產 (no bigint, name text, code text, spec text, price numeric, "
+                u"bought text, rowid bigint primary key generated always as identity)"_s)));
             QVERIFY(tool.exec(
                 u"INSERT INTO 印表機資產 VALUES (1, '雷射印表機', 'PRN-1', 'A4', 8900.5, '2020-03-02')"_s));
             QVERIFY(tool.exec(
@@ -630,6 +638,7 @@ private slots:
         QTest::addColumn<QStringList>("schema"); // another tool's table, before it is filled
         QTest::addColumn<QStringList>("after");  // run once the table is filled
         QTest::addColumn<QString>("meanwhile");  // another program's change before the write
+        QTest::addColumn<QString>("onlyOnFile"); // why the row means nothing on the server
 
         // 1,100 records: the first block of a walk holds 1 to 512, the next 513 to the end; the
         // block of a MoveLast ends at 1,100.
@@ -638,33 +647,42 @@ private slots:
             const auto row = [&](const char* place) -> QTestData& {
                 return QTest::addRow("%s, %s", qPrintable(write), place);
             };
-            row("first record") << write << qlonglong(1) << false << true << none << none << QString();
+            row("first record") << write << qlonglong(1) << false << true << none << none << QString()
+                                << QString();
             row("last of a full block")
-                << write << qlonglong(512) << false << true << none << none << QString();
+                << write << qlonglong(512) << false << true << none << none << QString() << QString();
             row("first of the block to the end")
-                << write << qlonglong(513) << false << false << none << none << QString();
+                << write << qlonglong(513) << false << false << none << none << QString() << QString();
             row("last record, from the end")
-                << write << qlonglong(1100) << true << false << none << none << QString();
+                << write << qlonglong(1100) << true << false << none << none << QString() << QString();
         }
 
         // The note's column is a number column there: the text 123 is stored as the number.
         QTest::newRow("edit, a note the column makes a number")
             << u"edit"_s << qlonglong(512) << false << true
-            << QStringList{u"DROP TABLE 螢幕維護"_s,
-                           u"CREATE TABLE 螢幕維護 (組別編號 INTEGER, 故障日期 TEXT, 故障原因 TEXT, "
-                           u"維修日期 TEXT, 維修說明 INTEGER, 修復日期 TEXT, 修復說明 TEXT)"_s}
-            << none << QString();
-        // Each write marks the record before it too.
-        const QStringList triggers{
-            u"CREATE TRIGGER marks_insert AFTER INSERT ON 螢幕維護 BEGIN "
-            u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = 2; END"_s,
-            u"CREATE TRIGGER marks_update AFTER UPDATE ON 螢幕維護 BEGIN "
-            u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = new.rowid - 1; END"_s,
-            u"CREATE TRIGGER marks_delete AFTER DELETE ON 螢幕維護 BEGIN "
-            u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = old.rowid - 1; END"_s};
+            << TestEngine::either(
+                   QStringList{u"DROP TABLE 螢幕維護"_s,
+                               u"CREATE TABLE 螢幕維護 (組別編號 INTEGER, 故障日期 TEXT, 故障原因 TEXT, "
+                               u"維修日期 TEXT, 維修說明 INTEGER, 修復日期 TEXT, 修復說明 TEXT)"_s},
+                   QStringList{u"ALTER TABLE 螢幕維護 ALTER COLUMN 維修說明 TYPE bigint USING NULL"_s})
+            << none << QString() << QString();
+        // Each write marks the record before it too (on the server not the records its marks write).
+        const QStringList triggers = TestEngine::either(
+            QStringList{u"CREATE TRIGGER marks_insert AFTER INSERT ON 螢幕維護 BEGIN "
+                        u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = 2; END"_s,
+                        u"CREATE TRIGGER marks_update AFTER UPDATE ON 螢幕維護 BEGIN "
+                        u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = new.rowid - 1; END"_s,
+                        u"CREATE TRIGGER marks_delete AFTER DELETE ON 螢幕維護 BEGIN "
+                        u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = old.rowid - 1; END"_s},
+            QStringList{u"CREATE FUNCTION marks() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                        u"UPDATE 螢幕維護 SET 故障原因 = 'marked' WHERE rowid = CASE TG_OP "
+                        u"WHEN 'INSERT' THEN 2 WHEN 'UPDATE' THEN NEW.rowid - 1 ELSE OLD.rowid - 1 END; "
+                        u"RETURN NULL; END $$"_s,
+                        u"CREATE TRIGGER marks AFTER INSERT OR UPDATE OR DELETE ON 螢幕維護 FOR EACH ROW "
+                        u"WHEN (pg_trigger_depth() < 1) EXECUTE FUNCTION marks()"_s});
         for (const QString& write : {u"add"_s, u"edit"_s, u"delete"_s})
             QTest::addRow("%s, a trigger that changes another record", qPrintable(write))
-                << write << qlonglong(512) << false << true << none << triggers << QString();
+                << write << qlonglong(512) << false << true << none << triggers << QString() << QString();
         // Every write stores the fault cause of record 2, which this constraint makes it delete.
         const QStringList replacing{
             u"DROP TABLE 螢幕維護"_s,
@@ -672,10 +690,11 @@ private slots:
             u"REPLACE, 維修日期 TEXT, 維修說明 TEXT, 修復日期 TEXT, 修復說明 TEXT)"_s};
         for (const QString& write : {u"add"_s, u"edit"_s})
             QTest::addRow("%s, a constraint that replaces another record", qPrintable(write))
-                << write << qlonglong(512) << false << true << replacing << none << QString();
+                << write << qlonglong(512) << false << true << replacing << none << QString()
+                << u"a constraint of the server refuses a write, it never deletes another row for it"_s;
         QTest::newRow("edit, another program changed a record of the block")
             << u"edit"_s << qlonglong(512) << false << true << none << none
-            << u"UPDATE 螢幕維護 SET 故障原因 = 'from elsewhere' WHERE rowid = 300"_s;
+            << u"UPDATE 螢幕維護 SET 故障原因 = 'from elsewhere' WHERE rowid = 300"_s << QString();
     }
 
     void writeThenReadAgreesWithAFreshRead()
@@ -687,15 +706,18 @@ private slots:
         QFETCH(QStringList, schema);
         QFETCH(QStringList, after);
         QFETCH(QString, meanwhile);
+        QFETCH(QString, onlyOnFile);
+        if (!onlyOnFile.isEmpty())
+            SKIP_ON_SERVER(qPrintable(onlyOnFile));
         constexpr int total = 1100;
         {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             for (const QString& sql : schema)
                 QVERIFY(tool.exec(sql));
         }
         QVERIFY(m_fx->insertNumbered(monitors, total, [](int n) { return u"cause %1"_s.arg(n); }));
         {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             for (const QString& sql : after)
                 QVERIFY(tool.exec(sql));
         }
@@ -717,7 +739,7 @@ private slots:
         }
         QCOMPARE(readAll(), standOn);
         if (!meanwhile.isEmpty()) {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             QVERIFY(tool.exec(meanwhile));
         }
 
@@ -748,7 +770,7 @@ private slots:
         rs->MoveFirst();
         const QList<ReadRecord> all = readOnFrom(*rs, true);
 
-        const auto fresh = Database::open(m_fx->path(), Database::OpenMode::ReadOnly);
+        const auto fresh = m_fx->openAnother(Database::OpenMode::ReadOnly);
         auto freshRs = fresh->OpenRecordset(monitors);
         const QList<ReadRecord> expected = readOnFrom(*freshRs, true);
         const QList<ReadRecord> reversed(expected.rbegin(), expected.rend());
@@ -787,13 +809,18 @@ private slots:
         QFETCH(int, ownAdditions);
         const auto deletions = int(std::count_if(others.begin(), others.end(),
                                                  [](const QString& c) { return c.startsWith(u"delete"_s); }));
-        // Values as another tool may store them, among group numbers, notes and dates.
-        const QStringList groups{u"7"_s,   u"'7'"_s,  u"' 12 '"_s, u"'abc'"_s,
-                                 u"7.5"_s, u"NULL"_s, u"X'01'"_s,  u"70000"_s};
-        const QStringList notes{u"NULL"_s, u"''"_s, u"'note'"_s, u"X''"_s, u"0"_s};
+        // Values as another tool may store them, among group numbers, notes and dates: in the file
+        // of any type, on the server of the column's.
+        const QStringList groups =
+            TestEngine::either(QStringList{u"7"_s, u"'7'"_s, u"' 12 '"_s, u"'abc'"_s, u"7.5"_s, u"NULL"_s,
+                                           u"X'01'"_s, u"70000"_s},
+                               QStringList{u"7"_s, u"'7'"_s, u"-3"_s, u"NULL"_s, u"70000"_s});
+        const QStringList notes =
+            TestEngine::either(QStringList{u"NULL"_s, u"''"_s, u"'note'"_s, u"X''"_s, u"0"_s},
+                               QStringList{u"NULL"_s, u"''"_s, u"'note'"_s, u"' '"_s, u"0"_s});
         const QStringList dates{u"'2026-12-18'"_s, u"'not a date'"_s, u"NULL"_s, u"20261218"_s};
         {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             QVERIFY(tool.exec(u"BEGIN"_s));
             for (int n = 0; n < stored; ++n)
                 QVERIFY(tool.exec(
@@ -867,22 +894,26 @@ private slots:
     {
         QTest::addColumn<QString>("stored"); // as another tool may have stored it
         QTest::addColumn<bool>("empty");
-        QTest::newRow("Null") << u"NULL"_s << true;
-        QTest::newRow("zero-length text") << u"''"_s << true;
-        QTest::newRow("a space") << u"' '"_s << false;
-        QTest::newRow("text") << u"'螢幕閃爍'"_s << false;
-        QTest::newRow("integer 0") << u"0"_s << false;
-        QTest::newRow("real 0") << u"0.0"_s << false;
-        QTest::newRow("zero-length blob") << u"X''"_s << true;
-        QTest::newRow("one zero byte") << u"X'00'"_s << false;
+        QTest::addColumn<bool>("bytes"); // the file's text column keeps them, the server's never
+        QTest::newRow("Null") << u"NULL"_s << true << false;
+        QTest::newRow("zero-length text") << u"''"_s << true << false;
+        QTest::newRow("a space") << u"' '"_s << false << false;
+        QTest::newRow("text") << u"'螢幕閃爍'"_s << false << false;
+        QTest::newRow("integer 0") << u"0"_s << false << false;
+        QTest::newRow("real 0") << u"0.0"_s << false << false;
+        QTest::newRow("zero-length blob") << u"X''"_s << true << true;
+        QTest::newRow("one zero byte") << u"X'00'"_s << false << true;
     }
 
     void isEmptyAgreesWithTheValue()
     {
         QFETCH(QString, stored);
         QFETCH(bool, empty);
+        QFETCH(bool, bytes);
+        if (bytes)
+            SKIP_ON_SERVER("a text column of the server holds no bytes");
         {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             QVERIFY(tool.exec(u"INSERT INTO 螢幕維護 (組別編號, 故障原因) VALUES (1, %1)"_s.arg(stored)));
         }
         auto rs = m_fx->open().OpenRecordset(monitors);
@@ -955,7 +986,7 @@ private slots:
         mainView->Update();
         QCOMPARE(mainView->RecordCount(), 1);
         {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             QVERIFY(tool.exec(u"DELETE FROM 螢幕維護"_s));
         }
         QCOMPARE(mainView->RecordCount(), 0);
@@ -969,11 +1000,71 @@ private slots:
         auto rs = m_fx->open().OpenRecordset(monitors);
         QCOMPARE(walk(*rs, Schema::FaultCause), (QVariantList{u"before"_s, u"before"_s}));
         {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             QVERIFY(tool.exec(u"UPDATE 螢幕維護 SET 故障原因 = 'after' WHERE 組別編號 = 1"_s));
             QVERIFY(tool.exec(u"DELETE FROM 螢幕維護 WHERE 組別編號 = 2"_s));
         }
         QCOMPARE(walk(*rs, Schema::FaultCause), (QVariantList{u"after"_s}));
+    }
+
+    // A note column another tool made a number column: the file keeps a text there as it is, the
+    // server refuses a text that is no number. Refused, it is said in words, the transaction and
+    // the record set are as before the write, and the next write goes through.
+    void aTextANumberColumnCannotHold()
+    {
+        m_fx->insertCase(monitors, {qlonglong(1), QVariant(), u"cause"_s});
+        {
+            SecondConnection tool;
+            for (const QString& sql : TestEngine::either(
+                     QStringList{u"DROP TABLE 螢幕維護"_s,
+                                 u"CREATE TABLE 螢幕維護 (組別編號 INTEGER, 故障日期 TEXT, 故障原因 TEXT, "
+                                 u"維修日期 TEXT, 維修說明 INTEGER, 修復日期 TEXT, 修復說明 TEXT)"_s,
+                                 u"INSERT INTO 螢幕維護 (組別編號, 故障原因) VALUES (1, 'cause')"_s},
+                     QStringList{u"ALTER TABLE 螢幕維護 ALTER COLUMN 維修說明 TYPE bigint USING NULL"_s}))
+                QVERIFY(tool.exec(sql));
+        }
+        Database& db = m_fx->open();
+        auto rs = db.OpenRecordset(monitors);
+        const std::optional<AppError> failure = failureOf([&] {
+            Database::WriteTransaction transaction(db);
+            rs->Edit();
+            rs->Fields(Schema::FaultCause).setValue(u"changed"_s);
+            rs->Fields(Schema::MaintenanceNote).setValue(u"送修"_s);
+            rs->Update();
+            rs->AddNew();
+            rs->Fields(group).setValue(u"2"_s);
+            rs->Update();
+            transaction.commit();
+        });
+        QVERIFY(!db.inTransaction());
+        SecondConnection check;
+        const auto stored = [&] {
+            QStringList rows;
+            for (const auto& row : check.rows(u"SELECT 故障原因, 維修說明 FROM 螢幕維護 ORDER BY rowid"_s))
+                rows.append(row.at(0).toString() + u'|' +
+                            (row.at(1).isNull() ? QString() : row.at(1).toString()));
+            return rows;
+        };
+        if (!TestEngine::onServer()) {
+            QVERIFY(!failure);
+            QCOMPARE(stored(), (QStringList{u"changed|送修"_s, u"|"_s}));
+            return;
+        }
+        QVERIFY(failure);
+        QVERIFY2(failure->description().startsWith(u"無法儲存記錄："_s) &&
+                     failure->description().contains(u"型別"_s),
+                 qPrintable(failure->description()));
+        QCOMPARE(stored(), QStringList{u"cause|"_s});
+        QCOMPARE(walk(*rs, Schema::FaultCause), QVariantList{u"cause"_s});
+        {
+            Database::WriteTransaction transaction(db);
+            rs->MoveFirst();
+            rs->Edit();
+            rs->Fields(Schema::MaintenanceNote).setValue(u"12"_s);
+            rs->Update();
+            transaction.commit();
+        }
+        QCOMPARE(stored(), QStringList{u"cause|12"_s});
     }
 
     // The engine would read a quoted name that names no column as a string: a column another
@@ -984,7 +1075,7 @@ private slots:
         auto rs = m_fx->open().OpenRecordset(monitors);
         QCOMPARE(rs->Fields(Schema::MaintenanceNote).Value().toString(), u"note"_s);
         {
-            SecondConnection tool(m_fx->path());
+            SecondConnection tool;
             QVERIFY(tool.exec(u"ALTER TABLE 螢幕維護 DROP COLUMN 維修說明"_s));
         }
         const std::optional<AppError> failure = failureOf([&] {

@@ -469,8 +469,8 @@ private slots:
 
     void theDeviceCardIsReadThroughTheDatabase()
     {
-        // The card's own connection is one to a file: on a server it must read through the
-        // program's, and show what the file would.
+        // The card reads through the program's database: on a server it shows what the file
+        // would.
         const QString file = QDir(m_home->root()).filePath(u"card.mdb"_s);
         Database::create(file);
         std::unique_ptr<Database> server = Database::openClassroom();
@@ -487,7 +487,6 @@ private slots:
         const DeviceCard::Content card = DeviceCard::read(*server, DeviceCard::kindsOfSeat(), 12, today);
         QCOMPARE(card.failure, QString());
         const QStringList lines = shown(card);
-        QCOMPARE(lines, shown(DeviceCard::read(file, DeviceCard::kindsOfSeat(), 12, today, 1000)));
         QCOMPARE(lines, shown(DeviceCard::read(*local, DeviceCard::kindsOfSeat(), 12, today)));
         QVERIFY2(lines.filter(u"open "_s).size() == 2 &&
                      lines.filter(u"closed 修復 12|2026-10-01"_s).size() == 1 &&

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "TestEngine.h"
 #include "storage/DataFolder.h"
 
 #include <QDir>
@@ -49,6 +50,16 @@ void failAt(const QString& what, const std::source_location& where)
 }
 
 } // namespace
+
+SecondConnection::SecondConnection(std::source_location where)
+    : m_name(QStringLiteral("second-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_db = TestEngine::openConnection(m_name);
+    if (!m_db.isOpen())
+        failAt(
+            u"second connection to %1 failed: %2"_s.arg(TestEngine::classroomPath(), m_db.lastError().text()),
+            where);
+}
 
 SecondConnection::SecondConnection(const QString& path, std::source_location where)
     : m_name(QStringLiteral("second-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -100,6 +111,12 @@ std::vector<std::vector<QVariant>> SecondConnection::rows(const QString& sql, co
 bool SecondConnection::exec(const QString& sql, const QVariantList& values)
 {
     QSqlQuery query(m_db);
+    if (values.isEmpty()) {
+        if (query.exec(sql))
+            return true;
+        qWarning() << "exec failed:" << sql << query.lastError().text();
+        return false;
+    }
     if (!query.prepare(sql)) {
         qWarning() << "prepare failed:" << sql << query.lastError().text();
         return false;

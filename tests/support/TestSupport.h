@@ -30,11 +30,15 @@ private:
 #endif
 };
 
-// A second, independent connection to a database file, to see what was really stored. A file it
-// cannot open fails the calling test, reported at the caller's line.
+// A second, independent connection to a database, to see what was really stored and to write as
+// another program would. A database it cannot open fails the calling test, reported at the
+// caller's line.
 class SecondConnection
 {
 public:
+    // To the classroom of the data folder, on the engine it is on (TestEngine::openConnection).
+    explicit SecondConnection(std::source_location where = std::source_location::current());
+    // To the SQLite file at path.
     explicit SecondConnection(const QString& path,
                               std::source_location where = std::source_location::current());
     ~SecondConnection();
@@ -43,8 +47,9 @@ public:
     // rows, so that "no rows are left" can never pass on a broken query.
     std::vector<std::vector<QVariant>> rows(const QString& sql, const QVariantList& values = {},
                                             std::source_location where = std::source_location::current());
-    // Runs a statement with bound values; false, with a warning naming the driver's error, when it
-    // cannot run. Left to the caller because a test may expect a statement to be refused.
+    // Runs a statement with bound values (one without values unprepared: the server prepares no
+    // BEGIN or CREATE); false, with a warning naming the driver's error, when it cannot run. Left
+    // to the caller because a test may expect a statement to be refused.
     [[nodiscard]] bool exec(const QString& sql, const QVariantList& values = {});
     QSqlDatabase& db() { return m_db; }
 

@@ -7,6 +7,7 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -242,8 +243,12 @@ QByteArray PostgresEngine::prepareNamed(const QString& sql, int parameters)
 
 QSqlError PostgresEngine::errorOf(const pg_result* result) const
 {
-    const QString message =
-        QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_native));
+    // The server's own words without its severity and the place in a function it came from,
+    // which say nothing to a teacher.
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString message = QString::fromUtf8(primary  ? primary
+                                              : result ? PQresultErrorMessage(result)
+                                                       : PQerrorMessage(m_native));
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     return QSqlError(QString(), message.trimmed(), QSqlError::StatementError,
                      state ? QString::fromLatin1(state) : QString());
@@ -393,9 +398,27 @@ void PostgresEngine::watchCommits(QObject* context, std::function<void()> maybeC
     QSqlDriver* driver = m_connection.driver();
     driver->subscribeToNotification(ServerSchema::notifyChannel());
     m_watching = true;
-    QObject::connect(driver, &QSqlDriver::notification, context, [changed](const QString& name) {
-        if (name == ServerSchema::notifyChannel())
-            (*changed)();
+    // A commit alone is told at once; a stream of them (another computer saving without pause)
+    // is told at most every tenth of a second, the notifications between coalesced, so that the
+    // window that reads itself again at each keeps answering however fast others commit.
+    constexpr qint64 gap = 100; // milliseconds
+    auto told = std::make_shared<QElapsedTimer>();
+    auto* later = new QTimer(context);
+    later->setSingleShot(true);
+    QObject::connect(later, &QTimer::timeout, context, [changed, told] {
+        told->start();
+        (*changed)();
+    });
+    QObject::connect(driver, &QSqlDriver::notification, context, [changed, told, later](const QString& name) {
+        if (name != ServerSchema::notifyChannel() || later->isActive())
+            return;
+        const qint64 since = told->isValid() ? told->elapsed() : gap;
+        if (since < gap) {
+            later->start(int(gap - since));
+            return;
+        }
+        told->start();
+        (*changed)();
     });
     auto* timer = new QTimer(context);
     QObject::connect(timer, &QTimer::timeout, context, [changed] { (*changed)(); });
@@ -427,6 +450,27 @@ QString PostgresEngine::tableWithoutIndex(const QString& quotedTable) const
     return quotedTable;
 }
 
+AppError PostgresEngine::refusedAsDamaged(const QString& finding) const
+{
+    return AppError(
+        ErrorNumber::NotADatabase,
+        u"%1的資料表已損壞，本程式不會開啟或更改它。請伺服器的管理者修好它。（檢查結果：%2）"_s.arg(
+            m_description, finding));
+}
+
+QStringList PostgresEngine::historyCreateStatements()
+{
+    // A table of the server is made whole, with its rowids and its triggers, or not at all: none
+    // when it is there, whatever another program left out of it.
+    if (m_catalog.hasTable(Schema::historyTable()))
+        return {};
+    Result result(PQexec(m_native, "SELECT current_schema()"));
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1 ||
+        PQgetisnull(result.get(), 0, 0))
+        failResult(result.get(), u"讀取資料庫的結構"_s);
+    return ServerSchema::historyCreateStatements(QString::fromUtf8(PQgetvalue(result.get(), 0, 0)));
+}
+
 AppError PostgresEngine::describe(const QSqlError& error, const QString& shownPath) const
 {
     return describeError(error, shownPath, !m_native || PQstatus(m_native) != CONNECTION_OK);
@@ -435,7 +479,11 @@ AppError PostgresEngine::describe(const QSqlError& error, const QString& shownPa
 AppError PostgresEngine::describeError(const QSqlError& error, const QString& server, bool connectionLost)
 {
     const QString state = sqlState(error);
-    const QString said = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    // The driver's text holds the server's whole report: its first line says what failed.
+    QString said = (error.databaseText().isEmpty() ? error.driverText() : error.databaseText()).trimmed();
+    said = said.left(said.indexOf(u'\n')).trimmed();
+    if (said.startsWith(u"ERROR:"_s))
+        said = said.mid(6).trimmed();
     if (connectionLost || state.startsWith(u"08"_s) || state == u"57P01"_s || state == u"57P02"_s ||
         state == u"57P03"_s)
         return AppError(

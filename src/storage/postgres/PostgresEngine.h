@@ -44,7 +44,9 @@ public:
                                              const std::vector<char>& keepBytes) override;
     QString tableWithoutIndex(const QString& quotedTable) const override;
     const PostgresCatalog& catalog() const override { return m_catalog; }
+    QStringList historyCreateStatements() override;
     AppError describe(const QSqlError& error, const QString& shownPath) const override;
+    AppError refusedAsDamaged(const QString& finding) const override;
     void prepareForWriting(bool addMissing) override;
     void applySettings() override;
 

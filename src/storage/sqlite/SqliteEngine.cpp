@@ -485,6 +485,16 @@ void SqliteEngine::failNative(sqlite3* db, int resultCode, const QString& shownP
     throw AppError(e.number(), u"無法%1：%2"_s.arg(doing, e.description()));
 }
 
+AppError SqliteEngine::refusedAsDamaged(const QString& finding) const
+{
+    return damaged(m_path, finding);
+}
+
+QStringList SqliteEngine::historyCreateStatements()
+{
+    return Schema::historyCreateStatements();
+}
+
 sqlite3* SqliteEngine::nativeOf(const QSqlDatabase& connection)
 {
     const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
