@@ -162,9 +162,11 @@ private:
 
     QSqlQuery select(const QString& sql)
     {
+        // A statement without values, run as it is: prepared, it would cost a server two more
+        // messages for its one use.
         QSqlQuery query(m_database.connection());
         query.setForwardOnly(true);
-        if (!query.prepare(sql) || !query.exec())
+        if (!query.exec(sql))
             throw m_database.described(query.lastError());
         return query;
     }

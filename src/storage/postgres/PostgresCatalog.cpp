@@ -34,13 +34,43 @@ QSet<QString> PostgresCatalog::tableNames() const
     return names;
 }
 
+void PostgresCatalog::forgetStatements()
+{
+    for (std::unique_ptr<QSqlQuery>* query : {&m_hasTableQuery, &m_columnsQuery, &m_kindQuery})
+        query->reset();
+}
+
+QSqlQuery& PostgresCatalog::run(std::unique_ptr<QSqlQuery>& query, const QString& sql,
+                                const QVariantList& values) const
+{
+    if (!query) {
+        auto made = std::make_unique<QSqlQuery>(m_connection);
+        made->setForwardOnly(true);
+        if (!made->prepare(sql))
+            throw PostgresEngine::describeError(made->lastError(), m_name, !m_connection.isOpen());
+        query = std::move(made);
+    }
+    for (const QVariant& value : values)
+        query->addBindValue(value);
+    if (!query->exec()) {
+        const QSqlError error = query->lastError();
+        // Prepared again at the next call: a statement of a transaction that failed may be gone.
+        query.reset();
+        throw PostgresEngine::describeError(error, m_name, !m_connection.isOpen());
+    }
+    return *query;
+}
+
 bool PostgresCatalog::hasTable(const QString& table) const
 {
-    QSqlQuery query(m_connection);
-    query.setForwardOnly(true);
-    query.prepare(Relations + u" AND c.relkind IN ('r', 'p') AND c.relname = ?"_s);
-    query.addBindValue(table);
-    return query.exec() && query.next();
+    try {
+        QSqlQuery& query = run(m_hasTableQuery, Relations + u" AND c.relkind IN ('r', 'p') AND c.relname = ?"_s, {table});
+        const bool found = query.next();
+        query.finish();
+        return found;
+    } catch (const AppError&) {
+        return false;
+    }
 }
 
 QStringList PostgresCatalog::columnsOf(const QString& table) const
@@ -53,36 +83,26 @@ QStringList PostgresCatalog::columnsOf(const QString& table) const
 
 std::vector<PostgresCatalog::TypedColumn> PostgresCatalog::typedColumnsOf(const QString& table) const
 {
-    QSqlQuery query(m_connection);
-    query.setForwardOnly(true);
-    if (!query.prepare(
+    QSqlQuery& query =
+        run(m_columnsQuery,
             u"SELECT a.attname, pg_catalog.format_type(a.atttypid, NULL) FROM pg_catalog.pg_attribute a "
             u"JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
             u"JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
             u"WHERE n.nspname = current_schema() AND c.relname = ? AND c.relkind IN ('r', 'p') "
-            u"AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum"_s))
-        throw PostgresEngine::describeError(query.lastError(), m_name, !m_connection.isOpen());
-    query.addBindValue(table);
-    if (!query.exec())
-        throw PostgresEngine::describeError(query.lastError(), m_name, !m_connection.isOpen());
+            u"AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum"_s,
+            {table});
     std::vector<TypedColumn> columns;
     while (query.next())
         columns.push_back({query.value(0).toString(), query.value(1).toString()});
+    query.finish();
     return columns;
 }
 
 SchemaCatalog::Kind PostgresCatalog::kindOf(const QString& name) const
 {
-    QSqlQuery query(m_connection);
-    query.setForwardOnly(true);
-    if (!query.prepare(Relations + u" AND c.relname = ?"_s))
-        throw PostgresEngine::describeError(query.lastError(), m_name, !m_connection.isOpen());
-    query.addBindValue(name);
-    if (!query.exec())
-        throw PostgresEngine::describeError(query.lastError(), m_name, !m_connection.isOpen());
-    if (!query.next())
-        return Kind::None;
-    const QString kind = query.value(1).toString();
+    QSqlQuery& query = run(m_kindQuery, Relations + u" AND c.relname = ?"_s, {name});
+    const QString kind = query.next() ? query.value(1).toString() : QString();
+    query.finish();
     if (kind == u"r"_s || kind == u"p"_s)
         return Kind::Table;
     if (kind == u"v"_s || kind == u"m"_s)

@@ -5,6 +5,8 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
+#include <memory>
 #include <vector>
 
 class PostgresCatalog final : public SchemaCatalog
@@ -29,7 +31,18 @@ public:
     Kind kindOf(const QString& name) const override;
     bool hasRowOrder(const QString& table) const override;
 
+    // The connection was made anew: the statements kept are gone with the old one.
+    void forgetStatements();
+
 private:
+    // The statement, prepared on its first use and kept (a save asks the catalog again and again,
+    // and every statement prepared anew costs the server two more messages), run with the values.
+    // Throws AppError when it cannot be prepared or run.
+    QSqlQuery& run(std::unique_ptr<QSqlQuery>& query, const QString& sql, const QVariantList& values) const;
+
     QSqlDatabase& m_connection;
     QString m_name;
+    mutable std::unique_ptr<QSqlQuery> m_hasTableQuery;
+    mutable std::unique_ptr<QSqlQuery> m_columnsQuery;
+    mutable std::unique_ptr<QSqlQuery> m_kindQuery;
 };

@@ -117,6 +117,7 @@ PostgresEngine::~PostgresEngine()
 {
     if (m_probe)
         PQfinish(m_probe);
+    m_catalog.forgetStatements();
     m_connection.close();
     m_connection = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -212,6 +213,7 @@ bool PostgresEngine::answersAgain(int wait)
 
 bool PostgresEngine::reconnect(QSqlError* error)
 {
+    m_catalog.forgetStatements();
     m_connection.close();
     m_native = nullptr;
     ++m_generation;
