@@ -64,7 +64,8 @@ QSqlQuery& PostgresCatalog::run(std::unique_ptr<QSqlQuery>& query, const QString
 bool PostgresCatalog::hasTable(const QString& table) const
 {
     try {
-        QSqlQuery& query = run(m_hasTableQuery, Relations + u" AND c.relkind IN ('r', 'p') AND c.relname = ?"_s, {table});
+        QSqlQuery& query =
+            run(m_hasTableQuery, Relations + u" AND c.relkind IN ('r', 'p') AND c.relname = ?"_s, {table});
         const bool found = query.next();
         query.finish();
         return found;

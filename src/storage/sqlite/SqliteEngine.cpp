@@ -197,6 +197,11 @@ std::unique_ptr<SqliteEngine> SqliteEngine::open(const QString& path, Database::
     // another program dropped would read back as its own name in every record.
     sqlite3_db_config(db->m_native, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db->m_native, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // The open's reads (the pages' check, then the tables' checks) wait for another program's
+    // lock as a read transaction does: trying every millisecond, so that the short gaps of a
+    // writer that commits again at once are not missed. applySettings gives the engine's own
+    // wait back.
+    db->m_connection.waitForLocksClosely(db->m_busyTimeout);
     db->checkPages();
     return db;
 }
@@ -294,6 +299,7 @@ void SqliteEngine::applySettings()
     // once the rollback journal is deleted. Without that, a power cut soon after a commit can
     // bring the deleted journal back, and the next open rolls the reported save back with it.
     execFixed(u"PRAGMA synchronous = EXTRA"_s);
+    execFixed(u"PRAGMA busy_timeout = %1"_s.arg(m_busyTimeout));
 }
 
 void SqliteEngine::create(const QString& path)
