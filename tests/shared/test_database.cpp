@@ -234,9 +234,10 @@ private slots:
             const std::optional<AppError> failure = failureOf(write);
             QVERIFY(failure);
             QCOMPARE(failure->number(), int(ErrorNumber::ReadOnly));
-            QVERIFY2(failure->description().contains(u"無法寫入"_s) &&
-                         failure->description().contains(TestEngine::classroomPath()),
-                     qPrintable(failure->description()));
+            QVERIFY2(
+                failure->description().contains(u"無法寫入"_s) &&
+                    failure->description().contains(QDir::toNativeSeparators(TestEngine::classroomPath())),
+                qPrintable(failure->description()));
         }
         QVERIFY(!db->inTransaction());
         db.reset();
